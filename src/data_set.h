@@ -1,0 +1,42 @@
+#pragma once
+// The records shared by the reader, the estimation routines and the driver.
+
+#include <string>
+
+namespace kvalo {
+
+/// Most sample sizes one data set can hold.
+constexpr int MAX_SIZES = 50;
+/// Length of a data set's label text; the reader fills the first LABEL_READ_LENGTH.
+constexpr int LABEL_LENGTH = 80;
+constexpr int LABEL_READ_LENGTH = 79;
+
+/// One data set as read: rows 0 ... sizeCount-1 of the three arrays are used.
+struct DataSet {
+  std::string label = std::string(LABEL_LENGTH, ' ');  // blank padded, always 80
+  int sizeCount = 0;                                    // K
+  double sampleSize[MAX_SIZES] = {};                    // x, > 0
+  int positive[MAX_SIZES] = {};                         // r, 0 <= r <= n
+  int tested[MAX_SIZES] = {};                           // n, > 0
+};
+
+/// What the report states: the density itself, or the proportion of infected seeds.
+enum class EstimationMode { SeedProportion, Density };
+
+/// Which form a data set's estimate takes.
+enum class EstimateCase { Normal, ZeroEstimate, InfiniteEstimate };
+
+/// The console and output-file channel numbers of the run settings.
+constexpr int CONSOLE_CHANNEL = 6;
+constexpr int OUTPUT_FILE_CHANNEL = 3;
+
+/// The settings the start-up dialogue fixes for the whole run.
+struct RunSettings {
+  int outputChannel = CONSOLE_CHANNEL;
+  bool reportToScreen = true;
+  double confidencePercent = 95.0;
+  EstimationMode estimationMode = EstimationMode::SeedProportion;
+  std::string outputFileName = std::string(60, ' ');  // upper case, blank padded
+};
+
+}  // namespace kvalo

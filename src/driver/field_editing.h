@@ -1,0 +1,79 @@
+#pragma once
+// Fixed-column field editing: every line the program writes is rendered here
+// from a layout of literals, blank columns, line ends and value fields
+// (A, Aw, Iw, Fw.d, Gw.d). Numbers are rounded on their exact binary value,
+// to nearest with exact ties away from zero, and a value that does not fit
+// its field prints as asterisks.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "float32.h"
+
+namespace kvalo {
+
+/// One layout item: a literal, nX, "/", or a value field, repeated `repeat` times.
+struct Item {
+  enum class Kind { Literal, Blanks, LineEnd, Text, Integer, Fixed, General };
+  Kind kind = Kind::Literal;
+  std::string literal;  // Literal only
+  int width = 0;        // Blanks: n; Text: w (0 for plain A); Integer, Fixed, General: w
+  int decimals = 0;     // Fixed: d decimals; General: d significant digits
+  int repeat = 1;       // value fields only: rF14.10 takes r consecutive values
+
+  Item(const char* text) : literal(text) {}  // NOLINT: a literal reads as itself in a layout
+  Item(std::string text) : literal(std::move(text)) {}  // NOLINT
+  Item(Kind k, int w, int d, int r) : kind(k), width(w), decimals(d), repeat(r) {}
+};
+
+/// A line or lines as the report lays them out.
+using Layout = std::vector<Item>;
+
+Item X(int n);                              ///< n blank columns
+Item SLASH();                               ///< ends the current line
+Item A();                                   ///< a text, all its characters
+Item A(int w);                              ///< a text in w columns
+Item I(int w, int repeat = 1);              ///< an integer in w columns
+Item F(int w, int d, int repeat = 1);       ///< d decimals in w columns
+Item G(int w, int d, int repeat = 1);       ///< d significant digits in w columns
+
+/// One value taken by a value field; 32-bit floats are edited on their exact value.
+class Value {
+ public:
+  Value(double v);            // NOLINT: values are written as they stand
+  Value(Float32 v);           // NOLINT
+  Value(int v);               // NOLINT
+  Value(std::int64_t v);      // NOLINT
+  Value(std::string_view v);  // NOLINT
+  Value(const char* v);       // NOLINT
+  Value(const std::string& v);  // NOLINT
+
+  enum class Kind { Real, Integer, Text };
+  Kind kind() const { return kind_; }
+  double real() const { return real_; }
+  std::int64_t integer() const { return integer_; }
+  std::string_view text() const { return text_; }
+
+ private:
+  Kind kind_;
+  double real_ = 0;
+  std::int64_t integer_ = 0;
+  std::string_view text_;
+};
+
+using Values = std::initializer_list<Value>;
+
+/// Renders a layout into its lines (each line as written to a file, without line end).
+std::vector<std::string> renderLines(const Layout& layout, Values values = {});
+
+/// Renders a one-line layout.
+std::string renderLine(const Layout& layout, Values values = {});
+
+/// Renders a one-line layout into a fixed-length text, from column 1, blank padded
+/// to the text's length (longer results are cut to it).
+void renderInto(std::string& text, const Layout& layout, Values values = {});
+
+}  // namespace kvalo

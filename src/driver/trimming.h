@@ -1,0 +1,17 @@
+#pragma once
+// Significant-figure trimming of report lines, on the text of a 70-column line.
+
+#include <string>
+
+namespace kvalo {
+
+class Channel;
+
+/// Trims the number whose point is the (numberIndex+1)-th full stop counted from
+/// firstColumn to significantDigits digits; faults go to faultChannel.
+void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
+          Channel& faultChannel, int firstColumn = 1);
+/// Closes up every run of blanks before the last non-blank to one blank.
+void REMSP(std::string& line);
+
+}  // namespace kvalo

@@ -1,0 +1,21 @@
+#pragma once
+// A fault ends the run. The routine that meets it hands its message lines to
+// raiseFault; they travel up to main, which writes them on standard error in the
+// console line convention and ends with exit status 1. Open files close as
+// their owners unwind. Only main, tests and fuzzers catch a Fault.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvalo {
+
+/// The console lines of a fault, each beginning with its control column.
+struct Fault {
+  std::vector<std::string> lines;
+};
+
+/// Ends the run with the given console lines.
+[[noreturn]] void raiseFault(std::vector<std::string> lines);
+
+}  // namespace kvalo
