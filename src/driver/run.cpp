@@ -1,0 +1,7 @@
+#include "driver/run.h"
+
+namespace kvalo {
+
+void MAIN(Console&, Keyboard&) {}
+
+}  // namespace kvalo
