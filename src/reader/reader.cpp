@@ -111,37 +111,17 @@ class DataSetReading {
       raise();
     }
     for (int i = 0; i < count; ++i) {
-      double& size = dataSet_.sampleSize[i];
-      size = numberValue(i);
-      if (size <= 0) {
-        report(Reading::Sizes);
-        append(lines_, SIZE_NOT_POSITIVE);
-        composed(SIZE_FOUND, {size});
-        append(lines_, DETAIL_END);
-        raise();
-      }
+      const double size = dataSet_.sampleSize[i] = numberValue(i);
+      if (size <= 0) outOfRange(Reading::Sizes, SIZE_NOT_POSITIVE, SIZE_FOUND, size);
     }
     for (int i = 0; i < count; ++i) {
-      int& positive = dataSet_.positive[i];
-      positive = wholeValue(Reading::Positives, i);
-      if (positive < 0) {
-        report(Reading::Positives);
-        append(lines_, POSITIVE_NEGATIVE);
-        composed(COUNT_VALUE_FOUND, {positive});
-        append(lines_, DETAIL_END);
-        raise();
-      }
+      const int positive = dataSet_.positive[i] = wholeValue(Reading::Positives, i);
+      if (positive < 0)
+        outOfRange(Reading::Positives, POSITIVE_NEGATIVE, COUNT_VALUE_FOUND, positive);
     }
     for (int i = 0; i < count; ++i) {
-      int& tested = dataSet_.tested[i];
-      tested = wholeValue(Reading::Tested, i);
-      if (tested <= 0) {
-        report(Reading::Tested);
-        append(lines_, TESTED_NOT_POSITIVE);
-        composed(COUNT_VALUE_FOUND, {tested});
-        append(lines_, DETAIL_END);
-        raise();
-      }
+      const int tested = dataSet_.tested[i] = wholeValue(Reading::Tested, i);
+      if (tested <= 0) outOfRange(Reading::Tested, TESTED_NOT_POSITIVE, COUNT_VALUE_FOUND, tested);
     }
 
     bool endOfFile = false;
@@ -214,6 +194,17 @@ class DataSetReading {
     raise();
   }
 
+  /// A value of the right form outside its range: the rule, then the value found.
+  [[noreturn]] void outOfRange(Reading reading, const Layout& rule, const Layout& found,
+                               Value value) {
+    report(reading);
+    append(lines_, rule);
+    composed(found, {value});
+    append(lines_, DETAIL_END);
+    raise();
+  }
+
+  /// A token that is not of the form asked for, or does not convert.
   [[noreturn]] void wrongForm(Reading reading, const Layout& layout, int tokenColumn) {
     report(reading);
     composed(layout, {scanner_.token}, tokenColumn);
