@@ -31,9 +31,9 @@ constexpr std::size_t READ_CHUNK = 4096;
 
 // The terminal's own mode while a key is awaited. A signal handler must reach
 // it, so it lives here rather than in the Keyboard.
-int keyModeFd = -1;
+int terminalFd = -1;
 termios savedMode;
-termios keyMode;
+termios waitingMode;
 
 const int INTERRUPTS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 struct sigaction savedActions[sizeof INTERRUPTS / sizeof INTERRUPTS[0]];
@@ -52,7 +52,7 @@ void catchInterrupt(int signal) {
 // then goes back to waiting for the key.
 void onInterrupt(int signal) {
   const int savedErrno = errno;
-  tcsetattr(keyModeFd, TCSANOW, &savedMode);
+  tcsetattr(terminalFd, TCSANOW, &savedMode);
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
@@ -63,7 +63,7 @@ void onInterrupt(int signal) {
   sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   raise(signal);
   // Only a stop comes back here.
-  tcsetattr(keyModeFd, TCSANOW, &keyMode);
+  tcsetattr(terminalFd, TCSANOW, &waitingMode);
   catchInterrupt(signal);
   errno = savedErrno;
 }
@@ -74,11 +74,11 @@ class KeyMode {
  public:
   explicit KeyMode(int fd) {
     if (tcgetattr(fd, &savedMode) != 0) return;
-    keyMode = savedMode;
-    keyMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    keyMode.c_cc[VMIN] = 1;
-    keyMode.c_cc[VTIME] = 0;
-    keyModeFd = fd;
+    waitingMode = savedMode;
+    waitingMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    waitingMode.c_cc[VMIN] = 1;
+    waitingMode.c_cc[VTIME] = 0;
+    terminalFd = fd;
     for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
       struct sigaction action {};
       action.sa_handler = onInterrupt;
@@ -87,14 +87,14 @@ class KeyMode {
     }
     active_ = true;
     // TCSANOW keeps keys typed ahead: they answer the pause.
-    tcsetattr(fd, TCSANOW, &keyMode);
+    tcsetattr(fd, TCSANOW, &waitingMode);
   }
   ~KeyMode() {
     if (!active_) return;
-    tcsetattr(keyModeFd, TCSANOW, &savedMode);
+    tcsetattr(terminalFd, TCSANOW, &savedMode);
     for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i)
       sigaction(INTERRUPTS[i], &savedActions[i], nullptr);
-    keyModeFd = -1;
+    terminalFd = -1;
   }
   KeyMode(const KeyMode&) = delete;
   KeyMode& operator=(const KeyMode&) = delete;
