@@ -15,26 +15,67 @@
 namespace kvalo {
 
 /// A destination of whole lines.
-class Channel {
+class Channel : private LineSink {
  public:
   virtual ~Channel() = default;
   /// Writes one rendered line, control column included.
   virtual void writeLine(std::string_view line) = 0;
   /// Renders a layout and writes its lines in order.
   void write(const Layout& layout, Values values = {});
+
+ private:
+  void takeLine(std::string_view line) override { writeLine(line); }
+  std::string lineBuffer_;  // reused by every write, so rendering does not allocate
 };
 
 /// Standard output and standard error, both in the console line convention.
 class Console {
  public:
+  /// The process's standard output and standard error.
+  Console();
   Console(std::ostream& out, std::ostream& err);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
   Channel& screen();  ///< standard output: dialogue, screen reports, pause, completion
   Channel& errors();  ///< standard error: faults, trimming faults, input/output errors
-  /// Writes a fault's lines on standard error.
+  /// Writes a fault's lines on standard error; never raises, as main calls it
+  /// while handling a fault.
   void writeError(const std::vector<std::string>& lines);
-  /// Ends the last console line with one "\n" on its stream; returns status.
+  /// Ends the last console line with one "\n" on its stream; returns status,
+  /// or EXIT_FAILURE when the console could not be written.
   int finish(int status);
-  // (implementation details private)
+
+  /// Whether standard output is a terminal (main sets it; tests leave it false).
+  void setTerminal(bool terminal) { terminal_ = terminal; }
+  bool isTerminal() const { return terminal_; }
+  /// Writes terminal control bytes on standard output, outside the line convention.
+  void writeControl(std::string_view bytes);
+
+ private:
+  // One of the two streams; every line is flushed at once, so a prompt shows
+  // before the keyboard is read and a failed write is seen where it happens.
+  class Stream : public Channel {
+   public:
+    Stream(Console& console, std::ostream& stream, const char* faultText)
+        : console_(console), stream_(stream), faultText_(faultText) {}
+    void writeLine(std::string_view line) override;
+    std::ostream& stream() { return stream_; }
+    [[noreturn]] void fail() const;
+
+   private:
+    Console& console_;
+    std::ostream& stream_;
+    const char* faultText_;
+  };
+
+  Stream& other(const Stream& stream) { return &stream == &screen_ ? errors_ : screen_; }
+  void writeConsoleLine(Stream& stream, std::string_view line);
+
+  Stream screen_;
+  Stream errors_;
+  Stream* last_ = nullptr;  // the stream that received the last console line
+  bool terminal_ = false;
 };
 
 /// The report file: lines as rendered, ended by CR LF. A failed write or close
@@ -42,10 +83,29 @@ class Console {
 class OutputFile : public Channel {
  public:
   /// Creates or truncates the file at path; displayName is the NAME of the fault.
+  /// A file that cannot be created raises the same fault.
   OutputFile(const std::string& path, std::string displayName);
+  /// Closes a file not closed yet without reporting: a fault is already on its way.
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   void writeLine(std::string_view line) override;
   /// Flushes and closes, raising the write fault if the data did not reach the file.
   void close();
+
+ private:
+  [[noreturn]] void fail();
+
+  std::FILE* file_ = nullptr;
+  std::string displayName_;
+};
+
+/// Keeps the lines written to it, for tests of the code that writes them.
+class LineRecorder : public Channel {
+ public:
+  void writeLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
 };
 
 }  // namespace kvalo

@@ -32,23 +32,23 @@ struct Item {
 /// A line or lines as the report lays them out.
 using Layout = std::vector<Item>;
 
-Item X(int n);                              ///< n blank columns
-Item SLASH();                               ///< ends the current line
-Item A();                                   ///< a text, all its characters
-Item A(int w);                              ///< a text in w columns
-Item I(int w, int repeat = 1);              ///< an integer in w columns
-Item F(int w, int d, int repeat = 1);       ///< d decimals in w columns
-Item G(int w, int d, int repeat = 1);       ///< d significant digits in w columns
+Item X(int n);                         ///< n blank columns
+Item SLASH();                          ///< ends the current line
+Item A();                              ///< a text, all its characters
+Item A(int w);                         ///< a text in w columns
+Item I(int w, int repeat = 1);         ///< an integer in w columns
+Item F(int w, int d, int repeat = 1);  ///< d decimals in w columns
+Item G(int w, int d, int repeat = 1);  ///< d significant digits in w columns
 
 /// One value taken by a value field; 32-bit floats are edited on their exact value.
 class Value {
  public:
-  Value(double v);            // NOLINT: values are written as they stand
-  Value(Float32 v);           // NOLINT
-  Value(int v);               // NOLINT
-  Value(std::int64_t v);      // NOLINT
-  Value(std::string_view v);  // NOLINT
-  Value(const char* v);       // NOLINT
+  Value(double v);              // NOLINT: values are written as they stand
+  Value(Float32 v);             // NOLINT
+  Value(int v);                 // NOLINT
+  Value(std::int64_t v);        // NOLINT
+  Value(std::string_view v);    // NOLINT
+  Value(const char* v);         // NOLINT
   Value(const std::string& v);  // NOLINT
 
   enum class Kind { Real, Integer, Text };
@@ -65,6 +65,20 @@ class Value {
 };
 
 using Values = std::initializer_list<Value>;
+
+/// Receives the lines of a rendering one at a time.
+class LineSink {
+ public:
+  /// Takes one finished line (as written to a file, without line end).
+  virtual void takeLine(std::string_view line) = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
+/// Renders a layout line by line, handing each finished line to sink; buffer is
+/// scratch space that keeps its capacity from one call to the next.
+void renderEach(const Layout& layout, Values values, std::string& buffer, LineSink& sink);
 
 /// Renders a layout into its lines (each line as written to a file, without line end).
 std::vector<std::string> renderLines(const Layout& layout, Values values = {});

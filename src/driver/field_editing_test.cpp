@@ -1,0 +1,158 @@
+#include "driver/field_editing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fault.h"
+
+namespace kvalo {
+namespace {
+
+struct FieldCase {
+  Layout layout;
+  Value value;
+  const char* expected;
+};
+
+void expectFields(const std::vector<FieldCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderLine(c.layout, {c.value}), c.expected) << "expected \"" << c.expected << '"';
+  }
+}
+
+TEST(FieldEditing, FixedFieldsRoundAndPlaceTheLeadingZero) {
+  expectFields({
+      {{F(12, 1)}, 2.25, "         2.3"},         // exact tie: away from zero (printf gives 2.2)
+      {{F(6, 2)}, 0.125, "  0.13"},               // exact tie below 1
+      {{F(6, 2)}, -0.125, " -0.13"},              // ties away from zero on the negative side too
+      {{F(12, 1)}, 0.05, "         0.1"},         // 0.05 lies above its decimal: rounds up
+      {{F(12, 1)}, 0.15, "         0.1"},         // 0.15 lies below its decimal: rounds down
+      {{F(4, 1)}, 0.25, " 0.3"},                  //
+      {{F(12, 10)}, 0.0123, "0.0123000000"},      // no column left for the 0
+      {{F(12, 6)}, 0.5, "    0.500000"},          //
+      {{F(4, 1)}, 95.0, "95.0"},                  //
+      {{F(4, 1)}, 5.0, " 5.0"},                   //
+      {{F(12, 1)}, 20.0, "        20.0"},         //
+      {{F(12, 10)}, 0.0000000000499, "0.0000000000"},
+      {{F(12, 10)}, 1.0, "1.0000000000"},         //
+      {{F(12, 10)}, 0.01249999999, "0.0125000000"},
+      {{F(4, 1)}, 99.95, "****"},                 // 99.95 is just above: 100.0 does not fit
+      {{F(4, 1)}, 99.94, "99.9"},                 //
+      {{F(8, 2)}, 123456.789, "********"},        //
+      {{F(4, 1)}, -9.96, "****"},                 // the sign needs a column as well
+      {{F(4, 1)}, -9.94, "-9.9"},                 //
+      {{F(3, 1)}, -0.5, "-.5"},                   // no room for the 0
+      {{F(4, 2)}, 0.996, "1.00"},                 // rounding adds an integer digit
+      {{F(3, 2)}, 0.5, ".50"},                    //
+      {{F(4, 0)}, 2.5, "  3."},                   // no decimals: the point stays
+      {{F(4, 0)}, 0.4, "  0."},                   //
+      {{F(6, 2)}, 0.0, "  0.00"},                 //
+      {{F(6, 2)}, -0.001, " -0.00"},              // a negative value keeps its sign
+      {{F(8, 2)}, 7, "    7.00"},                 // an integer value in an F field
+      {{F(12, 1)}, 1e300, "************"},        //
+      {{F(6, 2)}, std::numeric_limits<double>::quiet_NaN(), "******"},
+      {{F(6, 2)}, -std::numeric_limits<double>::infinity(), "******"},
+      {{F(12, 10)}, 5e-324, "0.0000000000"},      // the smallest subnormal
+  });
+}
+
+TEST(FieldEditing, Float32IsEditedOnItsExactValue) {
+  // 0.1f is 0.100000001490116..., 2.675f is 2.6749999523...: neither is the decimal.
+  expectFields({
+      {{F(14, 10)}, 0.1f, "  0.1000000015"},
+      {{F(12, 2)}, 2.675f, "        2.67"},
+      {{F(12, 1)}, 0.25f, "         0.3"},  // exact tie in single precision
+  });
+}
+
+TEST(FieldEditing, GeneralFieldsChooseFixedOrExponentForm) {
+  expectFields({
+      {{G(14, 2)}, 0.53, "      0.53    "},  //
+      {{G(14, 2)}, 5.3, "       5.3    "},   //
+      {{G(14, 2)}, 53.0, "       53.    "},  //
+      {{G(14, 2)}, 530.0, "      0.53E+03"},  //
+      {{G(14, 2)}, 0.053, "      0.53E-01"},  //
+      {{G(14, 2)}, 99.7, "      0.10E+03"},  // rounding moves the exponent
+      {{G(14, 2)}, 100.0, "      0.10E+03"},  //
+      {{G(14, 2)}, 0.1, "      0.10    "},   //
+      {{G(14, 2)}, 0.0999, "      0.10    "},  // rounds up into the fixed form
+      {{G(14, 2)}, 0.09949, "      0.99E-01"},
+      {{G(14, 2)}, 9.96, "       10.    "},  // rounds up to k = d: no decimals left
+      {{G(14, 2)}, 13.0, "       13.    "},  //
+      {{G(14, 2)}, 0.125, "      0.13    "},  // exact tie
+      {{G(14, 2)}, -0.53, "     -0.53    "},  //
+      {{G(14, 2)}, -530.0, "     -0.53E+03"},  //
+      {{G(14, 2)}, 2.5e-120, "      0.25-119"},  // three-digit exponent, no letter
+      {{G(14, 2)}, 1.5e200, "      0.15+201"},  //
+      {{G(14, 2)}, 9.9e-100, "      0.99E-99"},  // the last two-digit exponent
+      {{G(14, 2)}, 9.96e-101, "      0.10E-99"},  // rounding brings it back to two digits
+      {{G(14, 2)}, 0.0, "       0.0    "},   // zero takes the fixed form
+      {{G(7, 2)}, 530.0, ".53E+03"},          // no column for the 0
+      {{G(6, 2)}, 530.0, "******"},           //
+      {{G(6, 2)}, 53.0, "******"},            // the fixed part would need 3 of 2 columns
+      {{G(14, 2)}, std::numeric_limits<double>::infinity(), "**************"},
+  });
+}
+
+TEST(FieldEditing, IntegersAndTexts) {
+  expectFields({
+      {{I(2)}, 100, "**"},  //
+      {{I(2)}, 99, "99"},   //
+      {{I(3)}, 0, "  0"},   //
+      {{I(3)}, -42, "-42"},  //
+      {{I(2)}, -42, "**"},  // the sign needs a column
+      {{I(12)}, std::int64_t{3000000000}, "  3000000000"},
+      {{I(20)}, std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+      {{A()}, "Lot 7  ", "Lot 7  "},  // plain A keeps all characters, blanks too
+      {{A(10)}, "Trial1", "    Trial1"},
+      {{A(3)}, "Trial1", "Tri"},
+  });
+  const std::string label(79, 'L');
+  EXPECT_EQ(renderLine({A(79)}, {label + "Z"}), label);  // A79 of 80 characters drops the last
+  EXPECT_EQ(renderLine({A(78)}, {std::string(60, 'N')}), std::string(18, ' ') + std::string(60, 'N'));
+}
+
+TEST(FieldEditing, LayoutsTakeValuesInOrderWithRepeats) {
+  const Layout DENSITY_ROW = {X(1), F(12, 6), I(12), I(12), F(12, 1)};
+  EXPECT_EQ(renderLine(DENSITY_ROW, {0.5, 10, 3, 2.25}),
+            "     0.500000          10           3         2.3");
+  const Layout FIT_LOW_P = {X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2),
+                            " df; P < 0.001)"};
+  EXPECT_EQ(renderLine(FIT_LOW_P, {17.125, 3}),
+            " Goodness-of-fit chi-squared statistic =   17.13 ( 3 df; P < 0.001)");
+  EXPECT_EQ(renderLine({X(1), A(10), G(14, 2, 3)}, {"Trial1", 5.3, 2.1, 13.0}),
+            "     Trial1       5.3           2.1           13.    ");
+  EXPECT_EQ(renderLine({X(3), "a", X(0), "b"}), "   ab");
+}
+
+TEST(FieldEditing, SlashesStartAndEndLines) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(renderLines({X(1), "A"}), Lines({" A"}));
+  EXPECT_EQ(renderLines({SLASH(), X(1), "A"}), Lines({"", " A"}));  // leading slash: empty line first
+  EXPECT_EQ(renderLines({SLASH(), SLASH(), X(1), "A"}), Lines({"", "", " A"}));
+  EXPECT_EQ(renderLines({X(1), "A", SLASH()}), Lines({" A", ""}));  // trailing slash: empty line after
+  EXPECT_EQ(renderLines({X(1), I(2), SLASH(), X(1), I(2)}, {1, 2}), Lines({"  1", "  2"}));
+}
+
+TEST(FieldEditing, RendersIntoAFixedLengthText) {
+  std::string workLine(70, '#');
+  const Layout LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)};
+  renderInto(workLine, LIMITS, {95.0, 0.0045678901, 0.0312345678});
+  EXPECT_EQ(workLine, "95.0 % confidence limits 0.0045678901 to 0.0312345678" + std::string(17, ' '));
+  std::string shortText(5, ' ');
+  renderInto(shortText, {"ABCDEFG"});
+  EXPECT_EQ(shortText, "ABCDE");  // cut to the text's length
+}
+
+TEST(FieldEditing, MismatchedValuesAreAProgrammingFault) {
+  EXPECT_THROW(renderLine({I(2)}), Fault);                // a field without a value
+  EXPECT_THROW(renderLine({I(2)}, {1, 2}), Fault);        // a value without a field
+  EXPECT_THROW(renderLine({I(2)}, {2.0}), Fault);         // a real in an integer field
+  EXPECT_THROW(renderLine({F(6, 2)}, {"text"}), Fault);   // a text in a number field
+  EXPECT_THROW(renderLine({X(1), SLASH(), X(1)}), Fault);  // two lines where one is expected
+}
+
+}  // namespace
+}  // namespace kvalo

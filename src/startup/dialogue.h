@@ -1,0 +1,37 @@
+#pragma once
+// The start-up dialogue: the banner, the questions for the data file, the
+// output file and the confidence level, and the report header at the top of
+// the output.
+
+#include <ctime>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "data_set.h"
+#include "driver/channel.h"
+
+namespace kvalo {
+
+class Keyboard;
+
+/// What the dialogue hands the run driver: the settings, the data file open at
+/// its start, and the output file with its header written (null when the
+/// reports go to the screen, which then holds the header).
+struct StartedRun {
+  RunSettings settings;
+  std::string dataFileName = std::string(60, ' ');  // upper case, as shown in the header
+  std::unique_ptr<std::istream> dataFile;
+  std::unique_ptr<OutputFile> outputFile;
+
+  /// The channel the reports go to: the output file or the console's screen.
+  Channel& reports(Console& console) { return outputFile ? *outputFile : console.screen(); }
+};
+
+/// Runs the dialogue on the console and the keyboard and opens both files.
+StartedRun START(Console& console, Keyboard& keyboard);
+
+/// The header's "Time: hh:mm on DD/MM/YY" line for the given local time.
+std::string headerTimeLine(const std::tm& localTime);
+
+}  // namespace kvalo

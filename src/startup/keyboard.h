@@ -1,0 +1,48 @@
+#pragma once
+// The keyboard: typed replies and the single key press of a pause. Both read
+// one input buffer, so replies and key presses piped into standard input are
+// taken in the order they stand there.
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+namespace kvalo {
+
+class Keyboard {
+ public:
+  /// Reads the file descriptor directly (standard input is 0); when it is a
+  /// terminal, a pause reads one key in non-canonical, no-echo mode.
+  explicit Keyboard(int fd);
+  /// Reads a stream that is not a terminal (replies prepared in advance).
+  explicit Keyboard(std::istream& in);
+
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  /// One typed line without its line end (a trailing CR dropped too); at end
+  /// of input raises " *** FAULT - end of input while waiting for a reply ***".
+  std::string readReply();
+
+  /// Waits for exactly one key press, whose value is not used. On a terminal
+  /// the rest of a multi-byte key (an escape sequence, a UTF-8 character) is
+  /// consumed with it and the terminal's mode is restored afterwards, also on
+  /// an interrupt; otherwise one byte is read, and at end of input nothing is
+  /// waited for.
+  void waitForKey();
+
+ private:
+  bool fill();                        // false at end of input
+  bool fillWithin(int milliseconds);  // terminal only: false when nothing came in time
+  void readKeyOnTerminal();
+  int nextByte();                        // -1 at end of input
+  int peekByteWithin(int milliseconds);  // -1 when no byte came in time
+
+  int fd_ = -1;
+  std::istream* stream_ = nullptr;
+  bool terminal_ = false;
+  std::string buffer_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace kvalo

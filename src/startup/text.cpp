@@ -1,0 +1,77 @@
+#include "startup/text.h"
+
+#include <algorithm>
+
+#include "driver/channel.h"
+
+namespace kvalo {
+
+namespace {
+
+constexpr char BLANK = ' ';
+// Cursor to the top left corner, then erase the whole screen.
+constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
+
+int lengthOf(std::string_view s) { return static_cast<int>(s.size()); }
+
+}  // namespace
+
+int STRLEN(std::string_view s) {
+  int position = lengthOf(s);
+  while (position > 0 && s[position - 1] == BLANK) --position;
+  return position;
+}
+
+int STEMLN(std::string_view s) {
+  for (int position = lengthOf(s); position >= 1; --position) {
+    if (s[position - 1] == '.') return position - 1;
+    // A dot before a closing bracket belongs to a directory, not to an extension.
+    if (s[position - 1] == ']') return -1;
+  }
+  return -1;
+}
+
+void TOCAPS(std::string& s) {
+  const int length = STRLEN(s);
+  for (int i = 0; i < length; ++i) {
+    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 'a' + 'A');
+  }
+}
+
+void RMSPAC(std::string& s, int n) {
+  const int length = lengthOf(s);
+  n = std::min(n, length);  // a run cannot start past the end of the text
+  int i = 1;
+  while (i < n) {
+    if (s[i - 1] != BLANK) {
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    while (j <= n && s[j - 1] == BLANK) ++j;
+    if (j > i + 1) {
+      // Move S(j ... L) to start at position i + 1 and blank what it freed.
+      const int moved = std::max(0, length - j + 1);
+      if (moved > 0) std::copy(s.begin() + (j - 1), s.end(), s.begin() + i);
+      std::fill(s.begin() + i + moved, s.end(), BLANK);
+    }
+    i += 2;
+  }
+}
+
+void CPRESS(std::string& s, int k) {
+  const int length = lengthOf(s);
+  if (k < 1 || k > length) return;
+  int j = k;
+  while (j <= length && s[j - 1] == BLANK) ++j;
+  if (j == k || j > length) return;  // nothing to remove, or only blanks follow
+  std::copy(s.begin() + (j - 1), s.end(), s.begin() + (k - 1));
+  std::fill(s.end() - (j - k), s.end(), BLANK);
+}
+
+void CLRSCR(Console& console) {
+  // Only a terminal understands the sequence; a file or pipe keeps clean text.
+  if (console.isTerminal()) console.writeControl(CLEAR_SCREEN);
+}
+
+}  // namespace kvalo

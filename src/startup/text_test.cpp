@@ -1,0 +1,103 @@
+#include "startup/text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/channel.h"
+
+namespace kvalo {
+namespace {
+
+std::string padded(std::string text, std::size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+TEST(Text, STRLENIsThePositionOfTheLastNonBlank) {
+  EXPECT_EQ(STRLEN(std::string(60, ' ')), 0);
+  EXPECT_EQ(STRLEN(""), 0);
+  EXPECT_EQ(STRLEN(padded("AB", 60)), 2);
+  EXPECT_EQ(STRLEN("AB\t  "), 3);  // a tab is not a blank
+  EXPECT_EQ(STRLEN(" A B "), 4);
+}
+
+TEST(Text, STEMLNFindsTheExtensionDot) {
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {padded("SEEDS.DAT", 60), 5},
+      {"SEEDS", -1},
+      {"A.B.C", 3},                // the last dot counts
+      {"[DIR.SUB]FILE", -1},       // a dot inside the directory is no extension
+      {"[DIR.SUB]FILE.X", 13},
+      {"C:\\V1.2\\DATA", 5},       // other separators do not stop the search
+      {".DAT", 0},
+      {std::string(60, ' '), -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(STEMLN(c.name), c.expected) << c.name;
+}
+
+TEST(Text, TOCAPSChangesOnlyTheLettersAToZ) {
+  std::string name = padded("the text data file 1.dat", 60);
+  TOCAPS(name);
+  EXPECT_EQ(name, padded("THE TEXT DATA FILE 1.DAT", 60));
+  std::string other = "\xc3\xa9t\xc3\xa9_[x]{}";  // UTF-8 bytes stay as they are
+  TOCAPS(other);
+  EXPECT_EQ(other, "\xc3\xa9T\xc3\xa9_[X]{}");
+}
+
+TEST(Text, RMSPACClosesRunsOfBlanksThatStartBeforeN) {
+  const struct {
+    std::string text;
+    int n;
+    std::string expected;
+  } cases[] = {
+      {"A  B   C", 8, "A B C   "},
+      {"  AB", 4, " AB "},                    // leading blanks keep one
+      {"A B C", 5, "A B C"},                  // single blanks stay
+      {"A        XY", 9, "A XY       "},      // the text after position N is pulled in
+      {"A  B  C", 3, "A B  C "},              // a run from N on is not touched
+      {"A    ", 5, "A    "},                  // trailing blanks stay blanks
+      {"AB", 40, "AB"},                       // N beyond the text
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    RMSPAC(text, c.n);
+    EXPECT_EQ(text, c.expected) << '"' << c.text << "\" N = " << c.n;
+  }
+}
+
+TEST(Text, CPRESSRemovesTheRunOfBlanksAtK) {
+  const struct {
+    std::string text;
+    int k;
+    std::string expected;
+  } cases[] = {
+      {"ABC   DEF", 4, "ABCDEF   "},
+      {"ABC   DEF", 3, "ABC   DEF"},  // a non-blank at K: unchanged
+      {"ABC   ", 4, "ABC   "},        // only blanks follow: unchanged
+      {"ABC   DEF", 5, "ABC DEF  "},  // from inside a run
+      {"ABC", 9, "ABC"},              // K past the end
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    CPRESS(text, c.k);
+    EXPECT_EQ(text, c.expected) << '"' << c.text << "\" K = " << c.k;
+  }
+}
+
+TEST(Text, CLRSCRWritesTheClearSequenceOnlyOnATerminal) {
+  std::ostringstream out, err;
+  Console console(out, err);
+  CLRSCR(console);
+  EXPECT_EQ(out.str(), "");
+  console.setTerminal(true);
+  CLRSCR(console);
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2J");
+  EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace
+}  // namespace kvalo
