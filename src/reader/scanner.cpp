@@ -65,6 +65,8 @@ bool DataFile::readLine(std::string& text, int keep) {
   // the line end: a file written with CR LF reads like its LF twin.
   if (complete && length > 0 && line_[length - 1] == '\r') --length;
 
+  if (text.size() < static_cast<std::size_t>(keep))
+    text.resize(static_cast<std::size_t>(keep), ' ');
   const auto kept = static_cast<std::size_t>(std::min<std::streamsize>(length, keep));
   std::copy_n(line_, kept, text.begin());
   std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(kept),

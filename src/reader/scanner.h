@@ -27,7 +27,7 @@ class DataFile {
   explicit DataFile(std::istream& stream);
 
   /// Reads the next line into text[0, keep), blank padded, leaving the rest of
-  /// text as it was (text must hold at least keep characters). Returns false at
+  /// text as it was (a shorter text is first lengthened to keep). Returns false at
   /// the end of the file, leaving text unchanged. A failed read raises
   /// " *** FAULT - cannot read the data file ***".
   bool readLine(std::string& text, int keep);
