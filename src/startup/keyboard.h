@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <ostream>
 #include <string>
 
 namespace kvalo {
@@ -12,8 +13,10 @@ namespace kvalo {
 class Keyboard {
  public:
   /// Reads the file descriptor directly (standard input is 0); when it is a
-  /// terminal, a pause reads one key in non-canonical, no-echo mode.
-  explicit Keyboard(int fd);
+  /// terminal, a pause reads one key in non-canonical, no-echo mode. The tied
+  /// stream, when given, is flushed before every read, so that a prompt shows
+  /// before the program waits behind it.
+  explicit Keyboard(int fd, std::ostream* tied = nullptr);
   /// Reads a stream that is not a terminal (replies prepared in advance).
   explicit Keyboard(std::istream& in);
 
@@ -32,14 +35,16 @@ class Keyboard {
   void waitForKey();
 
  private:
-  bool fill();                        // false at end of input
-  bool fillWithin(int milliseconds);  // terminal only: false when nothing came in time
-  void readKeyOnTerminal();
   int nextByte();                        // -1 at end of input
-  int peekByteWithin(int milliseconds);  // -1 when no byte came in time
+  int peekByteWithin(int milliseconds);  // terminal only; -1 when none came in time
+  int takeByteWithin(int milliseconds);  // as peekByteWithin, and the byte is consumed
+  bool fill();                           // false at end of input
+  void consumeRestOfKey(int first);
+  void consumeUtf8Rest(int lead);
 
   int fd_ = -1;
   std::istream* stream_ = nullptr;
+  std::ostream* tied_ = nullptr;
   bool terminal_ = false;
   std::string buffer_;
   std::size_t position_ = 0;

@@ -1,0 +1,27 @@
+#pragma once
+// The log-likelihood of a data set, and the pieces of Pearson's goodness-of-fit
+// test that the report computes row by row as it prints the table.
+
+#include "float32.h"
+
+namespace kvalo {
+
+/// DEV: ln L(lambda) without the binomial coefficients, rows summed in order.
+double DEV(double lambda, int K, const int r[], const int n[], const double x[]);
+
+/// The degrees of freedom of the test, K - 1; no test is available when not above 0.
+int degreesOfFreedom(int K);
+
+/// The fitted number positive of a row of n samples of size x at the estimate.
+double fittedPositive(double lambdaHat, int n, double x);
+
+/// A row's Pearson term with binomial variance; 0 with no test or a fitted value of 0 or n.
+double pearsonTerm(int degreesOfFreedom, int r, int n, double fitted);
+
+/// P of chiSquared on degreesOfFreedom (above 0), via GAMMQ, as the report keeps it.
+Float32 goodnessOfFitP(int degreesOfFreedom, double chiSquared);
+
+/// True when P is reported only as "P < 0.001".
+bool isBelowReportedP(Float32 P);
+
+}  // namespace kvalo

@@ -1,0 +1,27 @@
+#pragma once
+// The group-test likelihood: a sample of size x is positive with probability
+// p = 1 - e^(-lambda x). The iterations work on theta = ln lambda; these are
+// the derivatives of ln L with respect to theta.
+
+#include <string_view>
+
+namespace kvalo {
+
+/// Least legal t = lambda * x, the mean number of units in one sample (itself legal).
+constexpr double MIN_UNITS_PER_SAMPLE = 1e-17;
+/// Greatest legal t = lambda * x (itself legal).
+constexpr double MAX_UNITS_PER_SAMPLE = 9.9e18;
+
+/// Raises "Illegal call to function <routine>" unless t lies in the legal range (NaN does not).
+void checkUnitsPerSample(double t, std::string_view routine);
+
+/// p = 1 - e^(-t) without cancellation, so that p ~ t down to t = 1e-17.
+double probabilityPositive(double t);
+
+/// SCORE2: the score dlnL/dtheta at lambda, rows summed in order.
+double SCORE2(double lambda, int K, const int r[], const int n[], const double x[]);
+
+/// OBINF2: the observed information -d2lnL/dtheta2 at lambda.
+double OBINF2(double lambda, int K, const int r[], const int n[], const double x[]);
+
+}  // namespace kvalo

@@ -1,0 +1,94 @@
+#include "estimation/likelihood.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "fault_testing.h"
+
+namespace kvalo {
+namespace {
+
+const std::vector<std::string> SCORE2_FAULT = {" *** FAULT - Illegal call to function SCORE2 ***"};
+
+TEST(Likelihood, ScoreVanishesAtTheOneRowEstimate) {
+  const int r[] = {3}, n[] = {10};
+  const double x[] = {2};
+  const double lambdaHat = -std::log(1 - 0.3) / 2;
+  EXPECT_NEAR(SCORE2(lambdaHat, 1, r, n, x), 0, 1e-13);
+  EXPECT_GT(OBINF2(lambdaHat, 1, r, n, x), 0);
+}
+
+TEST(Likelihood, RowsWithoutPositivesOrWithCertainPositivesAddTheirLimits) {
+  const struct {
+    int r, n;
+    double x, lambda, U, J;
+    const char* catches;
+  } cases[] = {
+      {0, 4, 2, 0.5, -4, 4, "r = 0: -n t to U, nothing to the sum in J"},
+      {7, 7, 1, 50, 0, 0, "p rounds to 1 and r = n: nothing at all"},
+      {3, 7, 1, 50, -200, 200, "p rounds to 1, r < n: -t (n - r)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(SCORE2(c.lambda, 1, &c.r, &c.n, &c.x), c.U) << c.catches;
+    EXPECT_DOUBLE_EQ(OBINF2(c.lambda, 1, &c.r, &c.n, &c.x), c.J) << c.catches;
+  }
+}
+
+TEST(Likelihood, SumsRowsAndMatchesTheFormulas) {
+  const int r[] = {5, 3, 1}, n[] = {5, 5, 5};
+  const double x[] = {1, 0.1, 0.01};
+  const double lambda = 10;
+  double U = 0, sumJ = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double t = lambda * x[i], p = 1 - std::exp(-t);
+    U += t * (r[i] / p - n[i]);
+    sumJ += r[i] * (1 - p) * (t / p) * (t / p);
+  }
+  EXPECT_NEAR(SCORE2(lambda, 3, r, n, x), U, 1e-12);
+  EXPECT_NEAR(OBINF2(lambda, 3, r, n, x), -U + sumJ, 1e-12);
+  EXPECT_EQ(SCORE2(lambda, 0, r, n, x), 0);
+}
+
+TEST(Likelihood, SmallestUnitsPerSampleNeedNoCancellation) {
+  // A plain 1 - exp(-t) is 0 here: r / p would be infinite.
+  const double t = 1e-17;
+  EXPECT_EQ(1.0 - std::exp(-t), 0.0);
+  EXPECT_DOUBLE_EQ(probabilityPositive(t), t);
+  const int r[] = {1}, n[] = {2};
+  const double x[] = {1};
+  EXPECT_NEAR(SCORE2(t, 1, r, n, x), 1.0, 1e-15);  // t (1/p - 2), p ~ t
+  EXPECT_TRUE(std::isfinite(OBINF2(t, 1, r, n, x)));
+
+  const double p15 = probabilityPositive(1e-15);
+  EXPECT_NEAR(p15, 1e-15, 1e-18);  // within 0.1%
+  EXPECT_TRUE(std::isfinite(OBINF2(1e-15, 1, r, n, x)));
+}
+
+TEST(Likelihood, UnitsPerSampleOutsideTheLegalRangeAreTheScoreFault) {
+  const int r[] = {1, 1}, n[] = {2, 2};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double x0, x1;  // at lambda = 1 these are the t of the two rows
+    bool legal;
+  } cases[] = {
+      {1e-17, 1, true},
+      {1, 9.9e18, true},
+      {std::nextafter(1e-17, 0.0), 1, false},
+      {1, std::nextafter(9.9e18, 1e19), false},
+      {1, nan, false},
+      {1, -1, false},
+  };
+  for (const auto& c : cases) {
+    const double x[] = {c.x0, c.x1};
+    const std::vector<std::string> expected = c.legal ? std::vector<std::string>{} : SCORE2_FAULT;
+    EXPECT_EQ(faultLinesOf([&] { SCORE2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
+    // The information checks its rows through the score, under the score's name.
+    EXPECT_EQ(faultLinesOf([&] { OBINF2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
+  }
+}
+
+}  // namespace
+}  // namespace kvalo

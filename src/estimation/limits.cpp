@@ -1,0 +1,100 @@
+#include "estimation/limits.h"
+
+#include <cmath>
+#include <string>
+
+#include "estimation/estimate.h"
+#include "estimation/goodness_of_fit.h"
+#include "estimation/likelihood.h"
+#include "fault.h"
+#include "float32.h"
+#include "statistics/normal_quantile.h"
+
+namespace kvalo {
+namespace {
+
+constexpr Float32 HALF = 0.5f;
+constexpr Float32 LOG_LIKELIHOOD_TOLERANCE = 0.0005f;
+constexpr int MAX_ITERATIONS = 50;
+
+[[noreturn]] void notConverged(const char* what) {
+  raiseFault({std::string(" *** FAULT - iterative procedure for finding ") + what,
+              "             log(lambda) has not converged ***"});
+}
+
+// Without negatives: the lambda at which the chance that every sample is
+// positive, L(lambda), falls to 1 - CL, by Newton steps on theta.
+double lowerLimitWithoutNegatives(int K, const int r[], const int n[], const double x[],
+                                  double confidenceFraction) {
+  const double c = std::log(1 - confidenceFraction);
+  double N = 0;
+  for (int i = 0; i < K; ++i) N += n[i];
+  // Exact for one row of the last row's size holding the mean number of samples.
+  double theta = std::log(-std::log(1 - std::exp(c * K / N))) - std::log(x[K - 1]);
+  for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
+    const double lambda = std::exp(theta);
+    const double g = c - DEV(lambda, K, r, n, x);
+    if (std::fabs(g) < LOG_LIKELIHOOD_TOLERANCE) return lambda;
+    theta += g / SCORE2(lambda, K, r, n, x);
+  }
+  notConverged("lower confidence limit for");
+}
+
+}  // namespace
+
+void POSNEG(int K, const int r[], const int n[], const double x[], double& lowerLimit,
+            double& upperLimit, double confidenceFraction, bool& allPositive, bool& noPositive) {
+  allPositive = false;
+  noPositive = false;
+  if (hasNoPositives(K, r)) {
+    // e^(-lambda S) is the chance that all samples are negative; it falls to 1 - CL here.
+    double S = 0;
+    for (int i = 0; i < K; ++i) S += n[i] * x[i];
+    lowerLimit = MISSING_LIMIT;
+    upperLimit = -std::log(1 - confidenceFraction) / S;
+    noPositive = true;
+    return;
+  }
+  if (hasNoNegatives(K, r, n)) {
+    allPositive = true;
+    lowerLimit = lowerLimitWithoutNegatives(K, r, n, x, confidenceFraction);
+    upperLimit = MISSING_LIMIT;
+  }
+}
+
+void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
+           double& lowerLimit, double& upperLimit, double confidenceFraction) {
+  bool allPositive;
+  bool noPositive;
+  POSNEG(K, r, n, x, lowerLimit, upperLimit, confidenceFraction, allPositive, noPositive);
+  if (allPositive || noPositive) return;
+
+  const double thetaHat = std::log(lambdaHat);
+  const double s = std::sqrt(1 / OBINF2(lambdaHat, K, r, n, x));
+  int faultIndicator;
+  const double z = PPND7(toFloat32((1 + confidenceFraction) * HALF), faultIndicator);
+  if (faultIndicator != 0) raiseFault({" *** FAULT - when calling PPND7 ***"});
+
+  // ln L falls from its maximum by z^2 / 2 at the limits; the Wald limits start the search.
+  double thetaL = thetaHat - z * s;
+  double thetaU = thetaHat + z * s;
+  const double h = (z * HALF) * z;
+  const Float32 T = toFloat32(DEV(lambdaHat, K, r, n, x) - h);
+  for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
+    const double lambdaL = std::exp(thetaL);
+    const double lambdaU = std::exp(thetaU);
+    const Float32 gL = toFloat32(T - DEV(lambdaL, K, r, n, x));
+    const Float32 gU = toFloat32(T - DEV(lambdaU, K, r, n, x));
+    if (std::fabs(gL) < LOG_LIKELIHOOD_TOLERANCE && std::fabs(gU) < LOG_LIKELIHOOD_TOLERANCE) {
+      lowerLimit = lambdaL;
+      upperLimit = lambdaU;
+      return;
+    }
+    // Both move every time, even one already within the tolerance.
+    thetaL += gL / SCORE2(lambdaL, K, r, n, x);
+    thetaU += gU / SCORE2(lambdaU, K, r, n, x);
+  }
+  notConverged("confidence limits for");
+}
+
+}  // namespace kvalo

@@ -1,0 +1,111 @@
+#include "estimation/limits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "estimation/estimate.h"
+#include "fault_testing.h"
+
+namespace kvalo {
+namespace {
+
+struct Limits {
+  double lower, upper;
+};
+
+Limits limitsOf(int K, const int r[], const int n[], const double x[], double CL) {
+  Limits limits{0, 0};
+  LRLIM(std::exp(LOGMPN(K, r, n, x)), K, r, n, x, limits.lower, limits.upper, CL);
+  return limits;
+}
+
+TEST(Limits, WorkedFigures) {
+  const struct {
+    int K;
+    int r[3], n[3];
+    double x[3];
+    double lower, upper;
+    const char* catches;
+  } cases[] = {
+      {2, {0, 0}, {10, 10}, {1, 0.5}, -1.0, std::log(20.0) / 15, "no positives: exact upper"},
+      {1, {10}, {10}, {1}, -std::log(1 - std::pow(0.05, 0.1)), -1.0, "no negatives, one row"},
+      {2, {5, 5}, {5, 5}, {1, 0.1}, 7.973, -1.0, "no negatives: Newton from the last row"},
+      {3, {5, 3, 1}, {5, 5, 5}, {1, 0.1, 0.01}, 3.4843, 26.498, "two-sided, a dilution series"},
+      {1, {3}, {10}, {2}, 0.044175, 0.46639, "two-sided, one row"},
+  };
+  for (const auto& c : cases) {
+    const Limits limits = limitsOf(c.K, c.r, c.n, c.x, 0.95);
+    EXPECT_NEAR(limits.lower, c.lower, 5e-5 * std::fabs(c.lower)) << c.catches;
+    EXPECT_NEAR(limits.upper, c.upper, 5e-5 * std::fabs(c.upper)) << c.catches;
+  }
+}
+
+TEST(Limits, TwoSidedLimitsBracketTheEstimateAndWidenWithTheLevel) {
+  const int r[] = {8, 4, 1, 0}, n[] = {8, 8, 8, 8};
+  const double x[] = {10, 1, 0.1, 0.01};
+  const double lambdaHat = std::exp(LOGMPN(4, r, n, x));
+  double previousWidth = 0;
+  for (const double CL : {0.5, 0.9, 0.9499999787658453, 0.99, 0.999}) {
+    double lower, upper;
+    LRLIM(lambdaHat, 4, r, n, x, lower, upper, CL);
+    EXPECT_LT(lower, lambdaHat) << CL;
+    EXPECT_GT(upper, lambdaHat) << CL;
+    EXPECT_GT(upper - lower, previousWidth) << CL;
+    previousWidth = upper - lower;
+  }
+}
+
+TEST(Limits, OneSidedCasesAreFlaggedAndOthersLeftUntouched) {
+  const int n[] = {5, 5};
+  const double x[] = {1, 0.1};
+  const struct {
+    int r[2];
+    bool allPositive, noPositive, touched;
+  } cases[] = {
+      {{0, 0}, false, true, true},
+      {{5, 5}, true, false, true},
+      {{5, 0}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    double lower = 123, upper = 456;
+    bool allPositive = !c.allPositive, noPositive = !c.noPositive;
+    POSNEG(2, c.r, n, x, lower, upper, 0.95, allPositive, noPositive);
+    EXPECT_EQ(allPositive, c.allPositive);
+    EXPECT_EQ(noPositive, c.noPositive);
+    EXPECT_EQ(lower == 123 && upper == 456, !c.touched);
+  }
+}
+
+TEST(Limits, ALevelWhoseDeviateCannotBeFormedIsThePpnd7Fault) {
+  // (1 + CL) / 2 rounds to 1 as a float32.
+  const int r[] = {3}, n[] = {10};
+  const double x[] = {2};
+  EXPECT_EQ(faultLinesOf([&] { limitsOf(1, r, n, x, 0.99999999); }),
+            std::vector<std::string>{" *** FAULT - when calling PPND7 ***"});
+}
+
+TEST(Limits, ARunawayIterateIsTheLikelihoodRangeFault) {
+  // Without negatives the search starts from the last row's size, where the
+  // first row's units per sample fall below the legal range.
+  const int r[] = {2, 2}, n[] = {2, 2};
+  const double x[] = {1e-20, 1};
+  EXPECT_EQ(faultLinesOf([&] { limitsOf(2, r, n, x, 0.95); }),
+            std::vector<std::string>{" *** FAULT - Illegal call to function DEV ***"});
+}
+
+TEST(Limits, ASearchThatCannotMeetItsTargetIsTheConvergenceFault) {
+  // With 2^31 - 1 samples ln L is about -1.3e9, where a float32 target is
+  // rounded by up to 64, far more than the 1.92 it lies below the maximum:
+  // this target lies above it and has no solution.
+  const int r[] = {644245094}, n[] = {2147483647};
+  const double x[] = {1};
+  EXPECT_EQ(faultLinesOf([&] { limitsOf(1, r, n, x, 0.95); }),
+            (std::vector<std::string>{
+                " *** FAULT - iterative procedure for finding confidence limits for",
+                "             log(lambda) has not converged ***"}));
+}
+
+}  // namespace
+}  // namespace kvalo

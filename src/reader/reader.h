@@ -1,0 +1,34 @@
+#pragma once
+// The data-set reader: takes the data sets of the data file one at a time,
+// checks every value as it is read and ends the run with a fault report at the
+// first defect, in file order.
+
+#include <istream>
+#include <string>
+
+#include "data_set.h"
+#include "reader/scanner.h"
+
+namespace kvalo {
+
+/// Length of the text in which composed fault-report lines are built.
+constexpr int MESSAGE_BUFFER_LENGTH = 79;
+
+/// Reads data sets from a data file that is already open; owns the scanner
+/// state between calls.
+class Reader {
+ public:
+  /// Reads from dataFile, which must stay open while the reader is used.
+  explicit Reader(std::istream& dataFile);
+
+  /// Fills dataSet with the next data set, checked, or sets endOfData when the
+  /// file holds no further one. A defect raises a Fault with its report.
+  void READ(DataSet& dataSet, bool& endOfData);
+
+ private:
+  DataFile dataFile_;
+  ScannerState scanner_;
+  std::string messageBuffer_ = std::string(MESSAGE_BUFFER_LENGTH, ' ');
+};
+
+}  // namespace kvalo

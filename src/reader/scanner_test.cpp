@@ -1,0 +1,175 @@
+#include "reader/scanner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fault.h"
+
+namespace kvalo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+TEST(FormTests, AcceptWholeNumbersAndNumbersAsTheTableSays) {
+  const struct {
+    std::string token;
+    bool notWhole;
+    bool notNumber;
+  } cases[] = {
+      {"12", false, false},
+      {"-3", false, false},
+      {"-", false, false},  // no digit is required
+      {"-0", false, false},
+      {"1.5", true, false},
+      {".5", true, false},
+      {"5.", true, false},
+      {".", true, false},
+      {"1E3", true, false},
+      {"2.5e-02", true, false},
+      {"E5", true, false},  // the mantissa needs no digit
+      {"1.2.3", true, true},
+      {"1E", true, true},
+      {"1E+", true, true},
+      {"1E+x", true, true},
+      {"+1", true, true},  // no leading plus
+      {"1,5", true, true},
+      {"10,20", true, true},
+      {"5:", true, true},
+      {"1D3", true, true},
+      {"0x10", true, true},
+      {":", true, true},
+      {"1\xb2", true, true},  // bytes of 128 and more are no digits
+      {"--1", true, true},
+      {"1e5e5", true, true},
+      {std::string(39, '0') + "7", false, false},  // the whole of a long token is tested
+      {std::string(39, '0') + "x", true, true},
+  };
+  for (const auto& c : cases) {
+    const int length = static_cast<int>(c.token.size());
+    EXPECT_EQ(NOTINT(c.token, length), c.notWhole) << c.token;
+    EXPECT_EQ(NTREAL(c.token, length), c.notNumber) << c.token;
+  }
+}
+
+TEST(FormTests, NeverReadBeyondTheTokensStorage) {
+  EXPECT_TRUE(NOTINT("12", 5));
+  EXPECT_TRUE(NTREAL("1E", 4));
+  EXPECT_TRUE(NTREAL("1.5", 9));
+}
+
+/// Every token of a data file as the whole text and the length of it, after
+/// checking that `token` keeps its first 32 characters.
+std::vector<std::pair<std::string, int>> tokensOf(const std::string& text) {
+  std::istringstream stream(text);
+  DataFile file(stream);
+  ScannerState state;
+  std::vector<std::pair<std::string, int>> tokens;
+  bool endOfFile = false;
+  for (;;) {
+    GETTOK(state, file, endOfFile);
+    if (endOfFile) return tokens;
+    std::string kept = state.tokenText.substr(0, TOKEN_LENGTH);
+    kept.resize(TOKEN_LENGTH, ' ');
+    EXPECT_EQ(state.token, kept);
+    tokens.emplace_back(state.tokenText, state.tokenLength);
+  }
+}
+
+TEST(Scanner, SplitsAtBlanksAndTabsOnly) {
+  EXPECT_THAT(tokensOf("  12\t \t-3  10,20 x:\n\t \n\n   \n:5 ::\nlast"),
+              ElementsAre(Pair("12", 2), Pair("-3", 2), Pair("10,20", 5), Pair("x:", 2),
+                          Pair(":", 1), Pair("5", 1), Pair(":", 1), Pair(":", 1), Pair("last", 4)));
+}
+
+TEST(Scanner, ReadsLfAndCrLfLinesAlike) {
+  EXPECT_THAT(tokensOf("10\r\n20 \r\n\r\n30\r"),
+              ElementsAre(Pair("10", 2), Pair("20", 2), Pair("30", 2)));
+  // A CR that ends no line is a character of its token.
+  EXPECT_THAT(tokensOf("1\r2\n"), ElementsAre(Pair("1\r2", 3)));
+  // Nor does a CR beyond column 300 belong to what is scanned.
+  EXPECT_THAT(tokensOf(std::string(300, '7') + "\r\n8"),
+              ElementsAre(Pair(std::string(300, '7'), 300), Pair("8", 1)));
+}
+
+TEST(Scanner, SeesOnlyTheFirst300ColumnsOfALine) {
+  const std::string lastColumns = std::string(296, ' ') + "abcd" + "efgh";
+  EXPECT_THAT(tokensOf(lastColumns + "\nnext"), ElementsAre(Pair("abcd", 4), Pair("next", 4)));
+  // A line of a million characters is passed over, not stored.
+  EXPECT_THAT(tokensOf(std::string(1'000'000, '9') + "\n5 6"),
+              ElementsAre(Pair(std::string(300, '9'), 300), Pair("5", 1), Pair("6", 1)));
+}
+
+TEST(Scanner, KeepsTheFirst32CharactersOfALongToken) {
+  const std::string longToken = std::string(35, '0') + "12345";
+  EXPECT_THAT(tokensOf(longToken + " 7"), ElementsAre(Pair(longToken, 40), Pair("7", 1)));
+}
+
+TEST(Scanner, LeavesTheLastTokenAtTheEndOfTheFile) {
+  std::istringstream stream("1 23\n\n");
+  DataFile file(stream);
+  ScannerState state;
+  bool endOfFile = true;
+  GETTOK(state, file, endOfFile);
+  EXPECT_FALSE(endOfFile);
+  GETTOK(state, file, endOfFile);
+  ASSERT_FALSE(endOfFile);
+  for (int call = 0; call < 2; ++call) {
+    GETTOK(state, file, endOfFile);
+    EXPECT_TRUE(endOfFile);
+    EXPECT_EQ(state.token, "23" + std::string(30, ' '));
+    EXPECT_EQ(state.tokenLength, 2);
+  }
+}
+
+TEST(Scanner, ColumnPastTheLineForcesANewLine) {
+  std::istringstream stream("1 2\n3\n");
+  DataFile file(stream);
+  ScannerState state;
+  bool endOfFile = false;
+  GETTOK(state, file, endOfFile);
+  EXPECT_EQ(state.tokenText, "1");
+  state.column = LINE_BUFFER_LENGTH;
+  GETTOK(state, file, endOfFile);
+  EXPECT_EQ(state.tokenText, "3");
+}
+
+/// A data file whose medium fails after its first bytes.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string start) : start_(std::move(start)) {
+    setg(start_.data(), start_.data(), start_.data() + start_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::runtime_error("device error"); }
+
+ private:
+  std::string start_;
+};
+
+TEST(Scanner, AFailedReadIsAFault) {
+  FailingBuffer buffer("1 2\n");
+  std::istream stream(&buffer);
+  DataFile file(stream);
+  ScannerState state;
+  bool endOfFile = false;
+  GETTOK(state, file, endOfFile);
+  GETTOK(state, file, endOfFile);
+  EXPECT_EQ(state.tokenText, "2");
+  try {
+    GETTOK(state, file, endOfFile);
+    FAIL() << "the read error passed unnoticed";
+  } catch (const Fault& fault) {
+    EXPECT_THAT(fault.lines, ElementsAre(" *** FAULT - cannot read the data file ***"));
+  }
+}
+
+}  // namespace
+}  // namespace kvalo
