@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "driver/channel.h"
@@ -26,7 +28,7 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE = R"(Usage: kvalo [--help | --version]
+constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE | --help | --version]
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
 per sample, or the amount of material at one step of a dilution series) are
@@ -62,6 +64,10 @@ To run without questions, pipe the three replies into standard input:
   printf 'seeds.dat\nseeds.out\n95\n' | kvalo
 
 Options:
+  --csv FILE     also write the results to FILE as CSV: a header row, then one
+                 row per data set, written as each is reported, with the
+                 estimate, the limits and the goodness of fit at full
+                 precision; FILE must differ from the data and output files
   -h, --help     show this text and exit
   --version      show the version and exit
 
@@ -71,19 +77,24 @@ Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<std::string> csvPath;
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
     if (argc == 2 && argument == "--version") return show(VERSION);
-    std::cerr << USAGE << std::flush;
-    return EXIT_USAGE;
+    if (argc == 3 && argument == "--csv" && *argv[2] != '\0') {
+      csvPath = argv[2];
+    } else {
+      std::cerr << USAGE << std::flush;
+      return EXIT_USAGE;
+    }
   }
 
   kvalo::Console console(std::cout, std::cerr);
   console.setTerminal(isatty(STDOUT_FILENO) == 1);
   kvalo::Keyboard keyboard(STDIN_FILENO, &std::cout);
   try {
-    kvalo::MAIN(console, keyboard);
+    kvalo::MAIN(console, keyboard, csvPath);
   } catch (const kvalo::Fault& fault) {
     console.writeError(fault.lines);
     return console.finish(EXIT_FAILURE);

@@ -64,8 +64,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Result result = runKvalo({option});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: kvalo [--help | --version]\n", 0), 0u);
+    EXPECT_EQ(result.out.rfind("Usage: kvalo [--csv FILE | --help | --version]\n", 0), 0u);
     EXPECT_NE(result.out.find("  printf 'seeds.dat\\nseeds.out\\n95\\n' | kvalo\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("\n  --csv FILE     also write the results to FILE as CSV"),
               std::string::npos);
   }
   const Result version = runKvalo({"--version"});
@@ -76,7 +78,14 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 TEST(CommandLine, AnyOtherArgumentShowsTheUsageOnStandardError) {
   const std::string usage = runKvalo({"--help"}).out;
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"seeds.dat"}, {"-x"}, {"--help", "extra"}, {""}}) {
+       std::vector<std::vector<std::string>>{{"seeds.dat"},
+                                             {"-x"},
+                                             {"--help", "extra"},
+                                             {""},
+                                             {"--csv"},
+                                             {"--csv", ""},
+                                             {"--csv", "a.csv", "b.csv"},
+                                             {"seeds.csv", "--csv"}}) {
     SCOPED_TRACE(arguments[0]);
     const Result result = runKvalo(arguments);
     EXPECT_EQ(result.status, 2);

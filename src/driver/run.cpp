@@ -2,6 +2,6 @@
 
 namespace kvalo {
 
-void MAIN(Console&, Keyboard&) {}
+void MAIN(Console&, Keyboard&, const std::optional<std::string>&) {}
 
 }  // namespace kvalo

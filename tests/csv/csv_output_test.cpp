@@ -1,0 +1,437 @@
+// The CSV file of a whole run beside its report: every number the report
+// prints is the CSV value edited by the report's own field.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/channel.h"
+#include "driver/field_editing.h"
+#include "driver/trimming.h"
+#include "estimation/goodness_of_fit.h"
+
+namespace kvalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* HEADER_LINE =
+    "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
+    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value";
+
+// Four data sets: the three cases, the last one of a single size; the first
+// label holds a comma and quotes.
+constexpr const char* LOTS =
+    "Lot 7, \"B\" seeds\n"
+    "3\n1 5 10\n1 4 7\n20 20 20\n:\n"
+    "Clean lot\n"
+    "3\n1 5 10\n0 0 0\n20 20 20\n:\n"
+    "Heavy lot\n"
+    "2\n5 10\n10 10\n10 10\n:\n"
+    "Misfit\n"
+    "3\n1 5 10\n10 0 10\n10 10 10\n:\n"
+    "Single size\n"
+    "1\n10\n3\n10\n:\n";
+
+constexpr const char* RULE_49 = " -------------------------------------------------";
+constexpr const char* RULE_52 = " ----------------------------------------------------";
+constexpr int WORK_LINE_LENGTH = 70;
+constexpr int SIGNIFICANT_DIGITS = 2;
+constexpr int SUMMARY_LABEL_LENGTH = 10;
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+/// The lines of a file with CR LF line ends.
+std::vector<std::string> reportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(withoutTrailingBlanks(text.substr(start, end - start)));
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+using Record = std::vector<std::string>;
+
+/// The records of a CSV text with LF line ends, quoted fields unquoted.
+std::vector<Record> parseCsv(const std::string& text) {
+  std::vector<Record> records;
+  Record record;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += c;
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      record.push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      record.push_back(field);
+      field.clear();
+      records.push_back(record);
+      record.clear();
+    } else {
+      EXPECT_NE(c, '\r') << "a CR outside quotes";
+      field += c;
+    }
+  }
+  EXPECT_FALSE(quoted);
+  EXPECT_TRUE(record.empty() && field.empty()) << "the last record has no line end";
+  return records;
+}
+
+/// One data row by column name.
+struct Row {
+  const Record& record;
+  const Record& header;
+  const std::string& text(const char* column) const {
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (header[i] == column) return record.at(i);
+    ADD_FAILURE() << "no column " << column;
+    return record.at(0);
+  }
+  bool empty(const char* column) const { return text(column).empty(); }
+  double number(const char* column) const {
+    const std::string& field = text(column);
+    EXPECT_FALSE(field.empty()) << column;
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << column << " = " << field;
+    return value;
+  }
+  int integer(const char* column) const { return static_cast<int>(number(column)); }
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out, err, report, csv;
+};
+
+class CsvOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("kvalo_csv_output_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  fs::path path(const char* name) const { return directory_ / name; }
+
+  /// Runs kvalo in the test's directory with the replies on standard input.
+  RunResult runKvalo(const std::vector<std::string>& arguments, const std::string& replies) {
+    writeFile(path("replies"), replies);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(directory_.c_str()) != 0) _exit(126);
+      dup2(open("replies", O_RDONLY), STDIN_FILENO);
+      dup2(open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+      dup2(open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+      std::vector<char*> argv = {const_cast<char*>(KVALO_BINARY)};
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(KVALO_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = contentOf(path("stdout"));
+    result.err = contentOf(path("stderr"));
+    result.report = contentOf(path("lots.out"));
+    result.csv = contentOf(path("lots.csv"));
+    return result;
+  }
+
+ private:
+  fs::path directory_;
+};
+
+std::string workLineOf(const Layout& layout, Values values) {
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  renderInto(workLine, layout, values);
+  return workLine;
+}
+
+/// FMT1 on the numbers of workLine in turn, then the line as written.
+std::string trimmed(std::string workLine, std::initializer_list<int> numbers, bool closeUp) {
+  LineRecorder faults;
+  for (const int number : numbers) FMT1(workLine, SIGNIFICANT_DIGITS, number, closeUp, faults);
+  EXPECT_EQ(faults.lines, std::vector<std::string>{});
+  return withoutTrailingBlanks(" " + workLine);
+}
+
+std::string line(const Layout& layout, Values values = {}) {
+  return withoutTrailingBlanks(renderLine(layout, values));
+}
+
+/// The estimate lines and the goodness-of-fit line of a data set's report, from its row.
+std::vector<std::string> expectedEstimateLines(const Row& row) {
+  const bool density = row.text("mode") == "density";
+  const std::string& estimateCase = row.text("case");
+  const double level = row.number("confidence_percent");
+  std::vector<std::string> lines;
+  if (density && estimateCase == "normal") {
+    lines.push_back(line({X(1), "Estimated density = ", G(14, 2)}, {row.number("lambda")}));
+    lines.push_back(line({X(1), F(4, 1), " % confidence limits ", G(14, 2), " to ", G(14, 2)},
+                         {level, row.number("lambda_lower"), row.number("lambda_upper")}));
+  } else if (density && estimateCase == "zero_estimate") {
+    lines.push_back(" Estimated density = 0");
+    lines.push_back(
+        line({X(1), "Upper confidence limit = ", G(14, 2)}, {row.number("lambda_upper")}));
+  } else if (density) {
+    lines.push_back(" Estimated density = infinity");
+    lines.push_back(
+        line({X(1), "Lower confidence limit = ", G(14, 2)}, {row.number("lambda_lower")}));
+  } else if (estimateCase == "normal") {
+    lines.push_back(trimmed(workLineOf({"Estimated proportion of infected seeds = ", F(12, 10)},
+                                       {row.number("proportion")}),
+                            {0}, true));
+    lines.push_back(
+        trimmed(workLineOf({F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)},
+                           {level, row.number("proportion_lower"), row.number("proportion_upper")}),
+                {1, 2}, true));
+  } else if (estimateCase == "zero_estimate") {
+    lines.push_back(" Estimated proportion of infected seeds = 0");
+    lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits 0 to ", F(12, 10)},
+                                       {level, row.number("proportion_upper")}),
+                            {1}, true));
+  } else {
+    lines.push_back(" Estimated proportion of infected seeds = 1");
+    lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits ", F(12, 10), " to 1"},
+                                       {level, row.number("proportion_lower")}),
+                            {1}, true));
+  }
+  if (row.empty("df")) {
+    lines.push_back(" No goodness-of-fit test available");
+    return lines;
+  }
+  const double chiSquared = row.number("chi_squared");
+  const int df = row.integer("df");
+  const double P = row.number("p_value");
+  if (isBelowReportedP(toFloat32(P))) {
+    lines.push_back(line(
+        {X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P < 0.001)"},
+        {chiSquared, df}));
+    return lines;
+  }
+  std::string workLine = workLineOf(
+      {"Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"},
+      {chiSquared, df, P});
+  REMSP(workLine);
+  lines.push_back(withoutTrailingBlanks(" " + workLine));
+  return lines;
+}
+
+/// A data set's row of the summary table, from its CSV row.
+std::string expectedSummaryLine(const Row& row) {
+  std::string label = row.text("label");
+  label.resize(SUMMARY_LABEL_LENGTH, ' ');
+  const std::string& estimateCase = row.text("case");
+  if (row.text("mode") == "density") {
+    if (estimateCase == "normal")
+      return line(
+          {X(1), A(10), G(14, 2, 3)},
+          {label, row.number("lambda"), row.number("lambda_lower"), row.number("lambda_upper")});
+    if (estimateCase == "zero_estimate")
+      return line({X(1), A(10), "      0             0       ", G(14, 2)},
+                  {label, row.number("lambda_upper")});
+    return line({X(1), A(10), "      infinity", G(14, 2), "      infinity"},
+                {label, row.number("lambda_lower")});
+  }
+  if (estimateCase == "normal")
+    return trimmed(workLineOf({X(1), A(10), F(14, 10, 3)},
+                              {label, row.number("proportion"), row.number("proportion_lower"),
+                               row.number("proportion_upper")}),
+                   {0, 1, 2}, false);
+  if (estimateCase == "zero_estimate")
+    return trimmed(workLineOf({X(1), A(10), "  0             0           ", F(14, 10)},
+                              {label, row.number("proportion_upper")}),
+                   {0}, false);
+  return trimmed(workLineOf({X(1), A(10), "  1           ", F(14, 10), "  1           "},
+                            {label, row.number("proportion_lower")}),
+                 {0}, false);
+}
+
+/// Compares the report with the CSV rows: each data set's estimate and
+/// goodness-of-fit lines, and its summary row.
+void expectReportMatches(const std::vector<std::string>& report, const std::vector<Record>& csv) {
+  std::size_t at = 0;
+  for (std::size_t r = 1; r < csv.size(); ++r) {
+    const Row row{csv[r], csv[0]};
+    const std::string labelLine = " " + row.text("label");
+    SCOPED_TRACE(labelLine);
+    while (at < report.size() && report[at] != labelLine) ++at;
+    ASSERT_LT(at, report.size()) << "no report block";
+    for (int rules = 0; rules < 3; ++at)
+      if (report.at(at) == RULE_49) ++rules;
+    EXPECT_EQ(report.at(at), "");  // after the table's closing rule
+    for (const std::string& expected : expectedEstimateLines(row))
+      EXPECT_EQ(report.at(++at), expected);
+  }
+  for (int rules = 0; rules < 2; ++at)
+    if (report.at(at) == RULE_52) ++rules;
+  for (std::size_t r = 1; r < csv.size(); ++r)
+    EXPECT_EQ(report.at(at++), expectedSummaryLine(Row{csv[r], csv[0]}));
+  EXPECT_EQ(report.at(at), RULE_52);
+}
+
+TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
+  writeFile(path("lots.dat"), LOTS);
+  const RunResult seeds = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
+  ASSERT_EQ(seeds.status, 0) << seeds.err;
+  const std::vector<std::string> seedReport = reportLines(seeds.report);
+  const std::vector<Record> seedCsv = parseCsv(seeds.csv);
+
+  const RunResult density = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n-95\n");
+  ASSERT_EQ(density.status, 0) << density.err;
+  const std::vector<std::string> densityReport = reportLines(density.report);
+  const std::vector<Record> densityCsv = parseCsv(density.csv);
+
+  ASSERT_EQ(seedCsv.size(), 6u);
+  ASSERT_EQ(densityCsv.size(), 6u);
+  {
+    SCOPED_TRACE("seed proportion");
+    expectReportMatches(seedReport, seedCsv);
+  }
+  {
+    SCOPED_TRACE("density");
+    expectReportMatches(densityReport, densityCsv);
+  }
+
+  // What the data alone decide, and which fields stay empty.
+  const struct {
+    const char* label;
+    const char* sizesAndTotals;  // sizes, tested_total, positive_total
+    const char* estimateCase;
+  } rows[] = {
+      {"Lot 7, \"B\" seeds", "3,60,12", "normal"},   {"Clean lot", "3,60,0", "zero_estimate"},
+      {"Heavy lot", "2,20,20", "infinite_estimate"}, {"Misfit", "3,30,20", "normal"},
+      {"Single size", "1,10,3", "normal"},
+  };
+  for (const std::vector<Record>* csv : {&seedCsv, &densityCsv}) {
+    const bool isDensity = csv == &densityCsv;
+    EXPECT_EQ(seeds.csv.substr(0, seeds.csv.find('\n')), HEADER_LINE);
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+      const Row row{(*csv)[r + 1], (*csv)[0]};
+      SCOPED_TRACE(rows[r].label);
+      EXPECT_EQ(row.text("label"), rows[r].label);
+      EXPECT_EQ(row.text("mode"), isDensity ? "density" : "seed_proportion");
+      EXPECT_EQ(row.text("confidence_percent"), "95");
+      EXPECT_EQ(
+          row.text("sizes") + "," + row.text("tested_total") + "," + row.text("positive_total"),
+          rows[r].sizesAndTotals);
+      EXPECT_EQ(row.text("case"), rows[r].estimateCase);
+      const std::string estimateCase = rows[r].estimateCase;
+      EXPECT_EQ(row.empty("lambda"), estimateCase == "infinite_estimate");
+      EXPECT_EQ(row.empty("lambda_lower"), estimateCase == "zero_estimate");
+      EXPECT_EQ(row.empty("lambda_upper"), estimateCase == "infinite_estimate");
+      EXPECT_EQ(row.empty("proportion"), isDensity);
+      EXPECT_EQ(row.empty("proportion_lower"), isDensity || estimateCase == "zero_estimate");
+      EXPECT_EQ(row.empty("proportion_upper"), isDensity || estimateCase == "infinite_estimate");
+      const bool oneRow = row.text("sizes") == "1";
+      EXPECT_EQ(row.empty("chi_squared"), oneRow);
+      EXPECT_EQ(row.empty("df"), oneRow);
+      EXPECT_EQ(row.empty("p_value"), oneRow);
+      // The mode changes the wording, never the estimation.
+      const Row other{seedCsv[r + 1], seedCsv[0]};
+      for (const char* column :
+           {"lambda", "lambda_lower", "lambda_upper", "chi_squared", "df", "p_value"})
+        EXPECT_EQ(row.text(column), other.text(column)) << column;
+    }
+  }
+  EXPECT_EQ(Row(seedCsv[2], seedCsv[0]).text("lambda"), "0");
+  EXPECT_EQ(Row(seedCsv[2], seedCsv[0]).text("proportion"), "0");
+  EXPECT_EQ(Row(seedCsv[3], seedCsv[0]).text("proportion"), "1");
+}
+
+TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
+  writeFile(path("lots.dat"), LOTS);
+  const RunResult with = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
+  fs::remove(path("lots.csv"));
+  const RunResult without = runKvalo({}, "lots.dat\nlots.out\n95\n");
+  EXPECT_EQ(without.csv, "");
+  EXPECT_EQ(with.status, without.status);
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_EQ(with.err, without.err);
+  // The header's time line may fall in another minute.
+  std::vector<std::string> withReport = reportLines(with.report);
+  std::vector<std::string> withoutReport = reportLines(without.report);
+  std::erase_if(withReport, [](const std::string& l) { return l.starts_with(" Time: "); });
+  std::erase_if(withoutReport, [](const std::string& l) { return l.starts_with(" Time: "); });
+  EXPECT_EQ(withReport, withoutReport);
+}
+
+TEST_F(CsvOutput, AFaultMidFileLeavesTheRowsOfTheDataSetsReported) {
+  writeFile(path("lots.dat"),
+            "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
+  const RunResult result = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("*** FAULT"), std::string::npos) << result.err;
+  const std::vector<Record> csv = parseCsv(result.csv);
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(csv[1][0], "First");
+  EXPECT_EQ(csv[2][0], "Second");
+}
+
+TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
+  const struct {
+    const char* csv;
+    const char* replies;
+    const char* fault;
+  } cases[] = {
+      {"lots.dat", "lots.dat\nlots.out\n95\n",
+       "\n*** FAULT - CSV file must differ from the data file ***\n"},
+      {"./lots.dat", "lots.dat\n*\n95\n",
+       "\n*** FAULT - CSV file must differ from the data file ***\n"},
+      {"lots.out", "lots.dat\nlots.out\n95\n",
+       "\n*** FAULT - CSV file must differ from the output file ***\n"},
+      {"LOTS.OUT", "lots.dat\nLOTS\n95\n",  // the output name's own extension
+       "\n*** FAULT - CSV file must differ from the output file ***\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    writeFile(path("lots.dat"), LOTS);
+    const RunResult result = runKvalo({"--csv", c.csv}, c.replies);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.fault);
+    EXPECT_EQ(contentOf(path("lots.dat")), LOTS);
+  }
+}
+
+}  // namespace
+}  // namespace kvalo
