@@ -36,6 +36,8 @@ std::string outputPrompt(const std::string& shownStem) {
 const std::string TITLE = "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 const std::string RULE(71, '=');
 const std::string TIME_MASK = "Time: hh:mm on DD/MM/YY";
+const std::vector<std::string> MUST_DIFFER = {
+    " *** FAULT - output file must differ from the data file ***"};
 const std::string SEEDS = "Seeds lot 7\n2\n10 100\n1 5\n20 20\n:\n";
 
 std::string masked(const std::string& text) {
@@ -256,10 +258,21 @@ TEST_F(Dialogue, OutputFileMustNotBeTheDataFile) {
   for (const char* reply : {"seeds.dat", "alias", "linked.out", "./seeds.dat"}) {
     SCOPED_TRACE(reply);
     const Outcome outcome = start(std::string("seeds\n") + reply + "\n\n");
-    EXPECT_EQ(outcome.fault, std::vector<std::string>{
-                                 " *** FAULT - output file must differ from the data file ***"});
+    EXPECT_EQ(outcome.fault, MUST_DIFFER);
     EXPECT_EQ(contentOf("seeds.dat"), SEEDS);
   }
+}
+
+TEST_F(Dialogue, NameCutTo60CannotBecomeItsOwnOutputFile) {
+  // Cut to 60, the name has no room for .DAT, and the default output name,
+  // cut too, names the data file itself.
+  const std::string name(60, 'c');
+  makeFile(name, SEEDS);
+  const Outcome outcome = start(name + "0123456789\n\n\n");
+  EXPECT_EQ(outcome.fault, MUST_DIFFER);
+  EXPECT_EQ(outcome.screen,
+            BANNER + DATA_PROMPT + outputPrompt(std::string(40, 'C')) + LEVEL_PROMPT);
+  EXPECT_EQ(contentOf(name), SEEDS);
 }
 
 TEST_F(Dialogue, EndOfInputAtEveryPrompt) {
