@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "data_set.h"
 #include "driver/channel.h"
@@ -65,24 +67,34 @@ ReportedEstimate reportedEstimate(EstimationMode mode, double lambdaHat, double 
   return reported;
 }
 
-void keepForSummary(SummaryTable& summary, std::string_view label,
+// The summary keeps the first characters of the label and the values as
+// reported; a limit the case lacks stays 0, and is never printed.
+void keepForSummary(SummaryStore& summary, std::string_view label,
                     const ReportedEstimate& reported) {
+  SummaryEntry entry;
+  std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH),
+              entry.label);
   switch (reported.estimateCase) {
     case EstimateCase::Normal:
-      summary.add(label, reported.estimate, reported.lowerLimit, reported.upperLimit);
-      return;
+      entry.estimate = reported.estimate;
+      entry.lowerLimit = reported.lowerLimit;
+      entry.upperLimit = reported.upperLimit;
+      break;
     case EstimateCase::ZeroEstimate:
-      summary.add(label, ZERO_ESTIMATE_MARK, 0, reported.upperLimit);
-      return;
+      entry.estimate = ZERO_ESTIMATE_MARK;
+      entry.upperLimit = reported.upperLimit;
+      break;
     case EstimateCase::InfiniteEstimate:
-      summary.add(label, INFINITE_ESTIMATE_MARK, reported.lowerLimit, 0);
-      return;
+      entry.estimate = INFINITE_ESTIMATE_MARK;
+      entry.lowerLimit = reported.lowerLimit;
+      break;
   }
+  summary.append(entry);
 }
 
 // Estimates one data set, writes its report block and keeps its summary row.
 void processDataSet(const DataSet& dataSet, const RunSettings& settings, double confidenceFraction,
-                    Channel& out, Channel& faultChannel, SummaryTable& summary) {
+                    Channel& out, Channel& faultChannel, SummaryStore& summary) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
@@ -123,7 +135,7 @@ void MAIN(Console& console, Keyboard& keyboard) {
   const double confidenceFraction = settings.confidencePercent * static_cast<double>(PERCENT);
   Channel& out = run.reports(console);
   Reader reader(*run.dataFile);
-  SummaryTable summary;
+  SummaryStore summary;
   DataSet dataSet;
 
   bool started = false;

@@ -1,6 +1,5 @@
 #include "driver/summary.h"
 
-#include <algorithm>
 #include <string>
 
 #include "driver/channel.h"
@@ -50,8 +49,8 @@ const Layout SEED_VALUE = {X(1), A(10), F(14, 10, 3)};
 bool isInfiniteMark(double estimate) { return estimate < -1.5; }
 bool isZeroMark(double estimate) { return estimate < -0.5; }
 
-void writeDensityRow(Channel& out, const SummaryRow& row) {
-  const std::string_view label(row.label.data(), row.label.size());
+void writeDensityRow(Channel& out, const SummaryEntry& row) {
+  const std::string_view label = row.labelText();
   if (isInfiniteMark(row.estimate)) {
     out.write(DENSITY_INFINITE, {label, row.lowerLimit});
   } else if (isZeroMark(row.estimate)) {
@@ -61,8 +60,8 @@ void writeDensityRow(Channel& out, const SummaryRow& row) {
   }
 }
 
-void writeSeedRow(Channel& out, Channel& faultChannel, const SummaryRow& row) {
-  const std::string_view label(row.label.data(), row.label.size());
+void writeSeedRow(Channel& out, Channel& faultChannel, const SummaryEntry& row) {
+  const std::string_view label = row.labelText();
   std::string workLine(WORK_LINE_LENGTH, ' ');
   int numbers = 1;
   if (isInfiniteMark(row.estimate)) {
@@ -81,27 +80,15 @@ void writeSeedRow(Channel& out, Channel& faultChannel, const SummaryRow& row) {
 
 }  // namespace
 
-void SummaryTable::add(std::string_view label, double estimate, double lowerLimit,
-                       double upperLimit) {
-  SummaryRow row;
-  row.label.fill(' ');
-  std::copy_n(label.begin(), std::min(label.size(), row.label.size()), row.label.begin());
-  row.estimate = estimate;
-  row.lowerLimit = lowerLimit;
-  row.upperLimit = upperLimit;
-  rows_.push_back(row);
-}
-
-void writeSummary(Channel& out, Channel& faultChannel, EstimationMode mode,
-                  const SummaryTable& table) {
+void writeSummary(Channel& out, Channel& faultChannel, EstimationMode mode, SummaryStore& rows) {
   out.write(HEADING);
-  for (const SummaryRow& row : table.rows()) {
+  rows.forEach([&](const SummaryEntry& row) {
     if (mode == EstimationMode::Density) {
       writeDensityRow(out, row);
     } else {
       writeSeedRow(out, faultChannel, row);
     }
-  }
+  });
   out.write(CLOSING);
 }
 
