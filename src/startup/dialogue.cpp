@@ -231,6 +231,7 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   settings.outputFileName = upperCase(typedOutput);
 
   FileIdentity dataIdentity;
+  run.dataFilePath = dataFile.path;
   run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   if (!*run.dataFile || !identify(dataFile.path, dataIdentity))
     raiseFault(
@@ -247,14 +248,13 @@ StartedRun START(Console& console, Keyboard& keyboard) {
     settings.reportToScreen = false;
     const std::string path = pathOf(typedOutput);
     const std::string shownName = significant(settings.outputFileName);
-    if (path.find('\0') != std::string::npos)  // the file opened would not be the one named
-      raiseFault({" *** FAULT - cannot write the output file " + shownName + " ***"});
     // Checked before the output file is created: truncating it would destroy the data.
     FileIdentity outputIdentity;
     if (identify(path, outputIdentity) && outputIdentity.device == dataIdentity.device &&
         outputIdentity.inode == dataIdentity.inode)
       raiseFault({" *** FAULT - output file must differ from the data file ***"});
     run.outputFile = std::make_unique<OutputFile>(path, shownName);
+    run.outputFilePath = path;
   }
   console.screen().write(BLANK_LINE);
 

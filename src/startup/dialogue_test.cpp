@@ -128,6 +128,8 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   EXPECT_EQ(settings.estimationMode, EstimationMode::SeedProportion);
   EXPECT_EQ(settings.outputFileName, padded("SEEDS.OUT", 60));
   EXPECT_EQ(outcome.run.dataFileName, padded("SEEDS.DAT", 60));
+  EXPECT_EQ(outcome.run.dataFilePath, "seeds.dat");
+  EXPECT_EQ(outcome.run.outputFilePath, "seeds.OUT");
   // The output file bears the stem as typed; the data file is read from its start.
   EXPECT_EQ(masked(contentOf("seeds.OUT")), fileHeader(padded("SEEDS.DAT", 30)));
   ASSERT_TRUE(outcome.run.dataFile);
