@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "estimation/goodness_of_fit.h"
 #include "fault.h"
 
 namespace kvalo {
@@ -58,7 +59,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 
 }  // namespace
 
-CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings) {
+CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings, const LambdaEstimate& lambda,
+                const ReportedEstimate& reported, double chiSquared, Float32 P) {
   CsvRow row;
   row.label = dataSet.label;
   row.mode = settings.estimationMode;
@@ -67,6 +69,28 @@ CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings) {
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     row.testedTotal += dataSet.tested[i];
     row.positiveTotal += dataSet.positive[i];
+  }
+
+  // Without positives the estimate is 0 and there is no lower limit; without
+  // negatives it is infinite, a proportion of 1, and there is no upper limit.
+  // LOGMPN's finite stand-ins for those estimates are not results.
+  row.estimateCase = reported.estimateCase;
+  const bool zero = reported.estimateCase == EstimateCase::ZeroEstimate;
+  const bool infinite = reported.estimateCase == EstimateCase::InfiniteEstimate;
+  if (!infinite) row.lambda = zero ? 0.0 : lambda.lambdaHat;
+  if (!zero) row.lambdaLower = lambda.lowerLimit;
+  if (!infinite) row.lambdaUpper = lambda.upperLimit;
+  if (settings.estimationMode == EstimationMode::SeedProportion) {
+    row.proportion = zero ? 0.0 : infinite ? 1.0 : reported.estimate;
+    if (!zero) row.proportionLower = reported.lowerLimit;
+    if (!infinite) row.proportionUpper = reported.upperLimit;
+  }
+
+  const int df = degreesOfFreedom(dataSet.sizeCount);
+  if (df > 0) {
+    row.chiSquared = chiSquared;
+    row.degreesOfFreedom = df;
+    row.pValue = P;
   }
   return row;
 }
@@ -123,7 +147,9 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
     fail();
   }
   for (const DistinctFile& other : mustDiffer) {
-    if (status.st_dev == other.device && status.st_ino == other.inode) {
+    struct stat otherStatus {};
+    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
+        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino) {
       ::close(fd);
       raiseFault({" *** FAULT - CSV file must differ from the " + other.role + " ***"});
     }

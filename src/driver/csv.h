@@ -4,8 +4,6 @@
 // Comma separated, fields holding a comma, a quote or a line break quoted with
 // their quotes doubled, label bytes passed through as read, LF line ends.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,6 +12,8 @@
 #include <vector>
 
 #include "data_set.h"
+#include "driver/report.h"
+#include "float32.h"
 
 namespace kvalo {
 
@@ -36,8 +36,16 @@ struct CsvRow {
   std::optional<double> pValue;
 };
 
-/// The row's fields of a data set that come from its data and the run's settings.
-CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings);
+/// Lambda-hat and its limits in lambda units as LRLIM found them, a missing limit negative.
+struct LambdaEstimate {
+  double lambdaHat = 0;
+  double lowerLimit = 0;
+  double upperLimit = 0;
+};
+
+/// The row of a reported data set: the estimate as reported, the fit when K > 1.
+CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings, const LambdaEstimate& lambda,
+                const ReportedEstimate& reported, double chiSquared, Float32 P);
 
 /// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string csvField(std::string_view text);
@@ -48,10 +56,9 @@ std::string csvNumber(double value);
 /// The row's line, LF ended.
 std::string csvRecord(const CsvRow& row);
 
-/// A file the CSV file must not be, by device and inode, and what the fault calls it.
+/// A file the CSV file must not be, under any name, and what the fault calls it.
 struct DistinctFile {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::string path;  // empty, or naming no file: nothing to compare
   std::string role;  // "data file", "output file"
 };
 

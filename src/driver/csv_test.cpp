@@ -1,7 +1,6 @@
 #include "driver/csv.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,12 +26,6 @@ std::string fileContents(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
-}
-
-DistinctFile identityOf(const fs::path& path, std::string role) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0);
-  return {status.st_dev, status.st_ino, std::move(role)};
 }
 
 class CsvFileTest : public ::testing::Test {
@@ -133,13 +126,76 @@ TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
   RunSettings settings;
   settings.estimationMode = EstimationMode::Density;
   settings.confidencePercent = 99.0;
-  const CsvRow row = csvRowOf(dataSet, settings);
+  const CsvRow row = csvRowOf(dataSet, settings, {0.5, 0.25, 1.0}, {}, 0, 0);
   EXPECT_EQ(row.label, dataSet.label);
   EXPECT_EQ(row.mode, EstimationMode::Density);
   EXPECT_EQ(row.confidencePercent, 99.0);
   EXPECT_EQ(row.sizes, 3);
   EXPECT_EQ(row.testedTotal, 4000000005);
   EXPECT_EQ(row.positiveTotal, 2000000005);
+}
+
+TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
+  DataSet two;  // K = 2: a test on one degree of freedom
+  two.sizeCount = 2;
+  two.tested[0] = two.tested[1] = 10;
+  DataSet one;
+  one.sizeCount = 1;
+  one.tested[0] = 10;
+  RunSettings density;
+  density.estimationMode = EstimationMode::Density;
+  RunSettings seeds;
+  seeds.estimationMode = EstimationMode::SeedProportion;
+  using C = EstimateCase;
+  const Float32 P = 0.5f;
+  const struct {
+    const DataSet& dataSet;
+    const RunSettings& settings;
+    LambdaEstimate lambda;
+    ReportedEstimate reported;
+    const char* fields;  // from the case on
+  } cases[] = {
+      {two, density, {0.5, 0.25, 1.0}, {C::Normal, 0.5, 0.25, 1.0}, "normal,0.5,0.25,1,,,,3,1,0.5"},
+      // LOGMPN's stand-ins for an estimate of 0 and of infinity are not written
+      {two,
+       density,
+       {2e-9, -1, 1.0},
+       {C::ZeroEstimate, 2e-9, -1, 1.0},
+       "zero_estimate,0,,1,,,,3,1,0.5"},
+      {two,
+       density,
+       {1e7, 0.25, -1},
+       {C::InfiniteEstimate, 1e7, 0.25, -1},
+       "infinite_estimate,,0.25,,,,,3,1,0.5"},
+      {two,
+       seeds,
+       {0.5, 0.25, 1.0},
+       {C::Normal, 0.375, 0.125, 0.75},
+       "normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.5"},
+      {two,
+       seeds,
+       {2e-9, -1, 1.0},
+       {C::ZeroEstimate, 2e-9, -1, 0.75},
+       "zero_estimate,0,,1,0,,0.75,3,1,0.5"},
+      {two,
+       seeds,
+       {1e7, 0.25, -1},
+       {C::InfiniteEstimate, 1, 0.125, -1},
+       "infinite_estimate,,0.25,,1,0.125,,3,1,0.5"},
+      {one,
+       seeds,
+       {0.5, 0.25, 1.0},
+       {C::Normal, 0.375, 0.125, 0.75},
+       "normal,0.5,0.25,1,0.375,0.125,0.75,,,"},  // no test on a single row
+  };
+  for (const auto& c : cases) {
+    const CsvRow row = csvRowOf(c.dataSet, c.settings, c.lambda, c.reported, 3.0, P);
+    const std::string prefix =
+        std::string(c.settings.estimationMode == EstimationMode::Density ? ",density,95,"
+                                                                         : ",seed_proportion,95,") +
+        (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
+    EXPECT_EQ(csvRecord(row), prefix + c.fields + "\n");
+  }
 }
 
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
@@ -166,8 +222,8 @@ TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
   writeFile(data, "Lot1\n1\n1\n0\n1\n:\n");
   writeFile(output, "report\r\n");
   fs::create_hard_link(data, link);  // another name, the same file
-  const std::vector<DistinctFile> others = {identityOf(data, "data file"),
-                                            identityOf(output, "output file")};
+  const std::vector<DistinctFile> others = {
+      {data, "data file"}, {output, "output file"}, {"", "screen"}, {path("gone"), "gone"}};
   const struct {
     fs::path csv;
     const char* fault;

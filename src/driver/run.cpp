@@ -6,6 +6,7 @@
 
 #include "data_set.h"
 #include "driver/channel.h"
+#include "driver/csv.h"
 #include "driver/field_editing.h"
 #include "driver/report.h"
 #include "driver/summary.h"
@@ -94,7 +95,7 @@ void keepForSummary(SummaryStore& summary, std::string_view label,
 
 // Estimates one data set, writes its report block and keeps its summary row.
 void processDataSet(const DataSet& dataSet, const RunSettings& settings, double confidenceFraction,
-                    Channel& out, Channel& faultChannel, SummaryStore& summary) {
+                    Channel& out, Channel& faultChannel, SummaryStore& summary, CsvFile* csv) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
@@ -120,17 +121,26 @@ void processDataSet(const DataSet& dataSet, const RunSettings& settings, double 
   writeEstimateLines(out, faultChannel, mode, reported, settings.confidencePercent);
   keepForSummary(summary, dataSet.label, reported);
 
+  Float32 P = 0;  // no test on a single row
   if (df > 0) {
-    writeGoodnessOfFit(out, chiSquared, df, goodnessOfFitP(df, chiSquared));
+    P = goodnessOfFitP(df, chiSquared);
+    writeGoodnessOfFit(out, chiSquared, df, P);
   } else {
     writeNoGoodnessOfFit(out);
   }
+  if (csv != nullptr)
+    csv->write(
+        csvRowOf(dataSet, settings, {lambdaHat, lowerLimit, upperLimit}, reported, chiSquared, P));
 }
 
 }  // namespace
 
 void MAIN(Console& console, Keyboard& keyboard, const std::optional<std::string>& csvPath) {
   StartedRun run = START(console, keyboard);
+  std::optional<CsvFile> csv;
+  if (csvPath)
+    csv.emplace(*csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
+                                                    {run.outputFilePath, "output file"}});
   const RunSettings& settings = run.settings;
   const double confidenceFraction = settings.confidencePercent * static_cast<double>(PERCENT);
   Channel& out = run.reports(console);
@@ -146,13 +156,15 @@ void MAIN(Console& console, Keyboard& keyboard, const std::optional<std::string>
     // No pause before the first report: the header is still on the screen.
     if (started && settings.reportToScreen) pause(console, keyboard);
     started = true;
-    processDataSet(dataSet, settings, confidenceFraction, out, console.errors(), summary);
+    processDataSet(dataSet, settings, confidenceFraction, out, console.errors(), summary,
+                   csv ? &*csv : nullptr);
   }
 
   if (settings.reportToScreen) pause(console, keyboard);
   writeSummary(out, console.errors(), settings.estimationMode, summary);
   // Only a report that reached the disk is announced as sent.
   if (run.outputFile) run.outputFile->close();
+  if (csv) csv->close();
   if (!settings.reportToScreen) console.screen().write(COMPLETION, {settings.outputFileName});
 }
 
