@@ -343,9 +343,10 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       {"Heavy lot", "2,20,20", "infinite_estimate"}, {"Misfit", "3,30,20", "normal"},
       {"Single size", "1,10,3", "normal"},
   };
+  EXPECT_EQ(seeds.csv.substr(0, seeds.csv.find('\n')), HEADER_LINE);
+  EXPECT_EQ(density.csv.substr(0, density.csv.find('\n')), HEADER_LINE);
   for (const std::vector<Record>* csv : {&seedCsv, &densityCsv}) {
     const bool isDensity = csv == &densityCsv;
-    EXPECT_EQ(seeds.csv.substr(0, seeds.csv.find('\n')), HEADER_LINE);
     for (std::size_t r = 0; r < std::size(rows); ++r) {
       const Row row{(*csv)[r + 1], (*csv)[0]};
       SCOPED_TRACE(rows[r].label);
@@ -374,9 +375,10 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
         EXPECT_EQ(row.text(column), other.text(column)) << column;
     }
   }
-  EXPECT_EQ(Row(seedCsv[2], seedCsv[0]).text("lambda"), "0");
-  EXPECT_EQ(Row(seedCsv[2], seedCsv[0]).text("proportion"), "0");
-  EXPECT_EQ(Row(seedCsv[3], seedCsv[0]).text("proportion"), "1");
+  EXPECT_EQ((Row{seedCsv[2], seedCsv[0]}.text("lambda")), "0");
+  EXPECT_EQ((Row{seedCsv[2], seedCsv[0]}.text("proportion")), "0");
+  EXPECT_EQ((Row{seedCsv[3], seedCsv[0]}.text("proportion")), "1");
+  EXPECT_LT((Row{seedCsv[4], seedCsv[0]}.number("p_value")), 0.001);  // the other fit line
 }
 
 TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
