@@ -84,6 +84,8 @@ std::string withoutTrailingBlanks(std::string text) {
 
 OutputFile::OutputFile(const std::string& path, std::string displayName)
     : displayName_(withoutTrailingBlanks(std::move(displayName))) {
+  // A name cut short by a NUL byte would open some other file.
+  if (path.find('\0') != std::string::npos) fail();
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) fail();
   std::setvbuf(file_, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);

@@ -1,14 +1,13 @@
 #include "driver/channel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "fault.h"
 
@@ -106,8 +105,15 @@ TEST(OutputFile, AFileThatCannotBeCreatedIsAFault) {
     OutputFile file(path.string(), "X.OUT" + std::string(55, ' '));
     FAIL() << "no fault";
   } catch (const Fault& fault) {
-    EXPECT_EQ(fault.lines, std::vector<std::string>{" *** FAULT - cannot write the output file X.OUT ***"});
+    EXPECT_EQ(fault.lines,
+              std::vector<std::string>{" *** FAULT - cannot write the output file X.OUT ***"});
   }
+}
+
+TEST(OutputFile, ANameWithANulByteIsNotCutShort) {
+  const auto path = temporaryPath("nul");
+  EXPECT_THROW(OutputFile(path.string() + '\0' + "x", "X.OUT"), Fault);
+  EXPECT_FALSE(std::filesystem::exists(path));  // the name before the NUL was not created
 }
 
 TEST(OutputFile, AFullDiskIsAFaultAtTheLatestOnClose) {
@@ -118,7 +124,8 @@ TEST(OutputFile, AFullDiskIsAFaultAtTheLatestOnClose) {
     file.close();
     FAIL() << "no fault";
   } catch (const Fault& fault) {
-    EXPECT_EQ(fault.lines, std::vector<std::string>{" *** FAULT - cannot write the output file FULL.OUT ***"});
+    EXPECT_EQ(fault.lines,
+              std::vector<std::string>{" *** FAULT - cannot write the output file FULL.OUT ***"});
   }
 }
 

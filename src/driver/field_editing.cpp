@@ -1,24 +1,25 @@
 #include "driver/field_editing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "fault.h"
 
-// Numbers are edited from the exact decimal expansion of their binary value,
-// built with a small fixed-size big integer: a double is M * 2^e, which is the
-// integer M * 2^e when e >= 0 and M * 5^-e / 10^-e otherwise. On the exact
-// digits, rounding half away from zero is simply "round up when the first
-// dropped digit is 5 or more", so exact ties need no special case, and the
-// result never depends on the C library's rounding of ties.
+// Numbers are edited on the exact value of their binary form M * 2^e, never
+// through the C library's rounding (which takes exact ties to even). The usual
+// report values are scaled and rounded in 128-bit integers; the rest are
+// expanded into every decimal digit by a small fixed-size big integer, on
+// which rounding half away from zero is "round up when the first dropped
+// digit is 5 or more".
 
 namespace kvalo {
 
 namespace {
 
-// 5^1074 * 2^53, the longest expansion (the smallest subnormal has an odd
+// 5^1074 * 2^53, the longest integer made (the smallest subnormal has an odd
 // mantissa of 1, the largest odd mantissas are below 2^53), has 767 digits.
 constexpr int MAX_DIGITS = 780;
 constexpr int MAX_LIMBS = MAX_DIGITS / 9 + 2;
@@ -74,55 +75,35 @@ struct BigInteger {
       multiply(POWERS_OF_FIVE[std::min(exponent, MAX_FIVE_POWER_STEP)]);
   }
 
-  // Writes the decimal digits, most significant first, without leading zeros;
-  // returns their number.
-  int writeDigits(char* out) const {
+  // Number of decimal digits, without leading zeros.
+  int digitCount() const {
+    int topDigits = 0;
+    for (std::uint32_t v = limbs[size - 1]; v != 0; v /= 10) ++topDigits;
+    return topDigits + 9 * (size - 1);
+  }
+
+  // Writes the first `limit` decimal digits, most significant first, without
+  // leading zeros; returns how many there were.
+  int writeDigits(char* out, int limit) const {
     char top[9];
     int topCount = 0;
     for (std::uint32_t v = limbs[size - 1]; v != 0; v /= 10) top[topCount++] = char('0' + v % 10);
     int n = 0;
-    while (topCount > 0) out[n++] = top[--topCount];
-    for (int i = size - 2; i >= 0; --i) {
+    while (topCount > 0 && n < limit) out[n++] = top[--topCount];
+    for (int i = size - 2; i >= 0 && n < limit; --i) {
+      char limb[9];
       std::uint32_t v = limbs[i];
       for (int j = 8; j >= 0; --j) {
-        out[n + j] = char('0' + v % 10);
+        limb[j] = char('0' + v % 10);
         v /= 10;
       }
-      n += 9;
+      const int taken = std::min(9, limit - n);
+      std::memcpy(out + n, limb, static_cast<std::size_t>(taken));
+      n += taken;
     }
     return n;
   }
 };
-
-// The exact expansion of a finite magnitude (zero gives count 0).
-void expand(double magnitude, Decimal& out) {
-  out.count = 0;
-  out.pointPos = 0;
-  if (magnitude == 0) return;
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  int exponent = -1074;  // subnormal
-  if (biasedExponent != 0) {
-    mantissa |= std::uint64_t{1} << 52;
-    exponent = biasedExponent - 1075;
-  }
-  const int trailingZeros = std::countr_zero(mantissa);  // fewer digits to make
-  mantissa >>= trailingZeros;
-  exponent += trailingZeros;
-
-  BigInteger n(mantissa);
-  int fractionDigits = 0;
-  if (exponent >= 0) {
-    n.multiplyByPowerOfTwo(exponent);
-  } else {
-    n.multiplyByPowerOfFive(-exponent);
-    fractionDigits = -exponent;
-  }
-  out.count = n.writeDigits(out.digits);
-  out.pointPos = out.count - fractionDigits;
-  while (out.digits[out.count - 1] == '0') --out.count;
-}
 
 // Rounds to the first `keep` digits, half away from zero.
 void roundTo(Decimal& value, int keep) {
@@ -147,80 +128,231 @@ void roundTo(Decimal& value, int keep) {
   ++value.digits[value.count - 1];
 }
 
-void appendStars(std::string& out, int width) { out.append(static_cast<std::size_t>(width), '*'); }
+// Which digits a field keeps: a number of decimals, or of significant digits.
+enum class Keep { Decimals, SignificantDigits };
 
-void appendBlanks(std::string& out, int width) {
-  if (width > 0) out.append(static_cast<std::size_t>(width), ' ');
+// A finite non-zero magnitude as M * 2^e with M odd.
+struct Binary {
+  std::uint64_t mantissa;
+  int exponent;
+};
+
+Binary binaryOf(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  Binary b{bits & ((std::uint64_t{1} << 52) - 1), -1074};  // subnormal
+  if (biasedExponent != 0) {
+    b.mantissa |= std::uint64_t{1} << 52;
+    b.exponent = biasedExponent - 1075;
+  }
+  const int trailingZeros = std::countr_zero(b.mantissa);  // fewer digits to make
+  b.mantissa >>= trailingZeros;
+  b.exponent += trailingZeros;
+  return b;
 }
 
-// The fixed form of a value already rounded to `decimals` decimals: integer
-// digits, point, exactly `decimals` digits; a 0 before the point only when the
-// value is below 1 and a column is free. False when it does not fit.
-bool appendFixed(std::string& out, bool negative, const Decimal& value, int width, int decimals) {
+// The general way: every digit of the exact value, in a big integer.
+void expandExactly(Binary b, Keep keep, int places, Decimal& out) {
+  BigInteger n(b.mantissa);
+  int fractionDigits = 0;
+  if (b.exponent >= 0) {
+    n.multiplyByPowerOfTwo(b.exponent);
+  } else {
+    n.multiplyByPowerOfFive(-b.exponent);
+    fractionDigits = -b.exponent;
+  }
+  out.pointPos = n.digitCount() - fractionDigits;
+  const int kept = keep == Keep::Decimals ? out.pointPos + places : places;
+  if (kept < 0) return;  // below half a unit of the last place kept
+  out.count = n.writeDigits(out.digits, kept + 1);
+  while (out.digits[out.count - 1] == '0') --out.count;
+  roundTo(out, kept);
+}
+
+// The quick way for the usual report values, in 128-bit integers.
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr int MAX_QUICK_SCALE = 27;                           // 5^27 < 2^63
+constexpr std::uint64_t QUICK_LIMIT = 10000000000000000000u;  // 10^19: digits fit a uint64
+
+constexpr std::uint64_t powerOfFive(int n) { return n == 0 ? 1 : 5 * powerOfFive(n - 1); }
+
+// M * 2^e * 10^scale rounded half away from zero, into result; false when
+// 128 bits do not suffice or the result is 10^19 or more.
+bool roundScaled(Binary b, int scale, std::uint64_t& result) {
+  static constexpr auto POWERS = [] {
+    std::array<std::uint64_t, MAX_QUICK_SCALE + 1> p{};
+    for (int n = 0; n <= MAX_QUICK_SCALE; ++n) p[static_cast<std::size_t>(n)] = powerOfFive(n);
+    return p;
+  }();
+  if (scale < -MAX_QUICK_SCALE || scale > MAX_QUICK_SCALE) return false;
+  const std::uint64_t five = POWERS[static_cast<std::size_t>(std::abs(scale))];
+  // value * 10^scale = M * 5^scale * 2^twos
+  const int twos = b.exponent + scale;
+  Uint128 numerator = b.mantissa;
+  Uint128 quotient = 0;
+  Uint128 remainder = 0;
+  Uint128 denominator = 1;
+  if (scale >= 0) {
+    numerator *= five;  // below 2^53 * 2^63
+    if (twos >= 0) {
+      if (twos > 63 || (numerator >> (127 - twos)) != 0) return false;
+      quotient = numerator << twos;
+    } else if (-twos >= 128) {
+      quotient = 0;  // numerator / 2^128 < 1/2
+    } else {
+      denominator <<= -twos;
+      quotient = numerator >> -twos;
+      remainder = numerator & (denominator - 1);
+    }
+  } else {
+    if (twos >= 0) {
+      if (twos > 63) return false;
+      numerator <<= twos;  // below 2^53 * 2^63
+      denominator = five;
+    } else {
+      if (-twos > 63) return false;
+      denominator = static_cast<Uint128>(five) << -twos;  // below 2^63 * 2^63
+    }
+    quotient = numerator / denominator;
+    remainder = numerator - quotient * denominator;
+  }
+  if (remainder != 0 && 2 * remainder >= denominator) ++quotient;  // exact ties away from zero
+  if (quotient >= QUICK_LIMIT) return false;
+  result = static_cast<std::uint64_t>(quotient);
+  return true;
+}
+
+int digitCountOf(std::uint64_t n) {
+  int count = 0;
+  for (; n != 0; n /= 10) ++count;
+  return count;
+}
+
+// The digits of n, without the trailing zeros a Decimal leaves implicit.
+void setDigits(std::uint64_t n, Decimal& out) {
+  char reversed[20];
+  int count = 0;
+  for (; n != 0; n /= 10) reversed[count++] = char('0' + n % 10);
+  out.count = 0;
+  while (count > 0) out.digits[out.count++] = reversed[--count];
+  while (out.count > 0 && out.digits[out.count - 1] == '0') --out.count;
+}
+
+constexpr int MAX_QUICK_DIGITS = 19;
+
+bool expandQuickly(Binary b, Keep keep, int places, Decimal& out) {
+  std::uint64_t n = 0;
+  if (keep == Keep::Decimals) {
+    if (!roundScaled(b, places, n)) return false;
+    out.pointPos = digitCountOf(n) - places;  // n * 10^-places
+    setDigits(n, out);
+    return true;
+  }
+  if (places > MAX_QUICK_DIGITS) return false;
+  std::uint64_t tenToPlaces = 1;
+  for (int i = 0; i < places; ++i) tenToPlaces *= 10;
+  // The value lies in [10^(k-1), 10^k). Its lowest power of two 2^t gives k
+  // from below: (t * 78913) >> 18 is floor(t log10 2) for every t a double has.
+  const int lowestTwo = b.exponent + 63 - std::countl_zero(b.mantissa);
+  int k = ((lowestTwo * 78913) >> 18) + 1;
+  for (;;) {
+    if (!roundScaled(b, places - k, n)) return false;
+    if (n < tenToPlaces) break;
+    ++k;  // k was low, or the rounding carried into a new digit
+  }
+  out.pointPos = k;
+  setDigits(n, out);
+  return true;
+}
+
+// The exact value of a finite magnitude, rounded half away from zero to the
+// digits the field keeps (zero gives count 0). On exact digits the first
+// dropped one alone decides the rounding.
+void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
+  out.count = 0;
+  out.pointPos = 0;
+  if (magnitude == 0) return;
+  const Binary b = binaryOf(magnitude);
+  if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
+}
+
+// Appends `width` blank columns for a field and returns where they start.
+char* appendField(std::string& out, int width) {
+  const std::size_t start = out.size();
+  out.append(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return out.data() + start;
+}
+
+void fillStars(char* field, int width) { std::fill(field, field + width, '*'); }
+
+// The fixed form of a value already rounded to `decimals` decimals, right-
+// justified in the field: integer digits, point, exactly `decimals` digits; a
+// 0 before the point only when the value is below 1 and a column is free.
+// False when it does not fit.
+bool writeFixed(char* field, int width, bool negative, const Decimal& value, int decimals) {
   const int integerDigits = value.count == 0 ? 0 : std::max(0, value.pointPos);
   int length = (negative ? 1 : 0) + integerDigits + 1 + decimals;
   if (length > width) return false;
   const bool leadingZero = integerDigits == 0 && length < width;
   if (leadingZero) ++length;
-  appendBlanks(out, width - length);
-  if (negative) out += '-';
-  if (leadingZero) out += '0';
-  for (int i = 0; i < integerDigits; ++i) out += value.digitAt(i);
-  out += '.';
+  char* p = field + (width - length);
+  if (negative) *p++ = '-';
+  if (leadingZero) *p++ = '0';
+  for (int i = 0; i < integerDigits; ++i) *p++ = value.digitAt(i);
+  *p++ = '.';
   const int firstDecimal = value.count == 0 ? 0 : value.pointPos;
-  for (int j = 0; j < decimals; ++j) out += value.digitAt(firstDecimal + j);
+  for (int j = 0; j < decimals; ++j) *p++ = value.digitAt(firstDecimal + j);
   return true;
 }
 
 void editFixed(std::string& out, double x, int width, int decimals) {
-  if (!std::isfinite(x)) return appendStars(out, width);
+  char* field = appendField(out, width);
+  if (!std::isfinite(x)) return fillStars(field, width);
   Decimal value;
-  expand(std::fabs(x), value);
-  roundTo(value, value.pointPos + decimals);
-  if (!appendFixed(out, x < 0, value, width, decimals)) appendStars(out, width);
+  expandRounded(std::fabs(x), Keep::Decimals, decimals, value);
+  if (!writeFixed(field, width, x < 0, value, decimals)) fillStars(field, width);
 }
 
 // Ends the fixed form of a G field.
 constexpr int G_FIXED_TRAILING_BLANKS = 4;
-// |k| from which the exponent drops its letter to make room for a third digit.
+// E+dd, or +ddd without the letter from |k| = 100 on.
+constexpr int EXPONENT_LENGTH = 4;
 constexpr int THREE_DIGIT_EXPONENT = 100;
 
 void editGeneral(std::string& out, double x, int width, int digits) {
-  if (!std::isfinite(x) || digits < 1) return appendStars(out, width);
+  char* field = appendField(out, width);
+  if (!std::isfinite(x) || digits < 1) return fillStars(field, width);
   const bool negative = x < 0;
   Decimal value;
-  expand(std::fabs(x), value);
-  roundTo(value, digits);
+  expandRounded(std::fabs(x), Keep::SignificantDigits, digits, value);
   // Zero has no exponent of its own; it takes the fixed form with one digit
   // before the point's place, as 0.0 in G14.2.
   const int k = value.count == 0 ? 1 : value.pointPos;
   if (k >= 0 && k <= digits) {
-    const std::size_t start = out.size();
-    if (!appendFixed(out, negative, value, width - G_FIXED_TRAILING_BLANKS, digits - k)) {
-      out.resize(start);
-      return appendStars(out, width);
-    }
-    return appendBlanks(out, G_FIXED_TRAILING_BLANKS);
+    if (!writeFixed(field, width - G_FIXED_TRAILING_BLANKS, negative, value, digits - k))
+      fillStars(field, width);
+    return;
   }
-  const int exponentLength = 4;  // E+dd or +ddd
-  int length = (negative ? 1 : 0) + 1 + digits + exponentLength;
-  if (length > width) return appendStars(out, width);
+  int length = (negative ? 1 : 0) + 1 + digits + EXPONENT_LENGTH;
+  if (length > width) return fillStars(field, width);
   const bool leadingZero = length < width;
   if (leadingZero) ++length;
-  appendBlanks(out, width - length);
-  if (negative) out += '-';
-  if (leadingZero) out += '0';
-  out += '.';
-  for (int i = 0; i < digits; ++i) out += value.digitAt(i);
+  char* p = field + (width - length);
+  if (negative) *p++ = '-';
+  if (leadingZero) *p++ = '0';
+  *p++ = '.';
+  for (int i = 0; i < digits; ++i) *p++ = value.digitAt(i);
   const int magnitude = std::abs(k);
-  if (magnitude < THREE_DIGIT_EXPONENT) out += 'E';
-  out += k < 0 ? '-' : '+';
-  if (magnitude >= THREE_DIGIT_EXPONENT) out += char('0' + magnitude / 100);
-  out += char('0' + magnitude / 10 % 10);
-  out += char('0' + magnitude % 10);
+  if (magnitude < THREE_DIGIT_EXPONENT) *p++ = 'E';
+  *p++ = k < 0 ? '-' : '+';
+  if (magnitude >= THREE_DIGIT_EXPONENT) *p++ = char('0' + magnitude / 100);
+  *p++ = char('0' + magnitude / 10 % 10);
+  *p = char('0' + magnitude % 10);
 }
 
 void editInteger(std::string& out, std::int64_t v, int width) {
+  char* field = appendField(out, width);
   char text[24];
   int n = 0;
   // Digits from the unsigned magnitude, so the most negative value has one.
@@ -231,9 +363,9 @@ void editInteger(std::string& out, std::int64_t v, int width) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (v < 0) text[n++] = '-';
-  if (n > width) return appendStars(out, width);
-  appendBlanks(out, width - n);
-  while (n > 0) out += text[--n];
+  if (n > width) return fillStars(field, width);
+  char* p = field + (width - n);
+  while (n > 0) *p++ = text[--n];
 }
 
 void editText(std::string& out, std::string_view text, int width) {
@@ -246,7 +378,7 @@ void editText(std::string& out, std::string_view text, int width) {
     out.append(text.substr(0, w));
     return;
   }
-  appendBlanks(out, width - static_cast<int>(text.size()));
+  out.append(w - text.size(), ' ');
   out += text;
 }
 
@@ -325,7 +457,7 @@ void renderEach(const Layout& layout, Values values, std::string& buffer, LineSi
         buffer += item.literal;
         break;
       case Item::Kind::Blanks:
-        appendBlanks(buffer, item.width);
+        appendField(buffer, item.width);
         break;
       case Item::Kind::LineEnd:
         sink.takeLine(buffer);

@@ -7,6 +7,9 @@ namespace kvalo {
 
 class Channel;
 
+/// Columns of the work line that trimming reads and writes.
+constexpr int WORK_LINE_LENGTH = 70;
+
 /// Trims the number whose point is the (numberIndex+1)-th full stop counted from
 /// firstColumn to significantDigits digits; faults go to faultChannel.
 void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,

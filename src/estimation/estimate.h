@@ -3,8 +3,7 @@
 
 namespace kvalo {
 
-/// LOGMPN: theta-hat = ln lambda-hat by Newton-Raphson; fixed values when no row
-/// has a positive (-19.99) or no row a negative (ln 1e7); a Fault after 50 steps.
+/// LOGMPN: ln lambda-hat by Newton steps; -19.99 without positives, ln 1e7 without negatives.
 double LOGMPN(int K, const int r[], const int n[], const double x[]);
 
 /// The Newton start: the mean over the rows of each row's own estimate of ln lambda (K > 0).

@@ -15,8 +15,7 @@ int degreesOfFreedom(int K);
 /// The fitted number positive of a row of n samples of size x at the estimate.
 double fittedPositive(double lambdaHat, int n, double x);
 
-/// The row's term of chiSquared with binomial variance; 0 for a row passed over
-/// (no test, or a fitted value of exactly 0 or n).
+/// A row's Pearson term with binomial variance; 0 with no test or a fitted value of 0 or n.
 double pearsonTerm(int degreesOfFreedom, int r, int n, double fitted);
 
 /// P of chiSquared on degreesOfFreedom (above 0), via GAMMQ, as the report keeps it.

@@ -7,8 +7,9 @@
 
 namespace kvalo {
 
-/// Legal range of t = lambda * x, the mean number of units in one sample; bounds included.
+/// Least legal t = lambda * x, the mean number of units in one sample (itself legal).
 constexpr double MIN_UNITS_PER_SAMPLE = 1e-17;
+/// Greatest legal t = lambda * x (itself legal).
 constexpr double MAX_UNITS_PER_SAMPLE = 9.9e18;
 
 /// Raises "Illegal call to function <routine>" unless t lies in the legal range (NaN does not).

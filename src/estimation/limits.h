@@ -4,17 +4,14 @@
 
 namespace kvalo {
 
-/// The value of a limit that does not exist: the lower one without positives,
-/// the upper one without negatives.
+/// A limit that does not exist: the lower one without positives, the upper without negatives.
 constexpr double MISSING_LIMIT = -1.0;
 
-/// LRLIM: limits for lambda at level confidenceFraction (0 < CL < 1) on the lambda scale;
-/// a missing one is MISSING_LIMIT; lambdaHat is used only when both limits exist.
+/// LRLIM: likelihood-ratio limits for lambda at 0 < confidenceFraction < 1, or one-sided ones.
 void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
            double& lowerLimit, double& upperLimit, double confidenceFraction);
 
-/// POSNEG: the one-sided limit of a data set without positives or without negatives,
-/// flagged in noPositive / allPositive; other data sets leave both limits untouched.
+/// POSNEG: the one-sided limits without positives or negatives, flagged; others untouched.
 void POSNEG(int K, const int r[], const int n[], const double x[], double& lowerLimit,
             double& upperLimit, double confidenceFraction, bool& allPositive, bool& noPositive);
 

@@ -24,12 +24,11 @@ unsigned char at(std::string_view token, int i) {
 }
 
 void setToken(ScannerState& state, int start, int length) {
+  const char* first = state.lineBuffer.data() + (start - 1);
   state.tokenLength = length;
-  state.tokenText.assign(state.lineBuffer, static_cast<std::size_t>(start) - 1,
-                         static_cast<std::size_t>(length));
-  state.token.assign(state.tokenText, 0,
-                     std::min<std::size_t>(state.tokenText.size(), TOKEN_LENGTH));
-  state.token.resize(TOKEN_LENGTH, ' ');
+  state.tokenText.assign(first, static_cast<std::size_t>(length));
+  std::fill(state.token.begin(), state.token.end(), ' ');
+  std::copy_n(first, std::min(length, TOKEN_LENGTH), state.token.begin());
 }
 
 [[noreturn]] void readFailed() { raiseFault({" *** FAULT - cannot read the data file ***"}); }
@@ -66,10 +65,13 @@ bool DataFile::readLine(std::string& text, int keep) {
   // the line end: a file written with CR LF reads like its LF twin.
   if (complete && length > 0 && line_[length - 1] == '\r') --length;
 
+  if (text.size() < static_cast<std::size_t>(keep))
+    text.resize(static_cast<std::size_t>(keep), ' ');
   const auto kept = static_cast<std::size_t>(std::min<std::streamsize>(length, keep));
   std::copy_n(line_, kept, text.begin());
   std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(kept),
               static_cast<std::size_t>(keep) - kept, ' ');
+  lastLength_ = static_cast<int>(kept);
   return true;
 }
 
@@ -82,11 +84,14 @@ void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
   };
   for (;;) {
     ++column;
+    // Only blanks follow the line's own characters: no token can start there.
+    if (column > state.lineLength) column = LINE_BUFFER_LENGTH;
     if (column >= LINE_BUFFER_LENGTH) {
       if (!dataFile.readLine(state.lineBuffer, VALUE_LINE_LENGTH)) {
         endOfFile = true;
         return;
       }
+      state.lineLength = dataFile.lastLength();
       column = 0;
       continue;
     }

@@ -27,14 +27,17 @@ class DataFile {
   explicit DataFile(std::istream& stream);
 
   /// Reads the next line into text[0, keep), blank padded, leaving the rest of
-  /// text as it was (text must hold at least keep characters). Returns false at
+  /// text as it was (a shorter text is first lengthened to keep). Returns false at
   /// the end of the file, leaving text unchanged. A failed read raises
   /// " *** FAULT - cannot read the data file ***".
   bool readLine(std::string& text, int keep);
+  /// Number of characters the last line read put into its text, 0 ... keep.
+  int lastLength() const { return lastLength_; }
 
  private:
   std::istream& stream_;
   bool ended_ = false;
+  int lastLength_ = 0;
   char line_[LINE_BUFFER_LENGTH + 1] = {};  // one more than is ever kept, for the CR
 };
 
@@ -44,6 +47,8 @@ struct ScannerState {
   std::string lineBuffer = std::string(LINE_BUFFER_LENGTH, ' ');
   /// Position of the last character examined; 301 or more: the line is used up.
   int column = LINE_BUFFER_LENGTH;
+  /// Characters of the line in lineBuffer; the positions after them are blanks.
+  int lineLength = 0;
   /// The last token's first 32 characters, blank padded.
   std::string token = std::string(TOKEN_LENGTH, ' ');
   /// The last token's length in the line, 1 ... 300.

@@ -27,24 +27,16 @@ constexpr double DEFAULT_CONFIDENCE_PERCENT = 95.0;
 constexpr double NO_CONFIDENCE_PERCENT = 0.0;
 constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
 
-const Layout BANNER = {X(1),
-                       SLASH(),
-                       SLASH(),
-                       SLASH(),
-                       SLASH(),
-                       SLASH(),
-                       X(37),
-                       "K v a l o ",
-                       SLASH(),
-                       X(1),
-                       SLASH(),
-                       X(32),
-                       "Version 1.0 for DOS",
-                       SLASH(),
-                       X(1),
-                       SLASH(),
-                       SLASH(),
-                       SLASH()};
+// On a cleared screen the spaced name stands at column 37 of the seventh
+// line, the version at column 32 of the ninth.
+// clang-format off
+const Layout BANNER = {
+    X(1), SLASH(), SLASH(), SLASH(), SLASH(), SLASH(),
+    X(37), "K v a l o ", SLASH(),
+    X(1), SLASH(),
+    X(32), "Version 1.0 for DOS", SLASH(),
+    X(1), SLASH(), SLASH(), SLASH()};
+// clang-format on
 const Layout DATA_FILE_PROMPT = {"$Input name of data file [Default  extension .DAT] : "};
 const Layout MUST_EXIST = {X(1), "File must exist already."};
 const Layout OUTPUT_PROMPT_TEXT = {"Input name of output file (* = screen) [", A(STEM_SHOWN),
@@ -58,9 +50,12 @@ constexpr std::string_view TITLE =
     "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 constexpr int TITLE_WIDTH = 71;
 static_assert(TITLE.size() == TITLE_WIDTH);
+// clang-format off
 const Layout HEADER = {
-    X(1),    A(TITLE_WIDTH), SLASH(), X(1),         std::string(TITLE_WIDTH, '='),
-    SLASH(), SLASH(),        X(1),    "Datafile: ", A(30)};
+    X(1), A(TITLE_WIDTH), SLASH(),
+    X(1), std::string(TITLE_WIDTH, '='), SLASH(), SLASH(),
+    X(1), "Datafile: ", A(30)};
+// clang-format on
 const Layout TIME_LINE = {X(1), "Time: ", A(5), " on ", A(2), "/", A(2), A(3)};
 const Layout TWO_DIGITS = {I(1), I(1)};
 
@@ -236,6 +231,7 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   settings.outputFileName = upperCase(typedOutput);
 
   FileIdentity dataIdentity;
+  run.dataFilePath = dataFile.path;
   run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   if (!*run.dataFile || !identify(dataFile.path, dataIdentity))
     raiseFault(
@@ -252,14 +248,13 @@ StartedRun START(Console& console, Keyboard& keyboard) {
     settings.reportToScreen = false;
     const std::string path = pathOf(typedOutput);
     const std::string shownName = significant(settings.outputFileName);
-    if (path.find('\0') != std::string::npos)  // the file opened would not be the one named
-      raiseFault({" *** FAULT - cannot write the output file " + shownName + " ***"});
     // Checked before the output file is created: truncating it would destroy the data.
     FileIdentity outputIdentity;
     if (identify(path, outputIdentity) && outputIdentity.device == dataIdentity.device &&
         outputIdentity.inode == dataIdentity.inode)
       raiseFault({" *** FAULT - output file must differ from the data file ***"});
     run.outputFile = std::make_unique<OutputFile>(path, shownName);
+    run.outputFilePath = path;
   }
   console.screen().write(BLANK_LINE);
 

@@ -23,6 +23,8 @@ struct StartedRun {
   std::string dataFileName = std::string(60, ' ');  // upper case, as shown in the header
   std::unique_ptr<std::istream> dataFile;
   std::unique_ptr<OutputFile> outputFile;
+  std::string dataFilePath;    // the names the two files were opened under;
+  std::string outputFilePath;  // empty for the screen
 
   /// The channel the reports go to: the output file or the console's screen.
   Channel& reports(Console& console) { return outputFile ? *outputFile : console.screen(); }

@@ -33,10 +33,11 @@ std::string outputPrompt(const std::string& shownStem) {
   return "\nInput name of output file (* = screen) [" + shownStem + ".OUT] : ";
 }
 
-const std::string TITLE =
-    "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
+const std::string TITLE = "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 const std::string RULE(71, '=');
 const std::string TIME_MASK = "Time: hh:mm on DD/MM/YY";
+const std::vector<std::string> MUST_DIFFER = {
+    " *** FAULT - output file must differ from the data file ***"};
 const std::string SEEDS = "Seeds lot 7\n2\n10 100\n1 5\n20 20\n:\n";
 
 std::string masked(const std::string& text) {
@@ -57,8 +58,7 @@ std::string fileHeader(const std::string& datafileA30) {
 
 /// The header on the console, after the blank line that ends the dialogue.
 std::string screenHeader(const std::string& datafileA30) {
-  return "\n" + TITLE + "\n" + RULE + "\n" + "\nDatafile: " + datafileA30 + "\n" + TIME_MASK +
-         "\n";
+  return "\n" + TITLE + "\n" + RULE + "\n" + "\nDatafile: " + datafileA30 + "\n" + TIME_MASK + "\n";
 }
 
 std::string padded(const std::string& text, std::size_t length) {
@@ -119,8 +119,7 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   makeFile("seeds.dat", SEEDS);
   const Outcome outcome = start("seeds\n\n\n");
   ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
-  EXPECT_EQ(outcome.screen,
-            BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n");
+  EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n");
   EXPECT_EQ(outcome.errors, "");
   const RunSettings& settings = outcome.run.settings;
   EXPECT_EQ(settings.outputChannel, OUTPUT_FILE_CHANNEL);
@@ -129,6 +128,8 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   EXPECT_EQ(settings.estimationMode, EstimationMode::SeedProportion);
   EXPECT_EQ(settings.outputFileName, padded("SEEDS.OUT", 60));
   EXPECT_EQ(outcome.run.dataFileName, padded("SEEDS.DAT", 60));
+  EXPECT_EQ(outcome.run.dataFilePath, "seeds.dat");
+  EXPECT_EQ(outcome.run.outputFilePath, "seeds.OUT");
   // The output file bears the stem as typed; the data file is read from its start.
   EXPECT_EQ(masked(contentOf("seeds.OUT")), fileHeader(padded("SEEDS.DAT", 30)));
   ASSERT_TRUE(outcome.run.dataFile);
@@ -149,15 +150,16 @@ TEST_F(Dialogue, NamesTakeTheirExtensions) {
       {"run1.txt", "run1.txt", "RUN1", "", "RUN1.OUT", "run1.OUT"},  // no .DAT added
       {"Seeds", "Seeds.DAT", "SEEDS", "results", "RESULTS.OUT", "results.OUT"},
       {"seeds.dat", "seeds.dat", "SEEDS", "results.lst", "RESULTS.LST", "results.lst"},
+      // The dot of a directory counts as the extension dot: no .DAT added.
+      {"v1.2/data", "v1.2/data", "V1", "", "V1.OUT", "v1.OUT"},
       // Names are bytes: only a-z are shown in upper case.
-      {"donn\xc3\xa9" "es", "donn\xc3\xa9" "es.dat", "DONN\xc3\xa9" "ES", "", "DONN\xc3\xa9" "ES.OUT",
-       "donn\xc3\xa9" "es.OUT"},
+      {"données", "données.dat", "DONNéES", "", "DONNéES.OUT", "données.OUT"},
   };
+  fs::create_directory("v1.2");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dataReply);
     makeFile(c.dataFile, SEEDS);
-    const Outcome outcome =
-        start(std::string(c.dataReply) + "\n" + c.outputReply + "\n95\n");
+    const Outcome outcome = start(std::string(c.dataReply) + "\n" + c.outputReply + "\n95\n");
     ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
     EXPECT_EQ(outcome.screen,
               BANNER + DATA_PROMPT + outputPrompt(c.shownStem) + LEVEL_PROMPT + "\n");
@@ -182,8 +184,8 @@ TEST_F(Dialogue, AsksAgainUntilTheDataFileExists) {
   EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + DATA_PROMPT +  // empty replies: no message
                                 DATA_PROMPT + MUST_EXIST +        // missing.DAT
                                 DATA_PROMPT + MUST_EXIST +        // a directory
-                                lockedAnswer + DATA_PROMPT + outputPrompt("SEEDS") +
-                                LEVEL_PROMPT + "\n");
+                                lockedAnswer + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT +
+                                "\n");
 }
 
 TEST_F(Dialogue, AsteriskSendsTheReportsToTheScreen) {
@@ -192,8 +194,8 @@ TEST_F(Dialogue, AsteriskSendsTheReportsToTheScreen) {
     SCOPED_TRACE(reply);
     const Outcome outcome = start(std::string("seeds\n") + reply + "\n\n");
     ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
-    EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT +
-                                  "\n" + screenHeader(padded("SEEDS.DAT", 30)));
+    EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n" +
+                                  screenHeader(padded("SEEDS.DAT", 30)));
     EXPECT_EQ(outcome.run.settings.outputChannel, CONSOLE_CHANNEL);
     EXPECT_TRUE(outcome.run.settings.reportToScreen);
     EXPECT_FALSE(outcome.run.outputFile);
@@ -258,10 +260,21 @@ TEST_F(Dialogue, OutputFileMustNotBeTheDataFile) {
   for (const char* reply : {"seeds.dat", "alias", "linked.out", "./seeds.dat"}) {
     SCOPED_TRACE(reply);
     const Outcome outcome = start(std::string("seeds\n") + reply + "\n\n");
-    EXPECT_EQ(outcome.fault,
-              std::vector<std::string>{" *** FAULT - output file must differ from the data file ***"});
+    EXPECT_EQ(outcome.fault, MUST_DIFFER);
     EXPECT_EQ(contentOf("seeds.dat"), SEEDS);
   }
+}
+
+TEST_F(Dialogue, NameCutTo60CannotBecomeItsOwnOutputFile) {
+  // Cut to 60, the name has no room for .DAT, and the default output name,
+  // cut too, names the data file itself.
+  const std::string name(60, 'c');
+  makeFile(name, SEEDS);
+  const Outcome outcome = start(name + "0123456789\n\n\n");
+  EXPECT_EQ(outcome.fault, MUST_DIFFER);
+  EXPECT_EQ(outcome.screen,
+            BANNER + DATA_PROMPT + outputPrompt(std::string(40, 'C')) + LEVEL_PROMPT);
+  EXPECT_EQ(contentOf(name), SEEDS);
 }
 
 TEST_F(Dialogue, EndOfInputAtEveryPrompt) {

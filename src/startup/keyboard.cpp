@@ -141,6 +141,7 @@ bool Keyboard::fill() {
       return true;
     }
     if (count == 0) return false;
+    if (errno == EBADF) return false;  // standard input closed: there is none
     if (errno != EINTR) readFailure();
   }
 }

@@ -75,6 +75,16 @@ TEST(Keyboard, EndOfInputAtOnce) {
   EXPECT_EQ(faultOfReply(keyboard), END_OF_INPUT);
 }
 
+TEST(Keyboard, ClosedInputIsEndOfInput) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  close(ends[1]);
+  Keyboard keyboard(ends[0]);
+  keyboard.waitForKey();
+  EXPECT_EQ(faultOfReply(keyboard), END_OF_INPUT);
+}
+
 // A child process on a pseudo-terminal; the test types into its master side
 // and watches what the child writes.
 class PtyChild {

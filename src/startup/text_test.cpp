@@ -29,10 +29,10 @@ TEST(Text, STEMLNFindsTheExtensionDot) {
   } cases[] = {
       {padded("SEEDS.DAT", 60), 5},
       {"SEEDS", -1},
-      {"A.B.C", 3},                // the last dot counts
-      {"[DIR.SUB]FILE", -1},       // a dot inside the directory is no extension
+      {"A.B.C", 3},           // the last dot counts
+      {"[DIR.SUB]FILE", -1},  // a dot inside the directory is no extension
       {"[DIR.SUB]FILE.X", 13},
-      {"C:\\V1.2\\DATA", 5},       // other separators do not stop the search
+      {"C:\\V1.2\\DATA", 5},  // other separators do not stop the search
       {".DAT", 0},
       {std::string(60, ' '), -1},
   };
@@ -55,12 +55,12 @@ TEST(Text, RMSPACClosesRunsOfBlanksThatStartBeforeN) {
     std::string expected;
   } cases[] = {
       {"A  B   C", 8, "A B C   "},
-      {"  AB", 4, " AB "},                    // leading blanks keep one
-      {"A B C", 5, "A B C"},                  // single blanks stay
-      {"A        XY", 9, "A XY       "},      // the text after position N is pulled in
-      {"A  B  C", 3, "A B  C "},              // a run from N on is not touched
-      {"A    ", 5, "A    "},                  // trailing blanks stay blanks
-      {"AB", 40, "AB"},                       // N beyond the text
+      {"  AB", 4, " AB "},                // leading blanks keep one
+      {"A B C", 5, "A B C"},              // single blanks stay
+      {"A        XY", 9, "A XY       "},  // the text after position N is pulled in
+      {"A  B  C", 3, "A B  C "},          // a run from N on is not touched
+      {"A    ", 5, "A    "},              // trailing blanks stay blanks
+      {"AB", 40, "AB"},                   // N beyond the text
   };
   for (const auto& c : cases) {
     std::string text = c.text;

@@ -1,0 +1,58 @@
+// The lines of one report block, as the report writer renders them: heading,
+// one table row per sample size, the limits through the work line with their
+// trimming, and the goodness-of-fit line closed up.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "driver/channel.h"
+#include "driver/field_editing.h"
+#include "driver/trimming.h"
+
+namespace kvalo {
+namespace {
+
+// Counts what it is given, so only the rendering is timed.
+class CountingChannel : public Channel {
+ public:
+  void writeLine(std::string_view line) override { columns += line.size(); }
+  std::size_t columns = 0;
+};
+
+const Layout HEADING = {SLASH(), X(1), A(79), SLASH()};
+const Layout SEED_ROW = {X(1), I(12), I(12), I(12), F(12, 1)};
+const Layout ESTIMATE = {"Estimated proportion of infected seeds = ", F(12, 10)};
+const Layout LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)};
+const Layout FIT = {
+    "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"};
+const Layout WORK_LINE = {X(1), A(70)};
+
+void renderReportBlock(benchmark::State& state) {
+  const int K = static_cast<int>(state.range(0));
+  CountingChannel out;
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  const std::string label(80, 'L');
+  double fitted = 0.37;
+  for (auto _ : state) {
+    out.write(HEADING, {label});
+    for (int i = 0; i < K; ++i) out.write(SEED_ROW, {1 << i, 10, i, fitted * i});
+    renderInto(workLine, ESTIMATE, {fitted / 100});
+    FMT1(workLine, 2, 0, true, out);
+    out.write(WORK_LINE, {workLine});
+    renderInto(workLine, LIMITS, {95.0, fitted / 300, fitted / 30});
+    FMT1(workLine, 2, 1, true, out);
+    FMT1(workLine, 2, 2, true, out);
+    out.write(WORK_LINE, {workLine});
+    renderInto(workLine, FIT, {fitted * 7, K - 1, fitted});
+    REMSP(workLine);
+    out.write(WORK_LINE, {workLine});
+    fitted += 1e-9;  // a new value every time
+  }
+  benchmark::DoNotOptimize(out.columns);
+}
+
+BENCHMARK(renderReportBlock)->Arg(3)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kvalo

@@ -1,0 +1,67 @@
+// Reading one data set from the data file: the label line, the values through
+// the scanner with their form tests and conversions, the end marker and the
+// rows check. The file is held in memory so that only the reader is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "data_set.h"
+#include "reader/reader.h"
+
+namespace kvalo {
+namespace {
+
+constexpr int DATA_SETS_PER_FILE = 1000;
+
+// A dilution series of K twofold steps as a lab program writes it: a line
+// for each list, broken after every ten values (only 300 characters of a line
+// are read), the end marker after the numbers tested, a blank line.
+std::string dilutionSeriesFile(int K) {
+  std::string dataSet = "S0000003 river water, 2-fold series from 100, plot H18\n";
+  dataSet += std::to_string(K) + '\n';
+  std::string sizes, positives, tested;
+  for (int i = 0; i < K; ++i) {
+    const char* const separator = i == 0 ? "" : i % 10 == 0 ? "\n" : " ";
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", 100 * std::pow(0.5, i));
+    sizes += separator + std::string(size);
+    positives += separator + std::to_string(20 - 20 * i / K);
+    tested += separator + std::string("20");
+  }
+  dataSet += sizes + '\n' + positives + '\n' + tested + " :\n\n";
+  std::string file;
+  for (int n = 0; n < DATA_SETS_PER_FILE; ++n) file += dataSet;
+  return file;
+}
+
+void readDataSet(benchmark::State& state) {
+  const std::string file = dilutionSeriesFile(static_cast<int>(state.range(0)));
+  std::istringstream stream(file);
+  auto reader = std::make_unique<Reader>(stream);
+  DataSet dataSet;
+  bool endOfData = false;
+  for (auto _ : state) {
+    reader->READ(dataSet, endOfData);
+    if (endOfData) {
+      state.PauseTiming();
+      stream.clear();
+      stream.str(file);
+      reader = std::make_unique<Reader>(stream);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(dataSet);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size() / DATA_SETS_PER_FILE));
+}
+
+BENCHMARK(readDataSet)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kvalo

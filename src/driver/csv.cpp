@@ -1,0 +1,172 @@
+#include "driver/csv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "fault.h"
+
+namespace kvalo {
+
+const std::string_view CSV_HEADER =
+    "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
+    "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
+    "chi_squared,df,p_value";
+
+namespace {
+
+constexpr char SEPARATOR = ',';
+constexpr char QUOTE = '"';
+constexpr char LINE_END = '\n';
+// "-2.2250738585072014e-308" is the longest shortest form of a double.
+constexpr std::size_t NUMBER_CHARACTERS = 32;
+constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask
+
+std::string_view modeName(EstimationMode mode) {
+  return mode == EstimationMode::Density ? "density" : "seed_proportion";
+}
+
+std::string_view caseName(EstimateCase estimateCase) {
+  switch (estimateCase) {
+    case EstimateCase::ZeroEstimate:
+      return "zero_estimate";
+    case EstimateCase::InfiniteEstimate:
+      return "infinite_estimate";
+    case EstimateCase::Normal:
+      break;
+  }
+  return "normal";
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string integerText(std::int64_t value) {
+  char text[NUMBER_CHARACTERS];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+void appendNumber(std::string& line, const std::optional<double>& value) {
+  line += SEPARATOR;
+  if (value) line += csvNumber(*value);
+}
+
+}  // namespace
+
+CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings) {
+  CsvRow row;
+  row.label = dataSet.label;
+  row.mode = settings.estimationMode;
+  row.confidencePercent = settings.confidencePercent;
+  row.sizes = dataSet.sizeCount;
+  for (int i = 0; i < dataSet.sizeCount; ++i) {
+    row.testedTotal += dataSet.tested[i];
+    row.positiveTotal += dataSet.positive[i];
+  }
+  return row;
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field(1, QUOTE);
+  for (const char c : text) {
+    if (c == QUOTE) field += QUOTE;
+    field += c;
+  }
+  field += QUOTE;
+  return field;
+}
+
+std::string csvNumber(double value) {
+  char text[NUMBER_CHARACTERS];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string csvRecord(const CsvRow& row) {
+  std::string line = csvField(withoutTrailingBlanks(row.label));
+  line += SEPARATOR;
+  line += modeName(row.mode);
+  appendNumber(line, row.confidencePercent);
+  line += SEPARATOR;
+  line += integerText(row.sizes);
+  line += SEPARATOR;
+  line += integerText(row.testedTotal);
+  line += SEPARATOR;
+  line += integerText(row.positiveTotal);
+  line += SEPARATOR;
+  line += caseName(row.estimateCase);
+  for (const auto& value : {row.lambda, row.lambdaLower, row.lambdaUpper, row.proportion,
+                            row.proportionLower, row.proportionUpper, row.chiSquared})
+    appendNumber(line, value);
+  line += SEPARATOR;
+  if (row.degreesOfFreedom) line += integerText(*row.degreesOfFreedom);
+  appendNumber(line, row.pValue);
+  line += LINE_END;
+  return line;
+}
+
+CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
+    : path_(path) {
+  // Opened without truncating, so that a file it must not be is seen on the
+  // open file itself and left as it was.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_PERMISSIONS);
+  if (fd < 0) fail();
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    ::close(fd);
+    fail();
+  }
+  for (const DistinctFile& other : mustDiffer) {
+    if (status.st_dev == other.device && status.st_ino == other.inode) {
+      ::close(fd);
+      raiseFault({" *** FAULT - CSV file must differ from the " + other.role + " ***"});
+    }
+  }
+  // A pipe or a terminal has nothing to truncate.
+  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    fail();
+  }
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    fail();
+  }
+  writeLine(std::string(CSV_HEADER) + LINE_END);
+}
+
+CsvFile::~CsvFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void CsvFile::fail() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  raiseFault({" *** FAULT - cannot write the CSV file " + path_ + " ***"});
+}
+
+void CsvFile::writeLine(std::string_view line) {
+  if (file_ == nullptr) fail();  // written after close, or after a failed write
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+    fail();
+}
+
+void CsvFile::write(const CsvRow& row) { writeLine(csvRecord(row)); }
+
+void CsvFile::close() {
+  if (file_ == nullptr) return;  // closed already
+  const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!flushed || !closed) fail();
+}
+
+}  // namespace kvalo

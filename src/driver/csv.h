@@ -1,0 +1,86 @@
+#pragma once
+// Machine-readable results beside the report: one CSV row per data set, every
+// number at full double precision where the report rounds it to two digits.
+// Comma separated, fields holding a comma, a quote or a line break quoted with
+// their quotes doubled, label bytes passed through as read, LF line ends.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data_set.h"
+
+namespace kvalo {
+
+/// The header row's column names, in order, without the line end.
+extern const std::string_view CSV_HEADER;
+
+/// One data set's values; an empty optional writes an empty field.
+struct CsvRow {
+  std::string label;  // as stored; its trailing blanks are not written
+  EstimationMode mode = EstimationMode::SeedProportion;
+  double confidencePercent = 0;
+  int sizes = 0;
+  std::int64_t testedTotal = 0;
+  std::int64_t positiveTotal = 0;
+  EstimateCase estimateCase = EstimateCase::Normal;
+  std::optional<double> lambda, lambdaLower, lambdaUpper;              // lambda units
+  std::optional<double> proportion, proportionLower, proportionUpper;  // SeedProportion only
+  std::optional<double> chiSquared;
+  std::optional<int> degreesOfFreedom;
+  std::optional<double> pValue;
+};
+
+/// The row's fields of a data set that come from its data and the run's settings.
+CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings);
+
+/// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
+std::string csvField(std::string_view text);
+
+/// The shortest text that reads back to the same double.
+std::string csvNumber(double value);
+
+/// The row's line, LF ended.
+std::string csvRecord(const CsvRow& row);
+
+/// A file the CSV file must not be, by device and inode, and what the fault calls it.
+struct DistinctFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string role;  // "data file", "output file"
+};
+
+/// The CSV file: the header row, then one row per data set, each flushed as it
+/// is written so that a fault later in the run leaves the rows before it. A
+/// failed create, write or close raises " *** FAULT - cannot write the CSV file
+/// NAME ***".
+class CsvFile {
+ public:
+  /// Creates or truncates the file at path and writes the header; an existing
+  /// file that is one of mustDiffer is left untouched and raises
+  /// " *** FAULT - CSV file must differ from the ROLE ***".
+  CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer);
+  /// Closes a file not closed yet without reporting: a fault is already on its way.
+  ~CsvFile();
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+
+  /// Writes one data set's row and flushes it to the file.
+  void write(const CsvRow& row);
+  /// Closes, raising the write fault if the data did not reach the file.
+  void close();
+
+ private:
+  void writeLine(std::string_view line);
+  [[noreturn]] void fail();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace kvalo

@@ -1,0 +1,202 @@
+#include "driver/csv.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "fault_testing.h"
+
+namespace kvalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* HEADER_LINE =
+    "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
+    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value\n";
+
+std::string fileContents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+DistinctFile identityOf(const fs::path& path, std::string role) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return {status.st_dev, status.st_ino, std::move(role)};
+}
+
+class CsvFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("kvalo_csv_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+  fs::path path(const char* name) const { return directory_ / name; }
+
+ private:
+  fs::path directory_;
+};
+
+TEST(CsvField, QuotesOnlyFieldsThatNeedIt) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Lot 7", "Lot 7"},
+      {"", ""},
+      {"Lot 7, 1994", "\"Lot 7, 1994\""},
+      {"the \"old\" lot", "\"the \"\"old\"\" lot\""},
+      {"\"", "\"\"\"\""},
+      {"ends in CR\r", "\"ends in CR\r\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"Prøve\tsemicolon;", "Prøve\tsemicolon;"},  // other bytes pass through as read
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.expected) << c.text;
+}
+
+TEST(CsvNumber, WritesTheShortestTextThatReadsBack) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {95.0, "95"},
+      {0.9499999787658453, "0.9499999787658453"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {static_cast<double>(0.327f), "0.3269999921321869"},  // a float32 P, widened
+      {1e-5, "1e-05"},
+      {0.0, "0"},
+      {5.3e18, "5.3e+18"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(csvNumber(c.value), c.expected);
+    EXPECT_EQ(std::strtod(csvNumber(c.value).c_str(), nullptr), c.value) << c.expected;
+  }
+}
+
+TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
+  const std::string label = "Lot 7, \"B\"" + std::string(70, ' ');
+  CsvRow row;
+  row.label = label;
+  row.mode = EstimationMode::SeedProportion;
+  row.confidencePercent = 95.0;
+  row.sizes = 3;
+  row.testedTotal = 60;
+  row.positiveTotal = 0;
+  row.estimateCase = EstimateCase::ZeroEstimate;
+  row.lambda = 0.0;
+  row.lambdaUpper = 0.25;
+  row.proportion = 0.0;
+  row.proportionUpper = 0.5;
+  row.chiSquared = 0.0;
+  row.degreesOfFreedom = 2;
+  row.pValue = 1.0;
+  EXPECT_EQ(csvRecord(row),
+            "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1\n");
+
+  CsvRow density;
+  density.label = std::string(80, ' ');
+  density.mode = EstimationMode::Density;
+  density.confidencePercent = 90.5;
+  density.sizes = 1;
+  density.testedTotal = 10;
+  density.positiveTotal = 10;
+  density.estimateCase = EstimateCase::InfiniteEstimate;
+  density.lambdaLower = 0.125;
+  EXPECT_EQ(csvRecord(density), ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,\n");
+}
+
+TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
+  DataSet dataSet;
+  dataSet.label.replace(0, 4, "Lot1");
+  dataSet.sizeCount = 3;
+  const int tested[] = {2000000000, 2000000000, 5};  // totals beyond a 32-bit integer
+  const int positive[] = {1, 2000000000, 4};
+  for (int i = 0; i < 3; ++i) {
+    dataSet.tested[i] = tested[i];
+    dataSet.positive[i] = positive[i];
+  }
+  RunSettings settings;
+  settings.estimationMode = EstimationMode::Density;
+  settings.confidencePercent = 99.0;
+  const CsvRow row = csvRowOf(dataSet, settings);
+  EXPECT_EQ(row.label, dataSet.label);
+  EXPECT_EQ(row.mode, EstimationMode::Density);
+  EXPECT_EQ(row.confidencePercent, 99.0);
+  EXPECT_EQ(row.sizes, 3);
+  EXPECT_EQ(row.testedTotal, 4000000005);
+  EXPECT_EQ(row.positiveTotal, 2000000005);
+}
+
+TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
+  const fs::path csv = path("results.csv");
+  writeFile(csv, "an older and much longer file that must not show through\n");
+  CsvFile file(csv, {});
+  EXPECT_EQ(fileContents(csv), HEADER_LINE);
+  CsvRow row;
+  row.label = "A";
+  file.write(row);
+  const std::string first =
+      std::string(HEADER_LINE) + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,\n";
+  EXPECT_EQ(fileContents(csv), first);  // on disk before the next data set begins
+  file.write(row);
+  file.close();
+  EXPECT_EQ(fileContents(csv), first + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,\n");
+  file.close();  // closing twice is harmless
+}
+
+TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
+  const fs::path data = path("lots.dat");
+  const fs::path output = path("lots.out");
+  const fs::path link = path("other.csv");
+  writeFile(data, "Lot1\n1\n1\n0\n1\n:\n");
+  writeFile(output, "report\r\n");
+  fs::create_hard_link(data, link);  // another name, the same file
+  const std::vector<DistinctFile> others = {identityOf(data, "data file"),
+                                            identityOf(output, "output file")};
+  const struct {
+    fs::path csv;
+    const char* fault;
+  } cases[] = {
+      {data, " *** FAULT - CSV file must differ from the data file ***"},
+      {link, " *** FAULT - CSV file must differ from the data file ***"},
+      {output, " *** FAULT - CSV file must differ from the output file ***"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(faultLinesOf([&] { CsvFile file(c.csv, others); }), std::vector<std::string>{c.fault})
+        << c.csv;
+  EXPECT_EQ(fileContents(data), "Lot1\n1\n1\n0\n1\n:\n");
+  EXPECT_EQ(fileContents(output), "report\r\n");
+
+  const fs::path fresh = path("fresh.csv");  // a new file is never one of them
+  CsvFile file(fresh, others);
+  file.close();
+  EXPECT_EQ(fileContents(fresh), HEADER_LINE);
+}
+
+TEST_F(CsvFileTest, AFileThatCannotBeWrittenIsAFault) {
+  const std::string missingDirectory = path("missing/results.csv");
+  EXPECT_EQ(faultLinesOf([&] { CsvFile file(missingDirectory, {}); }),
+            std::vector<std::string>{" *** FAULT - cannot write the CSV file " + missingDirectory +
+                                     " ***"});
+  // A full device takes the open but not the header.
+  EXPECT_EQ(faultLinesOf([] { CsvFile file("/dev/full", {}); }),
+            std::vector<std::string>{" *** FAULT - cannot write the CSV file /dev/full ***"});
+}
+
+}  // namespace
+}  // namespace kvalo

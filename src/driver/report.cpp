@@ -1,0 +1,158 @@
+#include "driver/report.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "driver/channel.h"
+#include "driver/field_editing.h"
+#include "driver/trimming.h"
+#include "estimation/goodness_of_fit.h"
+#include "startup/text.h"
+
+namespace kvalo {
+
+namespace {
+
+constexpr Float32 SEED_ROUNDING = 0.1f;  // a size typed as 4.9999 still counts 5 seeds
+constexpr int LABEL_SHOWN = 79;
+constexpr int TRIMMED_DIGITS = 2;
+// Every proportion in a limits line stands after the level (F4.1) and " % confidence
+// limits ": its full stops are counted from here, so that a level printed as
+// "****" (99.95 or more) takes no number's place.
+constexpr int FIRST_LIMIT_COLUMN = 4 + 21 + 1;
+
+const std::string RULE(49, '-');
+
+const Layout HEADING = {SLASH(), X(1), A(LABEL_SHOWN), SLASH(), SLASH(), X(1), RULE};
+const Layout DENSITY_HEAD = {X(1), "   Concentrn    No. samples       No.      Fitted"};
+const Layout SEED_HEAD = {X(1), "   No. seeds    No. samples       No.      Fitted"};
+const Layout HEAD_SECOND = {X(1), "   in sample      tested       positive     value", SLASH(),
+                            X(1), RULE};
+const Layout DENSITY_ROW = {X(1), F(12, 6), I(12), I(12), F(12, 1)};
+const Layout SEED_ROW = {X(1), I(12), I(12), I(12), F(12, 1)};
+const Layout TABLE_END = {X(1), RULE, SLASH()};
+
+const Layout DENSITY_ESTIMATE = {X(1), "Estimated density = ", G(14, 2)};
+const Layout DENSITY_LIMITS = {X(1), F(4, 1), " % confidence limits ", G(14, 2), " to ", G(14, 2)};
+const Layout DENSITY_ZERO = {X(1), "Estimated density = 0",     SLASH(),
+                             X(1), "Upper confidence limit = ", G(14, 2)};
+const Layout DENSITY_INFINITE = {X(1), "Estimated density = infinity", SLASH(),
+                                 X(1), "Lower confidence limit = ",    G(14, 2)};
+
+const Layout SEED_ESTIMATE = {"Estimated proportion of infected seeds = ", F(12, 10)};
+const Layout SEED_LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)};
+const Layout SEED_ZERO = {X(1), "Estimated proportion of infected seeds = 0"};
+const Layout SEED_ZERO_LIMITS = {F(4, 1), " % confidence limits 0 to ", F(12, 10)};
+const Layout SEED_INFINITE = {X(1), "Estimated proportion of infected seeds = 1"};
+const Layout SEED_INFINITE_LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to 1"};
+
+const Layout FIT_LOW_P = {
+    X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P < 0.001)"};
+const Layout FIT = {
+    "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"};
+const Layout NO_FIT = {X(1), "No goodness-of-fit test available"};
+
+// Formats a line holding proportions into the work line, trims the limits
+// that stand from FIRST_LIMIT_COLUMN on (limitCount of them) and writes it.
+void writeTrimmedLimits(Channel& out, Channel& faultChannel, const Layout& layout, Values values,
+                        int limitCount) {
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  renderInto(workLine, layout, values);
+  for (int number = 0; number < limitCount; ++number)
+    FMT1(workLine, TRIMMED_DIGITS, number, true, faultChannel, FIRST_LIMIT_COLUMN);
+  writeWorkLine(out, workLine);
+}
+
+void writeDensityEstimate(Channel& out, const ReportedEstimate& reported, double level) {
+  switch (reported.estimateCase) {
+    case EstimateCase::Normal:
+      out.write(DENSITY_ESTIMATE, {reported.estimate});
+      out.write(DENSITY_LIMITS, {level, reported.lowerLimit, reported.upperLimit});
+      return;
+    case EstimateCase::ZeroEstimate:
+      out.write(DENSITY_ZERO, {reported.upperLimit});
+      return;
+    case EstimateCase::InfiniteEstimate:
+      out.write(DENSITY_INFINITE, {reported.lowerLimit});
+      return;
+  }
+}
+
+void writeSeedEstimate(Channel& out, Channel& faultChannel, const ReportedEstimate& reported,
+                       double level) {
+  switch (reported.estimateCase) {
+    case EstimateCase::Normal: {
+      std::string workLine(WORK_LINE_LENGTH, ' ');
+      renderInto(workLine, SEED_ESTIMATE, {reported.estimate});
+      FMT1(workLine, TRIMMED_DIGITS, 0, true, faultChannel);
+      writeWorkLine(out, workLine);
+      writeTrimmedLimits(out, faultChannel, SEED_LIMITS,
+                         {level, reported.lowerLimit, reported.upperLimit}, 2);
+      return;
+    }
+    case EstimateCase::ZeroEstimate:
+      out.write(SEED_ZERO);
+      writeTrimmedLimits(out, faultChannel, SEED_ZERO_LIMITS, {level, reported.upperLimit}, 1);
+      return;
+    case EstimateCase::InfiniteEstimate:
+      out.write(SEED_INFINITE);
+      writeTrimmedLimits(out, faultChannel, SEED_INFINITE_LIMITS, {level, reported.lowerLimit}, 1);
+      return;
+  }
+}
+
+}  // namespace
+
+void writeWorkLine(Channel& out, const std::string& workLine) {
+  out.writeLine(" " + workLine.substr(0, static_cast<std::size_t>(STRLEN(workLine))));
+}
+
+std::int64_t seedCount(double sampleSize) {
+  const double seeds = sampleSize + static_cast<double>(SEED_ROUNDING);
+  // 2^63 is the first value a 64-bit integer cannot hold; NaN saturates too.
+  constexpr double BEYOND_INT64 = 9223372036854775808.0;
+  if (!(seeds < BEYOND_INT64)) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(seeds);  // truncates toward zero
+}
+
+void writeTableHead(Channel& out, EstimationMode mode, std::string_view label) {
+  out.write(HEADING, {label});
+  out.write(mode == EstimationMode::Density ? DENSITY_HEAD : SEED_HEAD);
+  out.write(HEAD_SECOND);
+}
+
+void writeTableRow(Channel& out, EstimationMode mode, double sampleSize, int tested, int positive,
+                   double fitted) {
+  if (mode == EstimationMode::Density) {
+    out.write(DENSITY_ROW, {sampleSize, tested, positive, fitted});
+    return;
+  }
+  out.write(SEED_ROW, {seedCount(sampleSize), tested, positive, fitted});
+}
+
+void writeTableEnd(Channel& out) { out.write(TABLE_END); }
+
+void writeEstimateLines(Channel& out, Channel& faultChannel, EstimationMode mode,
+                        const ReportedEstimate& reported, double confidencePercent) {
+  if (mode == EstimationMode::Density) {
+    writeDensityEstimate(out, reported, confidencePercent);
+    return;
+  }
+  writeSeedEstimate(out, faultChannel, reported, confidencePercent);
+}
+
+void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
+  if (isBelowReportedP(P)) {
+    out.write(FIT_LOW_P, {chiSquared, degreesOfFreedom});
+    return;
+  }
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  renderInto(workLine, FIT, {chiSquared, degreesOfFreedom, P});
+  REMSP(workLine);
+  writeWorkLine(out, workLine);
+}
+
+void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
+
+}  // namespace kvalo

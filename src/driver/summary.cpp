@@ -1,0 +1,95 @@
+#include "driver/summary.h"
+
+#include <string>
+
+#include "driver/channel.h"
+#include "driver/field_editing.h"
+#include "driver/report.h"
+#include "driver/trimming.h"
+
+namespace kvalo {
+
+namespace {
+
+constexpr int TRIMMED_DIGITS = 2;
+// The numbers of a proportion row stand after the blank and the label: its
+// full stops are counted from there, so that a label holding one never puts
+// the trimming on the wrong number.
+constexpr int FIRST_NUMBER_COLUMN = 1 + SUMMARY_LABEL_LENGTH + 1;
+
+const std::string RULE(52, '-');
+
+const Layout HEADING = {SLASH(),
+                        SLASH(),
+                        X(8),
+                        "S U M M A R Y   O F   R E S U L T S",
+                        SLASH(),
+                        SLASH(),
+                        X(1),
+                        RULE,
+                        SLASH(),
+                        X(1),
+                        "             Proportion",
+                        SLASH(),
+                        X(1),
+                        " Data-set     infected     Lower limit   Upper limit",
+                        SLASH(),
+                        X(1),
+                        RULE};
+const Layout CLOSING = {X(1), RULE};
+
+const Layout DENSITY_INFINITE = {X(1), A(10), "      infinity", G(14, 2), "      infinity"};
+const Layout DENSITY_ZERO = {X(1), A(10), "      0             0       ", G(14, 2)};
+const Layout DENSITY_VALUE = {X(1), A(10), G(14, 2, 3)};
+const Layout SEED_INFINITE = {X(1), A(10), "  1           ", F(14, 10), "  1           "};
+const Layout SEED_ZERO = {X(1), A(10), "  0             0           ", F(14, 10)};
+const Layout SEED_VALUE = {X(1), A(10), F(14, 10, 3)};
+
+// The marks are told by threshold, not by equality.
+bool isInfiniteMark(double estimate) { return estimate < -1.5; }
+bool isZeroMark(double estimate) { return estimate < -0.5; }
+
+void writeDensityRow(Channel& out, const SummaryEntry& row) {
+  const std::string_view label = row.labelText();
+  if (isInfiniteMark(row.estimate)) {
+    out.write(DENSITY_INFINITE, {label, row.lowerLimit});
+  } else if (isZeroMark(row.estimate)) {
+    out.write(DENSITY_ZERO, {label, row.upperLimit});
+  } else {
+    out.write(DENSITY_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
+  }
+}
+
+void writeSeedRow(Channel& out, Channel& faultChannel, const SummaryEntry& row) {
+  const std::string_view label = row.labelText();
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  int numbers = 1;
+  if (isInfiniteMark(row.estimate)) {
+    renderInto(workLine, SEED_INFINITE, {label, row.lowerLimit});
+  } else if (isZeroMark(row.estimate)) {
+    renderInto(workLine, SEED_ZERO, {label, row.upperLimit});
+  } else {
+    renderInto(workLine, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
+    numbers = 3;
+  }
+  // Without closing up, every trimmed number keeps its column under its head.
+  for (int number = 0; number < numbers; ++number)
+    FMT1(workLine, TRIMMED_DIGITS, number, false, faultChannel, FIRST_NUMBER_COLUMN);
+  writeWorkLine(out, workLine);
+}
+
+}  // namespace
+
+void writeSummary(Channel& out, Channel& faultChannel, EstimationMode mode, SummaryStore& rows) {
+  out.write(HEADING);
+  rows.forEach([&](const SummaryEntry& row) {
+    if (mode == EstimationMode::Density) {
+      writeDensityRow(out, row);
+    } else {
+      writeSeedRow(out, faultChannel, row);
+    }
+  });
+  out.write(CLOSING);
+}
+
+}  // namespace kvalo

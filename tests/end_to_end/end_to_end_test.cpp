@@ -1,0 +1,199 @@
+// Whole runs of the built program, one per folder beside this file. A case
+// folder holds:
+//   replies    what is typed: the program's standard input (absent: none)
+//   input/     files copied into a fresh working directory before the run
+//   expected/  files the run must leave there, byte for byte
+//   stdout, stderr, status   the expected streams and exit status
+// Every file in the working directory afterwards must be one of expected/ or
+// an unchanged file of input/. The report header's clock time and the
+// organisation notice of its title are the only parts masked.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
+constexpr auto RUN_TIME_LIMIT = std::chrono::seconds(60);
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(CASES_DIR))
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Replaces, on a line that starts with `prefix` (after an optional control
+// blank), the characters after the prefix: every one by `fill`, or only the
+// digits when digitsOnly. A line break is "\r\n" in the file, "\n" on the console.
+void maskLines(std::string& text, const std::string& prefix, char fill, bool digitsOnly) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t at = start;
+    if (text.compare(at, 1, " ") == 0) ++at;
+    if (text.compare(at, prefix.size(), prefix) == 0) {
+      for (std::size_t i = at + prefix.size(); i < end && text[i] != '\r'; ++i)
+        if (!digitsOnly || (text[i] >= '0' && text[i] <= '9')) text[i] = fill;
+    }
+    start = end + 1;
+  }
+}
+
+std::string masked(std::string text) {
+  maskLines(text, "Time: ", '#', true);
+  maskLines(text, "Kvalo (Version 1.0)", '~', false);
+  return text;
+}
+
+// Shows where two texts part, line by line, with the line ends made visible.
+std::string difference(const std::string& expected, const std::string& actual) {
+  auto visible = [](const std::string& line) {
+    std::string shown;
+    for (char c : line) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
+    return "[" + shown + "]";
+  };
+  std::size_t lineStart = 0;
+  int line = 1;
+  const std::size_t common = std::min(expected.size(), actual.size());
+  std::size_t i = 0;
+  while (i < common && expected[i] == actual[i]) {
+    if (expected[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+    ++i;
+  }
+  auto lineAt = [&](const std::string& text) {
+    const std::size_t end = text.find('\n', lineStart);
+    return visible(text.substr(lineStart, end == std::string::npos ? end : end - lineStart));
+  };
+  std::ostringstream out;
+  out << "first difference in line " << line << ", column " << (i - lineStart + 1)
+      << "\n  expected " << lineAt(expected) << "\n  actual   " << lineAt(actual) << "\n  (lengths "
+      << expected.size() << " and " << actual.size() << ")";
+  return out.str();
+}
+
+// Runs the program in workDir with stdin from `replies`, stdout and stderr into
+// the two files; returns the exit status, or -signal when it was killed.
+int runProgram(const fs::path& workDir, const fs::path& replies, const fs::path& outPath,
+               const fs::path& errPath) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(replies.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child < 0) return -1000;
+  const auto deadline = std::chrono::steady_clock::now() + RUN_TIME_LIMIT;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
+}
+
+// The regular files of a directory, by name.
+std::map<std::string, fs::path> filesIn(const fs::path& dir) {
+  std::map<std::string, fs::path> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = entry.path();
+  return files;
+}
+
+class EndToEnd : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvalo-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    fs::create_directory(scratch_ / "work");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(scratch_);
+  }
+  fs::path scratch_;
+};
+
+TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
+  const fs::path caseDir = CASES_DIR / GetParam();
+  const fs::path work = scratch_ / "work";
+  const auto inputs = filesIn(caseDir / "input");
+  for (const auto& [name, path] : inputs) fs::copy_file(path, work / name);
+  fs::path replies = caseDir / "replies";
+  if (!fs::exists(replies)) replies = "/dev/null";
+
+  const int status = runProgram(work, replies, scratch_ / "stdout", scratch_ / "stderr");
+
+  SCOPED_TRACE("case " + GetParam() + ", left in " + scratch_.string());
+  EXPECT_EQ(std::to_string(status) + "\n", readFile(caseDir / "status")) << "exit status";
+  for (const char* stream : {"stdout", "stderr"}) {
+    const std::string expected = masked(readFile(caseDir / stream));
+    const std::string actual = masked(readFile(scratch_ / stream));
+    EXPECT_TRUE(expected == actual) << stream << ": " << difference(expected, actual);
+  }
+
+  const auto expectedFiles = filesIn(caseDir / "expected");
+  const auto left = filesIn(work);
+  for (const auto& [name, path] : expectedFiles) {
+    if (!left.count(name)) {
+      ADD_FAILURE() << "the run left no file " << name;
+      continue;
+    }
+    const std::string expected = masked(readFile(path));
+    const std::string actual = masked(readFile(left.at(name)));
+    EXPECT_TRUE(expected == actual) << name << ": " << difference(expected, actual);
+  }
+  for (const auto& [name, path] : left) {
+    if (expectedFiles.count(name)) continue;
+    if (!inputs.count(name)) {
+      ADD_FAILURE() << "the run left an unexpected file " << name;
+      continue;
+    }
+    EXPECT_TRUE(readFile(path) == readFile(inputs.at(name))) << "the run changed " << name;
+  }
+}
+
+// Case folders are named in snake case, which is also a valid test name.
+std::string testNameOf(const testing::TestParamInfo<std::string>& param) { return param.param; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(caseNames()), testNameOf);
+
+}  // namespace
