@@ -28,8 +28,10 @@ mkdir -p "$artifacts"
 # file of the tests, faulty ones included.
 seeds=$work/seeds
 mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run"
-find examples tests -name '*.dat' -type f -exec cp -t "$seeds/reader" {} +
-cp "$seeds/reader/." -rT "$seeds/run"
+for dir in examples tests; do
+  [ -d "$dir" ] && find "$dir" -name '*.dat' -type f -exec cp -t "$seeds/reader" {} +
+done
+cp -rT "$seeds/reader" "$seeds/run"
 
 for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"

@@ -38,6 +38,14 @@ std::string contentsOf(const std::string& name) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The run must close every file it opened, also when a fault ends it.
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -87,9 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     require(static_cast<bool>(file.flush()), "the data file is written");
   }
+  const int descriptors = openDescriptors();
   for (const char* level : {"95", "-90"}) {
     runOnce(reportName, level);
     runOnce("*", level);
   }
+  require(openDescriptors() == descriptors, "every file the run opened is closed");
   return 0;
 }
