@@ -108,6 +108,7 @@ class PtyChild {
   }
   bool started() const { return pid_ > 0; }
   int master() const { return master_; }
+  pid_t pid() const { return pid_; }
 
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -214,6 +215,23 @@ TEST(Keyboard, TerminalModeIsRestoredOnInterrupt) {
   ASSERT_EQ(tcgetattr(child.master(), &mode), 0);
   EXPECT_TRUE(mode.c_lflag & ICANON);
   EXPECT_TRUE(mode.c_lflag & ECHO);
+}
+
+TEST(Keyboard, IgnoredSignalStaysIgnoredAtAPause) {
+  PtyChild child([] {
+    signal(SIGHUP, SIG_IGN);  // as under nohup
+    Keyboard keyboard(STDIN_FILENO);
+    say("<pause>");
+    keyboard.waitForKey();
+    say("<key>");
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("<pause>", PROMPT_WAIT_MS));
+  ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+  EXPECT_FALSE(child.readUntil("<key>", QUIET_MS));
+  child.type("x");
+  EXPECT_TRUE(child.readUntil("<key>", PROMPT_WAIT_MS)) << child.output();
+  EXPECT_EQ(child.wait(), 0);
 }
 
 // The whole program at a terminal: two data sets on the screen pause twice,
