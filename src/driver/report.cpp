@@ -107,7 +107,11 @@ void writeSeedEstimate(Channel& out, Channel& faultChannel, const ReportedEstima
 }  // namespace
 
 void writeWorkLine(Channel& out, const std::string& workLine) {
-  out.writeLine(" " + workLine.substr(0, static_cast<std::size_t>(STRLEN(workLine))));
+  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
+  // overlapping copy and stops the build.
+  std::string line(1, ' ');
+  line.append(workLine, 0, static_cast<std::size_t>(STRLEN(workLine)));
+  out.writeLine(line);
 }
 
 std::int64_t seedCount(double sampleSize) {
