@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a fixed time with a
+# fixed seed, the three side by side. Fails on any crash, leak, sanitizer
+# report or input that takes over a second; the input that did it is kept in
+# the build dir's fuzz-artifacts/.
+#
+#   bash fuzz/run.sh                 60 s per target
+#   bash fuzz/run.sh 3600            an hour per target
+#   KVALO_FUZZ_CORPUS=dir bash fuzz/run.sh 3600
+#                                    keep what the runs learn in dir/<target>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${KVALO_FUZZ_BUILD:-build-fuzz}
+targets=(field_editing reader run)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+corpus=${KVALO_FUZZ_CORPUS:-$work/corpus}
+artifacts=$PWD/$build/fuzz-artifacts
+mkdir -p "$artifacts"
+
+# Whole data files seed the reader and the run: the examples and every data
+# file of the tests, faulty ones included.
+seeds=$work/seeds
+mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run"
+for dir in examples tests; do
+  [ -d "$dir" ] && find "$dir" -name '*.dat' -type f -exec cp -t "$seeds/reader" {} +
+done
+cp -rT "$seeds/reader" "$seeds/run"
+
+for target in "${targets[@]}"; do
+  mkdir -p "$corpus/$target"
+  # A data file of 8 KB holds dozens of data sets; the second's timeout is
+  # far above any sound input's time.
+  "$build/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=1 \
+    -detect_leaks=1 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$target-" "$corpus/$target" "$seeds/$target" \
+    >"$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")
+    echo "fuzz_$target: ${runs:-?} executions in ${seconds} s, nothing found"
+  else
+    failed=1
+    echo "fuzz_$target FAILED; its log ends:"
+    tail -n 60 "$work/$target.log"
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "The inputs that failed are in $artifacts"
+  exit 1
+fi
