@@ -30,9 +30,9 @@ std::string dilutionSeriesFile(int K) {
     const char* const separator = i == 0 ? "" : i % 10 == 0 ? "\n" : " ";
     char size[32];
     std::snprintf(size, sizeof size, "%g", 100 * std::pow(0.5, i));
-    sizes += separator + std::string(size);
-    positives += separator + std::to_string(20 - 20 * i / K);
-    tested += separator + std::string("20");
+    sizes.append(separator).append(size);
+    positives.append(separator).append(std::to_string(20 - 20 * i / K));
+    tested.append(separator).append("20");
   }
   dataSet += sizes + '\n' + positives + '\n' + tested + " :\n\n";
   std::string file;

@@ -1,8 +1,8 @@
 #include "driver/report.h"
 
-#include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "driver/channel.h"
 #include "driver/field_editing.h"
@@ -17,10 +17,12 @@ namespace {
 constexpr Float32 SEED_ROUNDING = 0.1f;  // a size typed as 4.9999 still counts 5 seeds
 constexpr int LABEL_SHOWN = 79;
 constexpr int TRIMMED_DIGITS = 2;
-// Every proportion in a limits line stands after the level (F4.1) and " % confidence
-// limits ": its full stops are counted from here, so that a level printed as
-// "****" (99.95 or more) takes no number's place.
-constexpr int FIRST_LIMIT_COLUMN = 4 + 21 + 1;
+// Every proportion in a limits line stands after the level (F4.1) and the words
+// " % confidence limits ": its full stops are counted from there, so that a
+// level printed as "****" (99.95 or more) takes no number's place.
+constexpr int LEVEL_WIDTH = 4;
+constexpr std::string_view LIMITS_WORDS = " % confidence limits ";
+constexpr int FIRST_LIMIT_COLUMN = LEVEL_WIDTH + static_cast<int>(LIMITS_WORDS.size()) + 1;
 
 const std::string RULE(49, '-');
 
@@ -105,7 +107,11 @@ void writeSeedEstimate(Channel& out, Channel& faultChannel, const ReportedEstima
 }  // namespace
 
 void writeWorkLine(Channel& out, const std::string& workLine) {
-  out.writeLine(" " + workLine.substr(0, static_cast<std::size_t>(STRLEN(workLine))));
+  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
+  // overlapping copy and stops the build.
+  std::string line(1, ' ');
+  line.append(workLine, 0, static_cast<std::size_t>(STRLEN(workLine)));
+  out.writeLine(line);
 }
 
 std::int64_t seedCount(double sampleSize) {

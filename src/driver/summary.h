@@ -14,6 +14,7 @@ class Channel;
 constexpr double ZERO_ESTIMATE_MARK = -1.0;
 /// Estimate of a data set whose every sample was positive: its estimate is infinite.
 constexpr double INFINITE_ESTIMATE_MARK = -2.0;
+
 /// Writes the heading, the column heads, one row per data set and the closing
 /// rule; trimming faults go to faultChannel.
 void writeSummary(Channel& out, Channel& faultChannel, EstimationMode mode, SummaryStore& rows);

@@ -80,10 +80,9 @@ class KeyMode {
     waitingMode.c_cc[VTIME] = 0;
     terminalFd = fd;
     for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
-      struct sigaction action {};
-      action.sa_handler = onInterrupt;
-      sigemptyset(&action.sa_mask);
-      sigaction(INTERRUPTS[i], &action, &savedActions[i]);
+      sigaction(INTERRUPTS[i], nullptr, &savedActions[i]);
+      // A signal ignored (as nohup ignores a hangup) stays ignored.
+      if (savedActions[i].sa_handler != SIG_IGN) catchInterrupt(INTERRUPTS[i]);
     }
     active_ = true;
     // TCSANOW keeps keys typed ahead: they answer the pause.

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +108,7 @@ class PtyChild {
   }
   bool started() const { return pid_ > 0; }
   int master() const { return master_; }
+  pid_t pid() const { return pid_; }
 
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -212,6 +215,63 @@ TEST(Keyboard, TerminalModeIsRestoredOnInterrupt) {
   ASSERT_EQ(tcgetattr(child.master(), &mode), 0);
   EXPECT_TRUE(mode.c_lflag & ICANON);
   EXPECT_TRUE(mode.c_lflag & ECHO);
+}
+
+TEST(Keyboard, IgnoredSignalStaysIgnoredAtAPause) {
+  PtyChild child([] {
+    signal(SIGHUP, SIG_IGN);  // as under nohup
+    Keyboard keyboard(STDIN_FILENO);
+    say("<pause>");
+    keyboard.waitForKey();
+    say("<key>");
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("<pause>", PROMPT_WAIT_MS));
+  ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+  EXPECT_FALSE(child.readUntil("<key>", QUIET_MS));
+  child.type("x");
+  EXPECT_TRUE(child.readUntil("<key>", PROMPT_WAIT_MS)) << child.output();
+  EXPECT_EQ(child.wait(), 0);
+}
+
+// The whole program at a terminal: two data sets on the screen pause twice,
+// before the second report and before the summary.
+TEST(Keyboard, CursorKeyAnswersOnePauseOfTheProgram) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kvalo-pause-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path directory = pattern;
+  std::ofstream(directory / "seeds.dat") << "Lot A\n2\n10 100\n1 5\n20 20\n:\n"
+                                            "Lot B\n1\n50\n3\n10\n:\n";
+  {
+    PtyChild kvalo([&directory] {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    ASSERT_TRUE(kvalo.started());
+    const std::string PAUSE = "Press any key to continue";
+    ASSERT_TRUE(kvalo.readUntil("[Default  extension .DAT] : ", PROMPT_WAIT_MS));
+    kvalo.type("seeds\n");
+    ASSERT_TRUE(kvalo.readUntil("[SEEDS.OUT] : ", PROMPT_WAIT_MS));
+    kvalo.type("*\n");
+    ASSERT_TRUE(kvalo.readUntil("[Default is 95.0] : ", PROMPT_WAIT_MS));
+    kvalo.type("\n");
+    ASSERT_TRUE(kvalo.readUntil(PAUSE, PROMPT_WAIT_MS)) << kvalo.output();
+    kvalo.type("\x1b[A");
+    ASSERT_TRUE(kvalo.readUntil(PAUSE, PROMPT_WAIT_MS)) << kvalo.output();
+    // The rest of the cursor key's sequence must not answer the second pause.
+    EXPECT_FALSE(kvalo.readUntil("S U M M A R Y", QUIET_MS)) << kvalo.output();
+    kvalo.type("x");
+    EXPECT_TRUE(kvalo.readUntil("S U M M A R Y", PROMPT_WAIT_MS)) << kvalo.output();
+    const int status = kvalo.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kvalo.output();
+    termios mode;
+    ASSERT_EQ(tcgetattr(kvalo.master(), &mode), 0);
+    EXPECT_TRUE(mode.c_lflag & ICANON);
+    EXPECT_TRUE(mode.c_lflag & ECHO);
+  }
+  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "driver/report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "driver/channel.h"
+
+namespace kvalo {
+namespace {
+
+using ::testing::ElementsAre;
+using Lines = std::vector<std::string>;
+
+Lines estimateLines(EstimationMode mode, ReportedEstimate reported, double level,
+                    Lines* faults = nullptr) {
+  LineRecorder out, faultChannel;
+  writeEstimateLines(out, faultChannel, mode, reported, level);
+  if (faults) *faults = faultChannel.lines;
+  return out.lines;
+}
+
+constexpr auto NORMAL = EstimateCase::Normal;
+constexpr auto ZERO = EstimateCase::ZeroEstimate;
+constexpr auto INFINITE = EstimateCase::InfiniteEstimate;
+constexpr auto DENSITY = EstimationMode::Density;
+constexpr auto SEEDS = EstimationMode::SeedProportion;
+
+TEST(Report, DensityEstimateLinesKeepTheFieldsTrailingBlanks) {
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 5.3, 2.1, 13.0}, 95.0),
+              ElementsAre(" Estimated density =        5.3    ",
+                          " 95.0 % confidence limits        2.1     to        13.    "));
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 530, 210, 1300}, 95.0),
+              ElementsAre(" Estimated density =       0.53E+03",
+                          " 95.0 % confidence limits       0.21E+03 to       0.13E+04"));
+  EXPECT_THAT(estimateLines(DENSITY, {ZERO, -1, -1, 0.54468}, 95.0),
+              ElementsAre(" Estimated density = 0", " Upper confidence limit =       0.54    "));
+  EXPECT_THAT(
+      estimateLines(DENSITY, {INFINITE, 1e7, 64.18, -1}, 95.0),
+      ElementsAre(" Estimated density = infinity", " Lower confidence limit =        64.    "));
+}
+
+TEST(Report, ProportionsAreTrimmedToTwoSignificantDigits) {
+  const double estimate = toFloat32(0.0123456791);
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, estimate, 0.0045678901, 0.0312345678}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.012",
+                          " 95.0 % confidence limits 0.0046 to 0.031"));
+  // A level below 10 keeps the blank its field leads with.
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, estimate, 0.0045678901, 0.0312345678}, 5.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.012",
+                          "  5.0 % confidence limits 0.0046 to 0.031"));
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, -1, -1, 0.0005989669}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0",
+                          " 95.0 % confidence limits 0 to 0.00060"));
+  EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 1, 0.0389356197, -1}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 1",
+                          " 95.0 % confidence limits 0.039 to 1"));
+}
+
+TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
+  Lines faults;
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.0123, 0.0045678901, 0.0312345678}, 99.95, &faults),
+              ElementsAre(" Estimated proportion of infected seeds = 0.012",
+                          " **** % confidence limits 0.0046 to 0.031"));
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, -1, -1, 0.0312345678}, 99.99, &faults),
+              ElementsAre(" Estimated proportion of infected seeds = 0",
+                          " **** % confidence limits 0 to 0.031"));
+  EXPECT_TRUE(faults.empty());
+}
+
+TEST(Report, AProportionShownAsOneKeepsItsDecimalsAndIsReported) {
+  Lines faults;
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.5, 0.25, 1 - 1e-12}, 95.0, &faults),
+              ElementsAre(" Estimated proportion of infected seeds = 0.50",
+                          " 95.0 % confidence limits 0.25 to 1.0000000000"));
+  EXPECT_THAT(faults, ElementsAre(" Fault - no non-zero digits"));
+}
+
+TEST(Report, GoodnessOfFitLines) {
+  LineRecorder out;
+  writeGoodnessOfFit(out, 3.456, 3, 0.327f);
+  writeGoodnessOfFit(out, 3.456, 12, 0.327f);
+  writeGoodnessOfFit(out, 25.31, 10, 0.0009f);
+  writeGoodnessOfFit(out, 10.83, 1, 0.001f);  // 0.001 itself is printed as a value
+  writeNoGoodnessOfFit(out);
+  EXPECT_THAT(out.lines,
+              ElementsAre(" Goodness-of-fit chi-squared statistic = 3.46 ( 3 df; P = 0.327)",
+                          " Goodness-of-fit chi-squared statistic = 3.46 (12 df; P = 0.327)",
+                          " Goodness-of-fit chi-squared statistic =   25.31 (10 df; P < 0.001)",
+                          " Goodness-of-fit chi-squared statistic = 10.83 ( 1 df; P = 0.001)",
+                          " No goodness-of-fit test available"));
+}
+
+TEST(Report, TableRowsInBothModes) {
+  LineRecorder out;
+  writeTableRow(out, DENSITY, 0.5, 10, 4, 3.94);
+  writeTableRow(out, SEEDS, 5.0, 20, 20, 20.0);
+  writeTableRow(out, SEEDS, 4.9999, 1, 0, 0.04);
+  writeTableRow(out, SEEDS, 3e9, 1, 0, 0.0);    // more seeds than a 32-bit integer holds
+  writeTableRow(out, SEEDS, 1e300, 1, 1, 1.0);  // more than the field holds
+  EXPECT_THAT(out.lines, ElementsAre(" "
+                                     "    0.500000"
+                                     "          10"
+                                     "           4"
+                                     "         3.9",
+                                     " "
+                                     "           5"
+                                     "          20"
+                                     "          20"
+                                     "        20.0",
+                                     " "
+                                     "           5"
+                                     "           1"
+                                     "           0"
+                                     "         0.0",
+                                     " "
+                                     "  3000000000"
+                                     "           1"
+                                     "           0"
+                                     "         0.0",
+                                     " "
+                                     "************"
+                                     "           1"
+                                     "           1"
+                                     "         1.0"));
+}
+
+TEST(Report, SeedCountTruncatesAfterAddingATenth) {
+  EXPECT_EQ(seedCount(4.9999), 5);
+  EXPECT_EQ(seedCount(4.85), 4);
+  EXPECT_EQ(seedCount(5.0), 5);
+  EXPECT_EQ(seedCount(0.05), 0);
+  EXPECT_EQ(seedCount(3e9), 3000000000);
+  EXPECT_EQ(seedCount(1e300), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(Report, TableHeadShowsTheFirst79CharactersOfTheLabel) {
+  LineRecorder out;
+  const std::string label = std::string(79, 'L') + "X";
+  writeTableHead(out, SEEDS, label);
+  writeTableEnd(out);
+  const std::string rule = " " + std::string(49, '-');
+  EXPECT_THAT(out.lines,
+              ElementsAre("", " " + std::string(79, 'L'), "", rule,
+                          "    No. seeds    No. samples       No.      Fitted",
+                          "    in sample      tested       positive     value", rule, rule, ""));
+  LineRecorder density;
+  writeTableHead(density, DENSITY, label);
+  EXPECT_EQ(density.lines[4], "    Concentrn    No. samples       No.      Fitted");
+}
+
+}  // namespace
+}  // namespace kvalo
