@@ -6,19 +6,13 @@
 
 #include <string>
 
+#include "counting_channel.h"
 #include "driver/channel.h"
 #include "driver/field_editing.h"
 #include "driver/trimming.h"
 
 namespace kvalo {
 namespace {
-
-// Counts what it is given, so only the rendering is timed.
-class CountingChannel : public Channel {
- public:
-  void writeLine(std::string_view line) override { columns += line.size(); }
-  std::size_t columns = 0;
-};
 
 const Layout HEADING = {SLASH(), X(1), A(79), SLASH()};
 const Layout SEED_ROW = {X(1), I(12), I(12), I(12), F(12, 1)};

@@ -88,11 +88,17 @@ OutputFile::OutputFile(const std::string& path, std::string displayName)
   if (path.find('\0') != std::string::npos) fail();
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) fail();
-  std::setvbuf(file_, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
+  // The lines gather in pending_ and reach the file a buffer at a time, so
+  // the stream needs no buffer of its own.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  pending_.reserve(OUTPUT_BUFFER_SIZE);
 }
 
 OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  // The reports written before a fault stay in the file.
+  std::fwrite(pending_.data(), 1, pending_.size(), file_);
+  std::fclose(file_);
 }
 
 void OutputFile::fail() {
@@ -105,13 +111,18 @@ void OutputFile::fail() {
 
 void OutputFile::writeLine(std::string_view line) {
   if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
-      std::fputs("\r\n", file_) == EOF)
-    fail();
+  if (pending_.size() + line.size() + 2 > OUTPUT_BUFFER_SIZE) writePending();
+  pending_.append(line).append("\r\n");
+}
+
+void OutputFile::writePending() {
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) fail();
+  pending_.clear();
 }
 
 void OutputFile::close() {
   if (file_ == nullptr) return;  // closed already
+  writePending();
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;

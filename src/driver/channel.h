@@ -96,9 +96,11 @@ class OutputFile : public Channel {
 
  private:
   [[noreturn]] void fail();
+  void writePending();
 
   std::FILE* file_ = nullptr;
   std::string displayName_;
+  std::string pending_;  // lines not yet written, each ended by CR LF
 };
 
 /// Keeps the lines written to it, for tests of the code that writes them.

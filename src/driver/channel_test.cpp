@@ -99,6 +99,27 @@ TEST(OutputFile, WritesLinesUnchangedWithCarriageReturnLineFeed) {
   std::filesystem::remove(path);
 }
 
+TEST(OutputFile, EveryLineReachesTheFileClosedOrLeftByAFault) {
+  // Several buffers' worth, line lengths that never divide one evenly; a
+  // fault leaves the file to the destructor, and the reports before it stay.
+  std::string expected;
+  for (const bool closed : {true, false}) {
+    const auto path = temporaryPath(closed ? "closed" : "left");
+    expected.clear();
+    {
+      OutputFile file(path.string(), "LONG.OUT");
+      for (int i = 0; i < 20000; ++i) {
+        const std::string line = " line " + std::to_string(i) + std::string(i % 97, '.');
+        file.writeLine(line);
+        expected += line + "\r\n";
+      }
+      if (closed) file.close();
+    }
+    EXPECT_EQ(fileContents(path), expected) << (closed ? "closed" : "left by a fault");
+    std::filesystem::remove(path);
+  }
+}
+
 TEST(OutputFile, AFileThatCannotBeCreatedIsAFault) {
   const auto path = temporaryPath("missing_directory") / "X.OUT";
   try {

@@ -75,8 +75,17 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-/// A name as the file system gets it: the bytes typed, without the padding.
-std::string pathOf(const std::string& name) { return significant(name); }
+/// A reply without its trailing blanks: the name the file system gets, in
+/// full. Only the names shown are cut to their 60-character texts; opening a
+/// name cut short could read, or overwrite, a file the user never named.
+std::string typedName(std::string_view reply) {
+  std::size_t end = reply.size();
+  while (end > 0 && reply[end - 1] == ' ') --end;
+  return std::string(reply.substr(0, end));
+}
+
+/// A name as the program shows it: upper case, in its 60-character text.
+std::string shownName(const std::string& name) { return upperCase(fixedText(name, NAME_LENGTH)); }
 
 bool isReadableRegularFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;  // could name no file
@@ -98,17 +107,16 @@ struct DataFileName {
 DataFileName askDataFile(Console& console, Keyboard& keyboard) {
   for (;;) {
     console.screen().write(DATA_FILE_PROMPT);
-    std::string typed = fixedText(keyboard.readReply(), NAME_LENGTH);
-    if (STRLEN(typed) == 0) continue;
+    const std::string typed = typedName(keyboard.readReply());
+    if (typed.empty()) continue;
     if (STEMLN(typed) != -1) {
-      if (isReadableRegularFile(pathOf(typed))) return {typed, pathOf(typed)};
+      if (isReadableRegularFile(typed)) return {typed, typed};
     } else {
-      const std::string bare = significant(typed);
-      typed = fixedText(bare + ".DAT", NAME_LENGTH);
-      if (isReadableRegularFile(pathOf(typed))) return {typed, pathOf(typed)};
+      const std::string withExtension = typed + ".DAT";
+      if (isReadableRegularFile(withExtension)) return {withExtension, withExtension};
       // NAME.dat is the usual spelling on a file system that keeps letter case.
-      const std::string lowerCaseExtension = pathOf(fixedText(bare + ".dat", NAME_LENGTH));
-      if (isReadableRegularFile(lowerCaseExtension)) return {typed, lowerCaseExtension};
+      const std::string lowerCaseExtension = typed + ".dat";
+      if (isReadableRegularFile(lowerCaseExtension)) return {withExtension, lowerCaseExtension};
     }
     console.screen().write(MUST_EXIST);
   }
@@ -117,22 +125,22 @@ DataFileName askDataFile(Console& console, Keyboard& keyboard) {
 /// The stem of the data-file name: the name before its extension.
 std::string stemOf(const std::string& name) {
   const int length = STEMLN(name);
-  if (length > 0) return fixedText(name.substr(0, static_cast<std::size_t>(length)), NAME_LENGTH);
-  return name;  // ".DAT" alone, or a name cut before its extension
+  if (length > 0) return name.substr(0, static_cast<std::size_t>(length));
+  return name;  // ".DAT" alone
 }
 
 /// Asks for the output file; the name as typed, with its extension.
 std::string askOutputFile(Console& console, Keyboard& keyboard, const std::string& stem) {
-  const std::string shownStem = upperCase(stem);
+  const std::string shownStem = shownName(stem);
   std::string prompt(PROMPT_LENGTH, ' ');
   renderInto(prompt, OUTPUT_PROMPT_TEXT, {shownStem});
   // A stem of 40 or more is shown cut to 40; closing up there would eat the
   // blank before the colon.
   if (STRLEN(shownStem) < STEM_SHOWN) CPRESS(prompt, STRLEN(shownStem) + STEM_SHOWN + 1);
   console.screen().write(OUTPUT_PROMPT, {significant(prompt)});
-  std::string typed = fixedText(keyboard.readReply(), NAME_LENGTH);
-  if (STRLEN(typed) == 0) typed = fixedText(significant(stem) + ".OUT", NAME_LENGTH);
-  if (STEMLN(typed) == -1) typed = fixedText(significant(typed) + ".OUT", NAME_LENGTH);
+  std::string typed = typedName(keyboard.readReply());
+  if (typed.empty()) typed = stem + ".OUT";
+  if (STEMLN(typed) == -1) typed += ".OUT";
   return typed;
 }
 
@@ -226,9 +234,9 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   console.screen().write(BANNER);
 
   const DataFileName dataFile = askDataFile(console, keyboard);
-  run.dataFileName = upperCase(dataFile.typed);
+  run.dataFileName = shownName(dataFile.typed);
   const std::string typedOutput = askOutputFile(console, keyboard, stemOf(dataFile.typed));
-  settings.outputFileName = upperCase(typedOutput);
+  settings.outputFileName = shownName(typedOutput);
 
   FileIdentity dataIdentity;
   run.dataFilePath = dataFile.path;
@@ -246,14 +254,14 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   } else {
     settings.outputChannel = OUTPUT_FILE_CHANNEL;
     settings.reportToScreen = false;
-    const std::string path = pathOf(typedOutput);
-    const std::string shownName = significant(settings.outputFileName);
+    const std::string& path = typedOutput;
+    const std::string nameShown = significant(settings.outputFileName);
     // Checked before the output file is created: truncating it would destroy the data.
     FileIdentity outputIdentity;
     if (identify(path, outputIdentity) && outputIdentity.device == dataIdentity.device &&
         outputIdentity.inode == dataIdentity.inode)
       raiseFault({" *** FAULT - output file must differ from the data file ***"});
-    run.outputFile = std::make_unique<OutputFile>(path, shownName);
+    run.outputFile = std::make_unique<OutputFile>(path, nameShown);
     run.outputFilePath = path;
   }
   console.screen().write(BLANK_LINE);

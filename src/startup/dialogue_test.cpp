@@ -265,16 +265,21 @@ TEST_F(Dialogue, OutputFileMustNotBeTheDataFile) {
   }
 }
 
-TEST_F(Dialogue, NameCutTo60CannotBecomeItsOwnOutputFile) {
-  // Cut to 60, the name has no room for .DAT, and the default output name,
-  // cut too, names the data file itself.
-  const std::string name(60, 'c');
-  makeFile(name, SEEDS);
-  const Outcome outcome = start(name + "0123456789\n\n\n");
-  EXPECT_EQ(outcome.fault, MUST_DIFFER);
+TEST_F(Dialogue, NamesLongerThan60AreOpenedInFullAndShownCut) {
+  // Opening the names cut to 60 would read the file "ccc...c" (60 c's) and
+  // write over it with the report.
+  const std::string cut(60, 'c');
+  const std::string stem = cut + "0123456789";
+  makeFile(cut, "not the data\n");
+  makeFile(stem + ".dat", SEEDS);
+  const Outcome outcome = start(stem + "\n\n\n");
+  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
   EXPECT_EQ(outcome.screen,
-            BANNER + DATA_PROMPT + outputPrompt(std::string(40, 'C')) + LEVEL_PROMPT);
-  EXPECT_EQ(contentOf(name), SEEDS);
+            BANNER + DATA_PROMPT + outputPrompt(std::string(40, 'C')) + LEVEL_PROMPT + "\n");
+  EXPECT_EQ(outcome.run.dataFileName, std::string(60, 'C'));
+  EXPECT_EQ(outcome.run.settings.outputFileName, std::string(60, 'C'));
+  EXPECT_EQ(contentOf(cut), "not the data\n");
+  EXPECT_EQ(masked(contentOf(stem + ".OUT")), fileHeader(std::string(30, 'C')));
 }
 
 TEST_F(Dialogue, EndOfInputAtEveryPrompt) {

@@ -6,7 +6,9 @@
 //   stdout, stderr, status   the expected streams and exit status
 // Every file in the working directory afterwards must be one of expected/ or
 // an unchanged file of input/. The report header's clock time and the
-// organisation notice of its title are the only parts masked.
+// organisation notice of its title are the only parts masked. The folders are
+// listed when the test binary is built, so a new case shows in ctest after the
+// next build of kvalo_tests.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
