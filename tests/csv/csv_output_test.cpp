@@ -435,5 +435,14 @@ TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
   }
 }
 
+TEST_F(CsvOutput, AFileThatCannotBeWrittenEndsTheRunWithExitStatus1) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeFile(path("lots.dat"), LOTS);
+  fs::create_symlink("/dev/full", path("full.csv"));
+  const RunResult result = runKvalo({"--csv", "full.csv"}, "lots.dat\nlots.out\n95\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "\n*** FAULT - cannot write the CSV file full.csv ***\n");
+}
+
 }  // namespace
 }  // namespace kvalo
