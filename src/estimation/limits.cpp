@@ -52,6 +52,10 @@ void POSNEG(int K, const int r[], const int n[], const double x[], double& lower
     for (int i = 0; i < K; ++i) S += n[i] * x[i];
     lowerLimit = MISSING_LIMIT;
     upperLimit = -std::log(1 - confidenceFraction) / S;
+    // Sizes near the smallest doubles put the limit beyond the largest one;
+    // infinity is no limit to report.
+    if (!std::isfinite(upperLimit))
+      raiseFault({" *** FAULT - upper confidence limit too large to be represented ***"});
     noPositive = true;
     return;
   }
