@@ -28,9 +28,12 @@ mkdir -p "$artifacts"
 # file of the tests, faulty ones included.
 seeds=$work/seeds
 mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run"
-for dir in examples tests; do
-  [ -d "$dir" ] && find "$dir" -name '*.dat' -type f -exec cp -t "$seeds/reader" {} +
-done
+# Numbered, as data files of the same name stand in several test folders.
+count=0
+while IFS= read -r -d '' file; do
+  count=$((count + 1))
+  cp "$file" "$seeds/reader/$count.dat"
+done < <(find examples tests -name '*.dat' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
 
 for target in "${targets[@]}"; do

@@ -49,9 +49,11 @@ double LOGMPN(int K, const int r[], const int n[], const double x[]) {
   // range fault of SCORE2 or in the fault below.
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambda = std::exp(theta);
-    const double U = SCORE2(lambda, K, r, n, x);
+    double U;
+    double J;
+    scoreAndInformation(lambda, K, r, n, x, U, J);
     if (std::fabs(U) < SCORE_TOLERANCE) return theta;
-    theta += U / OBINF2(lambda, K, r, n, x);
+    theta += U / J;
   }
   raiseFault({" *** FAULT - iterative procedure for finding mle of",
               "             log(lambda) has not converged ***"});

@@ -14,15 +14,24 @@ constexpr Float32 SMALLEST_REPORTED_P = 0.001f;
 }  // namespace
 
 double DEV(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double L = 0;
+  double L;
+  double U;
+  logLikelihoodAndScore(lambda, K, r, n, x, L, U);
+  return L;
+}
+
+void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
+                           double& L, double& U) {
+  L = 0;
+  U = 0;
   for (int i = 0; i < K; ++i) {
     const double t = lambda * x[i];
     checkUnitsPerSample(t, "DEV");
     const double p = probabilityPositive(t);
     const int negatives = n[i] - r[i];
     L = (L + r[i] * std::log(p)) - negatives * t;
+    U -= scoreTerm(t, p, r[i], n[i]);
   }
-  return L;
 }
 
 int degreesOfFreedom(int K) { return K - 1; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "data_set.h"
 #include "fault.h"
 
 namespace kvalo {
@@ -21,21 +22,35 @@ double SCORE2(double lambda, int K, const int r[], const int n[], const double x
     const double t = lambda * x[i];
     checkUnitsPerSample(t, "SCORE2");
     const double p = probabilityPositive(t);
-    U -= (n[i] - r[i] / p) * t;
+    U -= scoreTerm(t, p, r[i], n[i]);
   }
   return U;
 }
 
 double OBINF2(double lambda, int K, const int r[], const int n[], const double x[]) {
-  // The score goes first so that an out-of-range row is reported as SCORE2's.
-  double J = -SCORE2(lambda, K, r, n, x);
+  double U;
+  double J;
+  scoreAndInformation(lambda, K, r, n, x, U, J);
+  return J;
+}
+
+void scoreAndInformation(double lambda, int K, const int r[], const int n[], const double x[],
+                         double& U, double& J) {
+  // J starts from the whole score, -U, and takes the rows' terms in order
+  // after it; so each term waits here until U is complete. The score's checks
+  // come first, so that an out-of-range row is reported as SCORE2's.
+  double terms[MAX_SIZES];
+  U = 0;
   for (int i = 0; i < K; ++i) {
     const double t = lambda * x[i];
+    checkUnitsPerSample(t, "SCORE2");
     const double p = probabilityPositive(t);
+    U -= scoreTerm(t, p, r[i], n[i]);
     const double tOverP = t / p;
-    J += tOverP * tOverP * ((1 - p) * r[i]);
+    terms[i] = tOverP * tOverP * ((1 - p) * r[i]);
   }
-  return J;
+  J = -U;
+  for (int i = 0; i < K; ++i) J += terms[i];
 }
 
 }  // namespace kvalo

@@ -24,4 +24,14 @@ double SCORE2(double lambda, int K, const int r[], const int n[], const double x
 /// OBINF2: the observed information -d2lnL/dtheta2 at lambda.
 double OBINF2(double lambda, int K, const int r[], const int n[], const double x[]);
 
+/// SCORE2 and OBINF2 at one lambda from one p per row, as a Newton step needs
+/// both: U and J are those routines' results to the bit, and a row out of
+/// range is SCORE2's fault. K is at most MAX_SIZES.
+void scoreAndInformation(double lambda, int K, const int r[], const int n[], const double x[],
+                         double& U, double& J);
+
+/// Row i's share of the score at t = lambda x_i, p = probabilityPositive(t),
+/// taken from the running sum in row order.
+inline double scoreTerm(double t, double p, int r, int n) { return (n - r / p) * t; }
+
 }  // namespace kvalo

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "estimation/goodness_of_fit.h"
 #include "fault_testing.h"
 
 namespace kvalo {
@@ -87,6 +88,38 @@ TEST(Likelihood, UnitsPerSampleOutsideTheLegalRangeAreTheScoreFault) {
     EXPECT_EQ(faultLinesOf([&] { SCORE2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
     // The information checks its rows through the score, under the score's name.
     EXPECT_EQ(faultLinesOf([&] { OBINF2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
+  }
+}
+
+TEST(Likelihood, OnePassGivesTheSeparateRoutinesResultsToTheBit) {
+  // The searches take their steps from these; a last bit changed would move
+  // a limit and, now and then, a printed digit. Rows of very different t
+  // make the order of summation show.
+  const int r[] = {10, 7, 3, 0, 1};
+  const int n[] = {10, 10, 10, 10, 50};
+  const double x[] = {100, 1, 0.1, 0.01, 3e-4};
+  for (const double lambda : {1e-3, 0.37, 2.5, 41.0, 7e4}) {
+    for (int K = 1; K <= 5; ++K) {
+      double U, J, L, scoreWithL;
+      scoreAndInformation(lambda, K, r, n, x, U, J);
+      logLikelihoodAndScore(lambda, K, r, n, x, L, scoreWithL);
+      const double score = SCORE2(lambda, K, r, n, x);
+      // J as defined: the whole score negated, then each row's term in order;
+      // ln L row by row.
+      double information = -score;
+      double logLikelihood = 0;
+      for (int i = 0; i < K; ++i) {
+        const double t = lambda * x[i];
+        const double p = -std::expm1(-t);
+        information += (t / p) * (t / p) * ((1 - p) * r[i]);
+        logLikelihood = (logLikelihood + r[i] * std::log(p)) - (n[i] - r[i]) * t;
+      }
+      EXPECT_EQ(U, score) << lambda << " K=" << K;
+      EXPECT_EQ(scoreWithL, score) << lambda << " K=" << K;
+      EXPECT_EQ(J, information) << lambda << " K=" << K;
+      EXPECT_EQ(J, OBINF2(lambda, K, r, n, x)) << lambda << " K=" << K;
+      EXPECT_EQ(L, logLikelihood) << lambda << " K=" << K;
+    }
   }
 }
 

@@ -33,9 +33,12 @@ double lowerLimitWithoutNegatives(int K, const int r[], const int n[], const dou
   double theta = std::log(-std::log(1 - std::exp(c * K / N))) - std::log(x[K - 1]);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambda = std::exp(theta);
-    const double g = c - DEV(lambda, K, r, n, x);
+    double L;
+    double U;
+    logLikelihoodAndScore(lambda, K, r, n, x, L, U);
+    const double g = c - L;
     if (std::fabs(g) < LOG_LIKELIHOOD_TOLERANCE) return lambda;
-    theta += g / SCORE2(lambda, K, r, n, x);
+    theta += g / U;
   }
   notConverged("lower confidence limit for");
 }
@@ -52,6 +55,10 @@ void POSNEG(int K, const int r[], const int n[], const double x[], double& lower
     for (int i = 0; i < K; ++i) S += n[i] * x[i];
     lowerLimit = MISSING_LIMIT;
     upperLimit = -std::log(1 - confidenceFraction) / S;
+    // Sizes near the smallest doubles put the limit beyond the largest one;
+    // infinity is no limit to report.
+    if (!std::isfinite(upperLimit))
+      raiseFault({" *** FAULT - upper confidence limit too large to be represented ***"});
     noPositive = true;
     return;
   }
@@ -83,16 +90,21 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambdaL = std::exp(thetaL);
     const double lambdaU = std::exp(thetaU);
-    const Float32 gL = toFloat32(T - DEV(lambdaL, K, r, n, x));
-    const Float32 gU = toFloat32(T - DEV(lambdaU, K, r, n, x));
+    // The scores come with the log-likelihoods; a row out of range is DEV's
+    // fault, at the lower limit first.
+    double logLikelihoodL, scoreL, logLikelihoodU, scoreU;
+    logLikelihoodAndScore(lambdaL, K, r, n, x, logLikelihoodL, scoreL);
+    logLikelihoodAndScore(lambdaU, K, r, n, x, logLikelihoodU, scoreU);
+    const Float32 gL = toFloat32(T - logLikelihoodL);
+    const Float32 gU = toFloat32(T - logLikelihoodU);
     if (std::fabs(gL) < LOG_LIKELIHOOD_TOLERANCE && std::fabs(gU) < LOG_LIKELIHOOD_TOLERANCE) {
       lowerLimit = lambdaL;
       upperLimit = lambdaU;
       return;
     }
     // Both move every time, even one already within the tolerance.
-    thetaL += gL / SCORE2(lambdaL, K, r, n, x);
-    thetaU += gU / SCORE2(lambdaU, K, r, n, x);
+    thetaL += gL / scoreL;
+    thetaU += gU / scoreU;
   }
   notConverged("confidence limits for");
 }

@@ -95,6 +95,15 @@ TEST(Limits, ARunawayIterateIsTheLikelihoodRangeFault) {
             std::vector<std::string>{" *** FAULT - Illegal call to function DEV ***"});
 }
 
+TEST(Limits, AnUpperLimitBeyondTheDoubleRangeIsAFault) {
+  // Without positives the limit is -ln(1 - CL) / (n x): about 3e308 here.
+  const int r[] = {0}, n[] = {1};
+  const double x[] = {1e-308};
+  EXPECT_EQ(faultLinesOf([&] { limitsOf(1, r, n, x, 0.95); }),
+            std::vector<std::string>{
+                " *** FAULT - upper confidence limit too large to be represented ***"});
+}
+
 TEST(Limits, ASearchThatCannotMeetItsTargetIsTheConvergenceFault) {
   // With 2^31 - 1 samples ln L is about -1.3e9, where a float32 target is
   // rounded by up to 64, far more than the 1.92 it lies below the maximum:

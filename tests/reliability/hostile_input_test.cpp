@@ -144,6 +144,8 @@ TEST(HostileData, ExtremeValuesCompleteOrEndInTheirExactFault) {
        "*** FAULT - iterative procedure for finding mle of\n"
        "            log(lambda) has not converged ***",
        ""},
+      {"no positives and a size beyond the range of the upper limit", "Zero\n1\n1e-310\n0\n1\n:\n",
+       "*** FAULT - upper confidence limit too large to be represented ***", ""},
       {"a limit search runs out of range", "Far\n2\n500 0.001\n1 0\n1 8\n:\n",
        "*** FAULT - Illegal call to function DEV ***", ""},
   });
