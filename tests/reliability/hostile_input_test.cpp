@@ -241,6 +241,17 @@ TEST(HostileFiles, EachEndsInAClearFaultAndHarmsNoFile) {
   EXPECT_TRUE(fs::is_symlink(box.path("FULL.OUT"))) << "the link to the device stays a link";
 }
 
+TEST(HostileFiles, AFullScreenIsAFault) {
+  for (const char* replies : {"D.DAT\n*\n95\n", "D.DAT\nR.OUT\n95\n"}) {
+    SCOPED_TRACE(replies);
+    Sandbox box;
+    box.write("D.DAT", WELL_FORMED);
+    const Outcome outcome = box.run({{"", nullptr, replies}}, InputEnd::Closed, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(contains(outcome.err, "*** FAULT")) << outcome.err;
+  }
+}
+
 TEST(HostileFiles, DataFileDeletedBetweenPrompts) {
   const std::string outputPrompt = "Input name of output file";
   const std::string levelPrompt = "Input level for confidence limits";
