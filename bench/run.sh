@@ -28,6 +28,7 @@ bash scripts/setup.sh
 if [ ! -x /usr/bin/time ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q time
 fi
 

@@ -1,10 +1,13 @@
 // Runs the whole program on arbitrary data-file bytes with fixed replies: in
 // both estimation modes, with the reports in a file and on the screen. Every
 // run must either complete or end in a Fault carrying a fault report; any
-// other exception escapes and libFuzzer records the input as a crash.
+// other exception escapes and libFuzzer records the input as a crash. After a
+// completed run, the values it reported are computed again: finite, the
+// estimate between its limits, P within [0, 1].
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +15,18 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "data_set.h"
 #include "driver/channel.h"
 #include "driver/run.h"
+#include "estimation/estimate.h"
+#include "estimation/goodness_of_fit.h"
+#include "estimation/limits.h"
 #include "fault.h"
+#include "float32.h"
 #include "fuzz/checks.h"
+#include "reader/reader.h"
 #include "startup/keyboard.h"
 
 namespace {
@@ -50,7 +60,47 @@ bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
-void runOnce(const std::string& output, const char* level) {
+// The results a completed run reported for each data set, computed again.
+void checkResults(const std::string& data, double percent) {
+  const double confidenceFraction = percent * static_cast<double>(0.01f);
+  std::istringstream file(data);
+  kvalo::Reader reader(file);
+  kvalo::DataSet d;
+  for (bool endOfData = false;;) {
+    reader.READ(d, endOfData);
+    if (endOfData) return;
+    const int K = d.sizeCount;
+    const double lambdaHat = std::exp(kvalo::LOGMPN(K, d.positive, d.tested, d.sampleSize));
+    require(std::isfinite(lambdaHat) && lambdaHat > 0, "a finite positive estimate");
+    double lower = 0;
+    double upper = 0;
+    kvalo::LRLIM(lambdaHat, K, d.positive, d.tested, d.sampleSize, lower, upper,
+                 confidenceFraction);
+    if (kvalo::hasNoPositives(K, d.positive)) {
+      require(lower == kvalo::MISSING_LIMIT && std::isfinite(upper) && upper > 0,
+              "without positives, a finite positive upper limit alone");
+    } else if (kvalo::hasNoNegatives(K, d.positive, d.tested)) {
+      require(upper == kvalo::MISSING_LIMIT && std::isfinite(lower) && lower > 0,
+              "without negatives, a finite positive lower limit alone");
+    } else {
+      require(std::isfinite(lower) && std::isfinite(upper) && 0 < lower && lower < lambdaHat &&
+                  lambdaHat < upper,
+              "finite limits on either side of the estimate");
+    }
+    const int df = kvalo::degreesOfFreedom(K);
+    if (df <= 0) continue;
+    double chiSquared = 0;
+    for (int i = 0; i < K; ++i) {
+      const double fitted = kvalo::fittedPositive(lambdaHat, d.tested[i], d.sampleSize[i]);
+      chiSquared += kvalo::pearsonTerm(df, d.positive[i], d.tested[i], fitted);
+    }
+    const kvalo::Float32 P = kvalo::goodnessOfFitP(df, chiSquared);
+    require(std::isfinite(chiSquared) && P >= 0 && P <= 1, "a finite statistic, P in [0, 1]");
+  }
+}
+
+// Runs the program once; true when the run completed.
+bool runOnce(const std::string& output, const char* level) {
   std::istringstream replies(dataName + "\n" + output + "\n" + level + "\n");
   std::ostringstream screen;
   std::ostringstream errors;
@@ -64,7 +114,7 @@ void runOnce(const std::string& output, const char* level) {
     console.writeError(fault.lines);
     console.finish(EXIT_FAILURE);
     require(contains(errors.str(), "*** FAULT"), "a fault shows on standard error");
-    return;
+    return false;
   }
   require(console.finish(EXIT_SUCCESS) == EXIT_SUCCESS, "a completed run ends with status 0");
   require(!contains(errors.str(), "*** FAULT"), "a completed run shows no fault");
@@ -75,6 +125,7 @@ void runOnce(const std::string& output, const char* level) {
     require(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0,
             "the report file ends with a whole line");
   }
+  return true;
 }
 
 }  // namespace
@@ -96,9 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(static_cast<bool>(file.flush()), "the data file is written");
   }
   const int descriptors = openDescriptors();
-  for (const char* level : {"95", "-90"}) {
-    runOnce(reportName, level);
-    runOnce("*", level);
+  for (const auto& [level, percent] : {std::pair{"95", 95.0}, std::pair{"-90", 90.0}}) {
+    const bool completed = runOnce(reportName, level);
+    require(runOnce("*", level) == completed, "a run to the screen ends as one to a file");
+    if (completed) checkResults({reinterpret_cast<const char*>(data), size}, percent);
   }
   require(openDescriptors() == descriptors, "every file the run opened is closed");
   return 0;

@@ -1,5 +1,6 @@
 #include "estimation/limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -55,6 +56,14 @@ void POSNEG(int K, const int r[], const int n[], const double x[], double& lower
     for (int i = 0; i < K; ++i) S += n[i] * x[i];
     lowerLimit = MISSING_LIMIT;
     upperLimit = -std::log(1 - confidenceFraction) / S;
+    if (std::isinf(S)) {
+      // Sizes near the largest doubles overflow the sum, though the limit,
+      // below the smallest normal double, is no 0: sum the sizes scaled down.
+      const double largest = *std::max_element(x, x + K);
+      double scaled = 0;
+      for (int i = 0; i < K; ++i) scaled += n[i] * (x[i] / largest);
+      upperLimit = -std::log(1 - confidenceFraction) / largest / scaled;
+    }
     // Sizes near the smallest doubles put the limit beyond the largest one;
     // infinity is no limit to report.
     if (!std::isfinite(upperLimit))

@@ -104,6 +104,16 @@ TEST(Limits, AnUpperLimitBeyondTheDoubleRangeIsAFault) {
                 " *** FAULT - upper confidence limit too large to be represented ***"});
 }
 
+TEST(Limits, AnUpperLimitBelowTheNormalDoublesIsNoZero) {
+  // n x = 2e309 overflows; the limit, -ln(0.05) / 2e309, is a subnormal double.
+  const int r[] = {0, 0}, n[] = {1000000000, 1000000000};
+  const double x[] = {1e300, 1e300};
+  const Limits limits = limitsOf(2, r, n, x, 0.95);
+  EXPECT_EQ(limits.lower, MISSING_LIMIT);
+  EXPECT_NEAR(limits.upper, -std::log(0.05) / 1e300 / 2e9, 1e-320);
+  EXPECT_GT(limits.upper, 0);
+}
+
 TEST(Limits, ASearchThatCannotMeetItsTargetIsTheConvergenceFault) {
   // With 2^31 - 1 samples ln L is about -1.3e9, where a float32 target is
   // rounded by up to 64, far more than the 1.92 it lies below the maximum:

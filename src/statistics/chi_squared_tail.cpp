@@ -86,7 +86,10 @@ void GCF(Float32& gammaFraction, Float32 a, Float32 x, Float32& lnGammaA) {
     if (std::fabs(toFloat32((static_cast<double>(g) - previous) / g)) < RELATIVE_TOLERANCE) break;
     previous = g;
   }
-  gammaFraction = toFloat32(gammaPrefactor(a, x, lnGammaA) * g);
+  // Beyond x ~ 1.8e19 the first convergent overflows single precision and g
+  // is no number, while the prefactor e^-x has long been 0: so is Q.
+  const double prefactor = gammaPrefactor(a, x, lnGammaA);
+  gammaFraction = prefactor == 0 ? 0 : toFloat32(prefactor * g);
 }
 
 double GAMMQ(Float32 a, Float32 x) {

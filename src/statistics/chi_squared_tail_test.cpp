@@ -49,6 +49,13 @@ TEST(ChiSquaredTail, BadArgumentsAreTheFault) {
     EXPECT_EQ(faultLinesOf([&] { GAMMQ(c.a, c.x); }), GAMMQ_FAULT) << c.a << ", " << c.x;
 }
 
+TEST(ChiSquaredTail, FarInTheTailQIsZero) {
+  // From x ~ 1.8e19 on, the continued fraction's first convergent overflows.
+  for (const float a : {0.5f, 24.5f})
+    for (const float x : {1e3f, 1e19f, 1e20f, std::numeric_limits<float>::max()})
+      EXPECT_EQ(GAMMQ(a, x), 0.0) << a << ", " << x;
+}
+
 TEST(ChiSquaredTail, XEqualToAPlusOneTakesTheContinuedFraction) {
   const float a = 1.5f;
   const float x = 2.5f;  // a + 1 exactly

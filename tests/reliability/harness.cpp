@@ -47,13 +47,18 @@ void drain(int& fd, std::string& into) {
   }
 }
 
-pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen) {
+pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& standardOutput) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!standardOutput.empty()) {
+      close(out[1]);
+      out[1] = open(standardOutput.c_str(), O_WRONLY);
+      if (out[1] < 0) _exit(127);
+    }
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
@@ -67,6 +72,7 @@ pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen) {
   close(err[1]);
   pipes = {in[1], out[0], err[0]};
   if (!inputOpen) closeIfOpen(pipes.in);
+  if (!standardOutput.empty()) closeIfOpen(pipes.out);
   if (pipes.in >= 0) fcntl(pipes.in, F_SETFL, O_NONBLOCK);
   return child;
 }
@@ -104,9 +110,10 @@ std::string Sandbox::read(const std::string& name) const { return contentOf(path
 
 Outcome Sandbox::run(const std::string& replies) const { return run({{"", nullptr, replies}}); }
 
-Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end) const {
+Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end,
+                     const fs::path& standardOutput) const {
   Pipes pipes;
-  const pid_t child = start(dir_, pipes, end != InputEnd::NeverOpen);
+  const pid_t child = start(dir_, pipes, end != InputEnd::NeverOpen, standardOutput);
   Outcome outcome;
   std::size_t step = 0;
   std::size_t typedSoFar = 0;  // of the current step's text

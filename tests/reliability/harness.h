@@ -48,8 +48,11 @@ class Sandbox {
   /// Runs kvalo here with `replies` on standard input, which then ends.
   Outcome run(const std::string& replies) const;
   /// Runs kvalo here through the steps; with NeverOpen, standard input is a
-  /// closed descriptor from the start and the steps may only wait.
-  Outcome run(const std::vector<Step>& steps, InputEnd end = InputEnd::Closed) const;
+  /// closed descriptor from the start and the steps may only wait. Given a
+  /// standardOutput file, the run writes its standard output there, and the
+  /// steps cannot wait for it.
+  Outcome run(const std::vector<Step>& steps, InputEnd end = InputEnd::Closed,
+              const fs::path& standardOutput = {}) const;
 
  private:
   fs::path dir_;

@@ -146,6 +146,10 @@ TEST(HostileData, ExtremeValuesCompleteOrEndInTheirExactFault) {
        ""},
       {"no positives and a size beyond the range of the upper limit", "Zero\n1\n1e-310\n0\n1\n:\n",
        "*** FAULT - upper confidence limit too large to be represented ***", ""},
+      {"a statistic far beyond the single-precision tail",
+       "Every\n2\n1e-18 1e-18\n"
+       "2000000000 2000000000\n2000000000 2000000000\n:\n",
+       "", "( 1 df; P < 0.001)", "\x01", false},
       {"a limit search runs out of range", "Far\n2\n500 0.001\n1 0\n1 8\n:\n",
        "*** FAULT - Illegal call to function DEV ***", ""},
   });
@@ -235,6 +239,17 @@ TEST(HostileFiles, EachEndsInAClearFaultAndHarmsNoFile) {
   fs::create_symlink("/dev/full", box.path("FULL.OUT"));
   box.run("D.DAT\nFULL.OUT\n95\n");
   EXPECT_TRUE(fs::is_symlink(box.path("FULL.OUT"))) << "the link to the device stays a link";
+}
+
+TEST(HostileFiles, AFullScreenIsAFault) {
+  for (const char* replies : {"D.DAT\n*\n95\n", "D.DAT\nR.OUT\n95\n"}) {
+    SCOPED_TRACE(replies);
+    Sandbox box;
+    box.write("D.DAT", WELL_FORMED);
+    const Outcome outcome = box.run({{"", nullptr, replies}}, InputEnd::Closed, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(contains(outcome.err, "*** FAULT")) << outcome.err;
+  }
 }
 
 TEST(HostileFiles, DataFileDeletedBetweenPrompts) {

@@ -1,7 +1,8 @@
 // Many random data sets of realistic sizes and counts, each run whole in both
 // modes: every run that completes reports finite values with the estimate
 // between its limits and a P value within [0, 1], and the two modes, which
-// share one estimation, agree on the goodness of fit.
+// share one estimation, agree on the goodness of fit. The estimate and the
+// limits are also checked against the equations they solve.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "driver/channel.h"
 #include "driver/run.h"
 #include "estimation/estimate.h"
+#include "estimation/goodness_of_fit.h"
+#include "estimation/likelihood.h"
 #include "estimation/limits.h"
 #include "fault.h"
 #include "harness.h"
@@ -56,6 +59,18 @@ std::string dataFileOf(const DataSet& d) {
   for (int i = 0; i < d.sizeCount; ++i) text << d.tested[i] << " ";
   text << "\n:\n";
   return text.str();
+}
+
+// The standard normal deviate with lower-tail probability P, by bisection
+// on the complementary error function (to double precision).
+double normalDeviate(double P) {
+  double low = -40;
+  double high = 40;
+  for (int step = 0; step < 200; ++step) {
+    const double middle = (low + high) / 2;
+    (std::erfc(-middle / std::sqrt(2.0)) / 2 < P ? low : high) = middle;
+  }
+  return (low + high) / 2;
 }
 
 struct ScreenRun {
@@ -168,11 +183,22 @@ TEST(NumericalRobustness, RandomDataSetsGiveOrderedFiniteResultsInBothModes) {
     const double lambdaHat = std::exp(LOGMPN(d.sizeCount, d.positive, d.tested, d.sampleSize));
     double lower = 0;
     double upper = 0;
+    const double confidenceFraction = std::atof(level) * static_cast<double>(0.01f);
     LRLIM(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize, lower, upper,
-          std::atof(level) * static_cast<double>(0.01f));
+          confidenceFraction);
     EXPECT_TRUE(std::isfinite(lower) && std::isfinite(upper) && std::isfinite(lambdaHat));
     EXPECT_LT(lower, lambdaHat);
     EXPECT_LT(lambdaHat, upper);
+    // The estimate is where the score vanishes, and ln L falls from it by z^2 / 2
+    // at either limit, within the searches' tolerances and a float32 target.
+    EXPECT_LT(std::fabs(SCORE2(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize)), 5e-5);
+    const double z = normalDeviate((1 + confidenceFraction) / 2);
+    const double top = DEV(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
+    const double tolerance = 6e-4 + 1e-7 * std::fabs(top);
+    for (const double limit : {lower, upper}) {
+      const double fall = top - DEV(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
+      EXPECT_NEAR(fall, z * z / 2, tolerance) << "at the limit " << limit;
+    }
 
     // Printed at two significant digits, they keep their order.
     const auto p = printedValues(proportions.screen, "Estimated proportion of infected seeds = ");
