@@ -38,11 +38,13 @@ cp -rT "$seeds/reader" "$seeds/run"
 
 for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"
+  dictionary=()
+  [ "$target" = field_editing ] || dictionary=(-dict=fuzz/data_file.dict)
   # A data file of 8 KB holds dozens of data sets; the second's timeout is
   # far above any sound input's time.
   "$build/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=1 \
     -detect_leaks=1 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$target-" "$corpus/$target" "$seeds/$target" \
+    "${dictionary[@]}" -artifact_prefix="$artifacts/$target-" "$corpus/$target" "$seeds/$target" \
     >"$work/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -230,6 +230,7 @@ TEST(HostileFiles, EachEndsInAClearFaultAndHarmsNoFile) {
     const Outcome outcome = box.run(c.replies);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(contains(outcome.err, "\n" + c.fault + "\n")) << outcome.err;
+    fs::permissions(box.path("D.DAT"), fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(box.read("D.DAT"), WELL_FORMED) << "the data file is untouched";
     EXPECT_FALSE(fs::exists(box.path("R.OUT")) && box.read("R.OUT") != "kept")
         << "no report was written";
