@@ -24,8 +24,9 @@ corpus=${KVALO_FUZZ_CORPUS:-$work/corpus}
 artifacts=$PWD/$build/fuzz-artifacts
 mkdir -p "$artifacts"
 
-# Whole data files seed the reader and the run: the examples and every data
-# file of the tests, faulty ones included.
+# Whole data files seed the reader and the run: the examples, every data
+# file of the tests, faulty ones included, and fuzz/seeds, whose values lie
+# at the ends of the ranges.
 seeds=$work/seeds
 mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run"
 # Numbered, as data files of the same name stand in several test folders.
@@ -33,7 +34,7 @@ count=0
 while IFS= read -r -d '' file; do
   count=$((count + 1))
   cp "$file" "$seeds/reader/$count.dat"
-done < <(find examples tests -name '*.dat' -type f -print0 2>/dev/null)
+done < <(find examples tests fuzz/seeds -name '*.dat' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
 
 for target in "${targets[@]}"; do
