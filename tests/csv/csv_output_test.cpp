@@ -27,8 +27,8 @@ constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value";
 
-// Four data sets: the three cases, the last one of a single size; the first
-// label holds a comma and quotes.
+// Five data sets: the three cases, a fit with P below 0.001 and one of a
+// single size; the first label holds a comma and quotes.
 constexpr const char* LOTS =
     "Lot 7, \"B\" seeds\n"
     "3\n1 5 10\n1 4 7\n20 20 20\n:\n"
