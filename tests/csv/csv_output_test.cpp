@@ -1,15 +1,10 @@
 // The CSV file of a whole run beside its report: every number the report
 // prints is the CSV value edited by the report's own field.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +12,7 @@
 #include "driver/field_editing.h"
 #include "driver/trimming.h"
 #include "estimation/goodness_of_fit.h"
+#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -47,10 +43,7 @@ constexpr int WORK_LINE_LENGTH = 70;
 constexpr int SIGNIFICANT_DIGITS = 2;
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using reliability::contentOf;
 
 void writeFile(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -139,46 +132,22 @@ struct RunResult {
 
 class CsvOutput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("kvalo_csv_output_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  fs::path path(const char* name) const { return directory_ / name; }
+  fs::path path(const char* name) const { return sandbox_.path(name); }
 
   /// Runs kvalo in the test's directory with the replies on standard input.
   RunResult runKvalo(const std::vector<std::string>& arguments, const std::string& replies) {
-    writeFile(path("replies"), replies);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(126);
-      dup2(open("replies", O_RDONLY), STDIN_FILENO);
-      dup2(open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-      dup2(open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-      std::vector<char*> argv = {const_cast<char*>(KVALO_BINARY)};
-      for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(KVALO_BINARY, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const reliability::Outcome outcome = sandbox_.run(replies, arguments);
     RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = contentOf(path("stdout"));
-    result.err = contentOf(path("stderr"));
+    result.status = outcome.status;
+    result.out = outcome.out;
+    result.err = outcome.err;
     result.report = contentOf(path("lots.out"));
     result.csv = contentOf(path("lots.csv"));
     return result;
   }
 
  private:
-  fs::path directory_;
+  reliability::Sandbox sandbox_;
 };
 
 std::string workLineOf(const Layout& layout, Values values) {

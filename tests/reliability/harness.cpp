@@ -47,7 +47,8 @@ void drain(int& fd, std::string& into) {
   }
 }
 
-pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& standardOutput) {
+pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& standardOutput,
+            const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
@@ -64,7 +65,11 @@ pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& s
     dup2(err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!inputOpen) close(STDIN_FILENO);
-    execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(KVALO_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KVALO_BINARY, argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -108,12 +113,14 @@ void Sandbox::write(const std::string& name, const std::string& bytes) const {
 
 std::string Sandbox::read(const std::string& name) const { return contentOf(path(name)); }
 
-Outcome Sandbox::run(const std::string& replies) const { return run({{"", nullptr, replies}}); }
+Outcome Sandbox::run(const std::string& replies, const std::vector<std::string>& arguments) const {
+  return run({{"", nullptr, replies}}, InputEnd::Closed, {}, arguments);
+}
 
-Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end,
-                     const fs::path& standardOutput) const {
+Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::path& standardOutput,
+                     const std::vector<std::string>& arguments) const {
   Pipes pipes;
-  const pid_t child = start(dir_, pipes, end != InputEnd::NeverOpen, standardOutput);
+  const pid_t child = start(dir_, pipes, end != InputEnd::NeverOpen, standardOutput, arguments);
   Outcome outcome;
   std::size_t step = 0;
   std::size_t typedSoFar = 0;  // of the current step's text

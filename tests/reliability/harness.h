@@ -45,14 +45,15 @@ class Sandbox {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
 
-  /// Runs kvalo here with `replies` on standard input, which then ends.
-  Outcome run(const std::string& replies) const;
+  /// Runs kvalo here, with the arguments, and `replies` on standard input, which then ends.
+  Outcome run(const std::string& replies, const std::vector<std::string>& arguments = {}) const;
   /// Runs kvalo here through the steps; with NeverOpen, standard input is a
   /// closed descriptor from the start and the steps may only wait. Given a
   /// standardOutput file, the run writes its standard output there, and the
   /// steps cannot wait for it.
   Outcome run(const std::vector<Step>& steps, InputEnd end = InputEnd::Closed,
-              const fs::path& standardOutput = {}) const;
+              const fs::path& standardOutput = {},
+              const std::vector<std::string>& arguments = {}) const;
 
  private:
   fs::path dir_;
