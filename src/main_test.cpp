@@ -1,61 +1,24 @@
 // The command line of the built program.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "reliability/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvalo::reliability::InputEnd;
+using Result = kvalo::reliability::Outcome;
 
 /// Runs the built kvalo with the arguments, standard input empty.
 Result runKvalo(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr) {
-  const fs::path directory = fs::temp_directory_path() / ("kvalo-main-" + std::to_string(getpid()));
-  fs::create_directories(directory);
-  const fs::path out = stdoutPath ? fs::path(stdoutPath) : directory / "stdout";
-  const fs::path err = directory / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, STDIN_FILENO);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(KVALO_BINARY)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KVALO_BINARY, argv.data());
-    _exit(127);
-  }
-  Result result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (!stdoutPath) result.out = contentOf(out);
-  result.err = contentOf(err);
-  fs::remove_all(directory);
-  return result;
+  const kvalo::reliability::Sandbox sandbox;
+  return sandbox.run({}, InputEnd::Closed, stdoutPath ? fs::path(stdoutPath) : fs::path(),
+                     arguments);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
