@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "driver/channel.h"
+#include "io/channel.h"
 
 namespace kvalo {
 

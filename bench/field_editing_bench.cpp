@@ -7,9 +7,9 @@
 #include <string>
 
 #include "counting_channel.h"
-#include "driver/channel.h"
-#include "driver/field_editing.h"
-#include "driver/trimming.h"
+#include "io/channel.h"
+#include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 namespace {

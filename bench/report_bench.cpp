@@ -12,10 +12,10 @@
 
 #include "counting_channel.h"
 #include "data_set.h"
-#include "driver/channel.h"
-#include "driver/report.h"
-#include "driver/summary.h"
-#include "driver/summary_store.h"
+#include "io/channel.h"
+#include "report/report.h"
+#include "report/summary.h"
+#include "report/summary_store.h"
 
 namespace kvalo {
 namespace {

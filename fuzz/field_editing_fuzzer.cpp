@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel.h"
-#include "driver/field_editing.h"
-#include "driver/trimming.h"
 #include "fuzz/checks.h"
+#include "io/channel.h"
+#include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 namespace {

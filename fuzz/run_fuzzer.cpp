@@ -18,16 +18,16 @@
 #include <utility>
 
 #include "data_set.h"
-#include "driver/channel.h"
-#include "driver/run.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/limits.h"
 #include "fault.h"
 #include "float32.h"
 #include "fuzz/checks.h"
+#include "io/channel.h"
+#include "io/keyboard.h"
 #include "reader/reader.h"
-#include "startup/keyboard.h"
+#include "run/run.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/channel.h"
-#include "driver/run.h"
 #include "fault.h"
-#include "startup/keyboard.h"
+#include "io/channel.h"
+#include "io/keyboard.h"
+#include "run/run.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/field_editing.h"
 #include "fault.h"
-#include "startup/text.h"
+#include "text/field_editing.h"
+#include "text/text.h"
 
 namespace kvalo {
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string_view>
 
-#include "driver/field_editing.h"
 #include "fault.h"
-#include "startup/keyboard.h"
-#include "startup/text.h"
+#include "io/keyboard.h"
+#include "text/field_editing.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -230,7 +230,7 @@ std::string headerTimeLine(const std::tm& localTime) {
 StartedRun START(Console& console, Keyboard& keyboard) {
   StartedRun run;
   RunSettings& settings = run.settings;
-  CLRSCR(console);
+  console.clearScreen();
   console.screen().write(BANNER);
 
   const DataFileName dataFile = askDataFile(console, keyboard);
@@ -250,7 +250,7 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   if (settings.outputFileName[0] == SCREEN_MARK) {
     settings.outputChannel = CONSOLE_CHANNEL;
     settings.reportToScreen = true;
-    CLRSCR(console);
+    console.clearScreen();
   } else {
     settings.outputChannel = OUTPUT_FILE_CHANNEL;
     settings.reportToScreen = false;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data_set.h"
-#include "driver/channel.h"
+#include "io/channel.h"
 
 namespace kvalo {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fault.h"
-#include "startup/keyboard.h"
+#include "io/keyboard.h"
 
 namespace kvalo {
 namespace {

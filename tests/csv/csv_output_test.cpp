@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel.h"
-#include "driver/field_editing.h"
-#include "driver/trimming.h"
 #include "estimation/goodness_of_fit.h"
+#include "io/channel.h"
 #include "reliability/harness.h"
+#include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 namespace {

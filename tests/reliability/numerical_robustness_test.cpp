@@ -14,15 +14,15 @@
 #include <string>
 
 #include "data_set.h"
-#include "driver/channel.h"
-#include "driver/run.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
 #include "estimation/limits.h"
 #include "fault.h"
 #include "harness.h"
-#include "startup/keyboard.h"
+#include "io/channel.h"
+#include "io/keyboard.h"
+#include "run/run.h"
 
 namespace kvalo::reliability {
 namespace {

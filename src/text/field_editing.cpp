@@ -1,4 +1,4 @@
-#include "driver/field_editing.h"
+#include "text/field_editing.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,6 @@
 
 namespace kvalo {
 
-class Console;
-
 /// Position of the last non-blank character; 0 for an all-blank text.
 int STRLEN(std::string_view s);
 /// Length of a file name's stem before its extension dot, or -1 without one.
@@ -20,7 +18,5 @@ void TOCAPS(std::string& s);
 void RMSPAC(std::string& s, int n);
 /// Removes the run of blanks that starts at position k.
 void CPRESS(std::string& s, int k);
-/// Clears the screen when standard output is a terminal.
-void CLRSCR(Console& console);
 
 }  // namespace kvalo

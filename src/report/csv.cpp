@@ -1,4 +1,4 @@
-#include "driver/csv.h"
+#include "report/csv.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

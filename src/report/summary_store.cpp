@@ -1,4 +1,4 @@
-#include "driver/summary_store.h"
+#include "report/summary_store.h"
 
 #include <cstring>
 #include <utility>

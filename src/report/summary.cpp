@@ -1,11 +1,11 @@
-#include "driver/summary.h"
+#include "report/summary.h"
 
 #include <string>
 
-#include "driver/channel.h"
-#include "driver/field_editing.h"
-#include "driver/report.h"
-#include "driver/trimming.h"
+#include "io/channel.h"
+#include "report/report.h"
+#include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 

@@ -1,4 +1,4 @@
-#include "driver/summary.h"
+#include "report/summary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel.h"
+#include "io/channel.h"
 
 namespace kvalo {
 namespace {

@@ -5,15 +5,15 @@
 
 namespace kvalo {
 
-class Channel;
+class LineSink;
 
 /// Columns of the work line that trimming reads and writes.
 constexpr int WORK_LINE_LENGTH = 70;
 
 /// Trims the number whose point is the (numberIndex+1)-th full stop counted from
-/// firstColumn to significantDigits digits; faults go to faultChannel.
+/// firstColumn to significantDigits digits; faults go to faultSink.
 void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
-          Channel& faultChannel, int firstColumn = 1);
+          LineSink& faultSink, int firstColumn = 1);
 /// Closes up every run of blanks before the last non-blank to one blank.
 void REMSP(std::string& line);
 

@@ -1,4 +1,4 @@
-#include "driver/channel.h"
+#include "io/channel.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -61,6 +61,12 @@ int Console::finish(int status) {
     errors_.stream().flush();
   }
   return EXIT_FAILURE;
+}
+
+void Console::clearScreen() {
+  // Cursor to the top left corner, then erase the whole screen.
+  constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J";
+  if (terminal_) writeControl(CLEAR_SCREEN);
 }
 
 void Console::writeControl(std::string_view bytes) {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/field_editing.h"
+#include "text/field_editing.h"
 
 namespace kvalo {
 
 /// A destination of whole lines.
-class Channel : private LineSink {
+class Channel : public LineSink {
  public:
   virtual ~Channel() = default;
   /// Writes one rendered line, control column included.
@@ -24,7 +24,7 @@ class Channel : private LineSink {
   void write(const Layout& layout, Values values = {});
 
  private:
-  void takeLine(std::string_view line) override { writeLine(line); }
+  void takeLine(std::string_view line) final { writeLine(line); }
   std::string lineBuffer_;  // reused by every write, so rendering does not allocate
 };
 
@@ -49,10 +49,13 @@ class Console {
   /// Whether standard output is a terminal (main sets it; tests leave it false).
   void setTerminal(bool terminal) { terminal_ = terminal; }
   bool isTerminal() const { return terminal_; }
-  /// Writes terminal control bytes on standard output, outside the line convention.
-  void writeControl(std::string_view bytes);
+  /// CLRSCR: an empty screen with the cursor at the top left, when standard
+  /// output is a terminal; a file or pipe keeps clean text.
+  void clearScreen();
 
  private:
+  void writeControl(std::string_view bytes);
+
   // One of the two streams; every line is flushed at once, so a prompt shows
   // before the keyboard is read and a failed write is seen where it happens.
   class Stream : public Channel {

@@ -1,24 +1,24 @@
-#include "driver/run.h"
+#include "run/run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "data_set.h"
-#include "driver/channel.h"
-#include "driver/csv.h"
-#include "driver/field_editing.h"
-#include "driver/report.h"
-#include "driver/summary.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
 #include "estimation/limits.h"
 #include "float32.h"
+#include "io/channel.h"
+#include "io/keyboard.h"
 #include "reader/reader.h"
+#include "report/csv.h"
+#include "report/report.h"
+#include "report/summary.h"
 #include "startup/dialogue.h"
-#include "startup/keyboard.h"
-#include "startup/text.h"
+#include "text/field_editing.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -36,7 +36,7 @@ const Layout COMPLETION = {
 void pause(Console& console, Keyboard& keyboard) {
   console.screen().write(PAUSE);
   keyboard.waitForKey();
-  CLRSCR(console);
+  console.clearScreen();
 }
 
 // The case follows from the limits LRLIM could find: no lower one without

@@ -4,7 +4,7 @@
 // two confidence limits, as the data-set reports gave them.
 
 #include "data_set.h"
-#include "driver/summary_store.h"
+#include "report/summary_store.h"
 
 namespace kvalo {
 

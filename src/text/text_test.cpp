@@ -1,10 +1,8 @@
-#include "startup/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "driver/channel.h"
 
 namespace kvalo {
 namespace {
@@ -86,17 +84,6 @@ TEST(Text, CPRESSRemovesTheRunOfBlanksAtK) {
     CPRESS(text, c.k);
     EXPECT_EQ(text, c.expected) << '"' << c.text << "\" K = " << c.k;
   }
-}
-
-TEST(Text, CLRSCRWritesTheClearSequenceOnlyOnATerminal) {
-  std::ostringstream out, err;
-  Console console(out, err);
-  CLRSCR(console);
-  EXPECT_EQ(out.str(), "");
-  console.setTerminal(true);
-  CLRSCR(console);
-  EXPECT_EQ(out.str(), "\x1b[H\x1b[2J");
-  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "driver/trimming.h"
+#include "text/trimming.h"
 
 #include <algorithm>
 
-#include "driver/channel.h"
+#include "text/field_editing.h"
 
 namespace kvalo {
 
@@ -20,7 +20,7 @@ int columnsOf(const std::string& line) {
 }  // namespace
 
 void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
-          Channel& faultChannel, int firstColumn) {
+          LineSink& faultSink, int firstColumn) {
   // Columns are 1-based as in the report layouts: column c is line[c - 1].
   const int last = columnsOf(line);
   auto at = [&line](int column) -> char& { return line[static_cast<std::size_t>(column - 1)]; };
@@ -35,7 +35,7 @@ void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeU
     }
   }
   if (point == 0) {
-    faultChannel.writeLine(" Fault - couldnt find decimal point");
+    faultSink.takeLine(" Fault - couldnt find decimal point");
     return;
   }
 
@@ -43,7 +43,7 @@ void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeU
   while (p <= last && at(p) == '0') ++p;
   // A blank, the end of the line or anything but a digit: nothing to keep.
   if (p > last || !isDigit(at(p))) {
-    faultChannel.writeLine(" Fault - no non-zero digits");
+    faultSink.takeLine(" Fault - no non-zero digits");
     return;
   }
 

@@ -1,14 +1,14 @@
-#include "driver/report.h"
+#include "report/report.h"
 
 #include <limits>
 #include <string>
 #include <string_view>
 
-#include "driver/channel.h"
-#include "driver/field_editing.h"
-#include "driver/trimming.h"
 #include "estimation/goodness_of_fit.h"
-#include "startup/text.h"
+#include "io/channel.h"
+#include "text/field_editing.h"
+#include "text/text.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 

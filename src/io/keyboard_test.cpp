@@ -1,4 +1,4 @@
-#include "startup/keyboard.h"
+#include "io/keyboard.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,16 +1,12 @@
-#include "startup/text.h"
+#include "text/text.h"
 
 #include <algorithm>
-
-#include "driver/channel.h"
 
 namespace kvalo {
 
 namespace {
 
 constexpr char BLANK = ' ';
-// Cursor to the top left corner, then erase the whole screen.
-constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
 
 int lengthOf(std::string_view s) { return static_cast<int>(s.size()); }
 
@@ -67,11 +63,6 @@ void CPRESS(std::string& s, int k) {
   if (j == k || j > length) return;  // nothing to remove, or only blanks follow
   std::copy(s.begin() + (j - 1), s.end(), s.begin() + (k - 1));
   std::fill(s.end() - (j - k), s.end(), BLANK);
-}
-
-void CLRSCR(Console& console) {
-  // Only a terminal understands the sequence; a file or pipe keeps clean text.
-  if (console.isTerminal()) console.writeControl(CLEAR_SCREEN);
 }
 
 }  // namespace kvalo

@@ -1,4 +1,4 @@
-#include "driver/csv.h"
+#include "report/csv.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

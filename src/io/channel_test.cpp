@@ -1,4 +1,4 @@
-#include "driver/channel.h"
+#include "io/channel.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -79,13 +79,14 @@ TEST(Console, ALostFinalLineEndIsNotASuccess) {
   EXPECT_EQ(err.str(), "\n*** FAULT - input/output error on standard output ***\n");
 }
 
-TEST(Console, ControlBytesGoOutsideTheLineConvention) {
+TEST(Console, ClearScreenBytesGoOutsideTheLineConvention) {
   std::ostringstream out, err;
   Console console(out, err);
-  console.writeControl("\x1b[H");
-  EXPECT_EQ(out.str(), "\x1b[H");
+  console.setTerminal(true);
+  console.clearScreen();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2J");
   EXPECT_EQ(console.finish(EXIT_SUCCESS), EXIT_SUCCESS);
-  EXPECT_EQ(out.str(), "\x1b[H");  // not a console line: no final line end
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2J");  // not a console line: no final line end
 }
 
 TEST(OutputFile, WritesLinesUnchangedWithCarriageReturnLineFeed) {
@@ -154,6 +155,17 @@ TEST(LineRecorder, KeepsRenderedLines) {
   LineRecorder recorder;
   recorder.write({X(1), I(3), SLASH(), X(1), "x"}, {7});
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"   7", " x"}));
+}
+
+TEST(Console, ClearScreenWritesTheClearSequenceOnlyOnATerminal) {
+  std::ostringstream out, err;
+  Console console(out, err);
+  console.clearScreen();
+  EXPECT_EQ(out.str(), "");
+  console.setTerminal(true);
+  console.clearScreen();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2J");
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "driver/trimming.h"
+#include "text/trimming.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/channel.h"
+#include "text/field_editing.h"
 
 namespace kvalo {
 namespace {
@@ -24,9 +24,15 @@ struct TrimCase {
   const char* fault;  // the console line, or nullptr
 };
 
+// Keeps the fault lines FMT1 hands over.
+struct FaultLines : LineSink {
+  void takeLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 void expectTrims(const std::vector<TrimCase>& cases, int firstColumn = 1) {
   for (const auto& c : cases) {
-    LineRecorder console;
+    FaultLines console;
     std::string line = workLine(c.line);
     FMT1(line, 2, c.numberIndex, c.closeUp, console, firstColumn);
     EXPECT_EQ(line, workLine(c.expected)) << c.line;

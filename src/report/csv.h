@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data_set.h"
-#include "driver/report.h"
 #include "float32.h"
+#include "report/report.h"
 
 namespace kvalo {
 
