@@ -1,19 +1,15 @@
-// The whole numerical treatment of one data set, as the run driver does it:
-// estimate, limits, fitted values, statistic and P.
+// The whole numerical treatment of one data set, as the run does it: the
+// analysis (estimate, limits, fitted values, statistic and P).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "data_set.h"
-#include "estimation/estimate.h"
-#include "estimation/goodness_of_fit.h"
-#include "estimation/limits.h"
+#include "estimation/analysis.h"
 
 namespace kvalo {
 namespace {
-
-constexpr double CONFIDENCE_FRACTION = 95.0 * static_cast<double>(0.01f);
 
 DataSet dilutionSeries(int K) {
   // Ten samples at each of K sizes falling by 0.8: from every sample positive
@@ -32,26 +28,12 @@ DataSet dilutionSeries(int K) {
 
 void treatDataSet(benchmark::State& state) {
   const DataSet d = dilutionSeries(static_cast<int>(state.range(0)));
-  const int K = d.sizeCount;
-  double lowerLimit, upperLimit;
-  LRLIM(std::exp(LOGMPN(K, d.positive, d.tested, d.sampleSize)), K, d.positive, d.tested,
-        d.sampleSize, lowerLimit, upperLimit, CONFIDENCE_FRACTION);
-  if (!(lowerLimit > 0 && upperLimit > 0)) state.SkipWithError("not a two-sided data set");
+  const Level level = levelOf(95.0);
+  if (analyse(d, level).estimateCase != EstimateCase::Normal)
+    state.SkipWithError("not a two-sided data set");
   for (auto _ : state) {
-    const double lambdaHat = std::exp(LOGMPN(K, d.positive, d.tested, d.sampleSize));
-    LRLIM(lambdaHat, K, d.positive, d.tested, d.sampleSize, lowerLimit, upperLimit,
-          CONFIDENCE_FRACTION);
-    const int df = degreesOfFreedom(K);
-    double chiSquared = 0;
-    for (int i = 0; i < K; ++i) {
-      const double fitted = fittedPositive(lambdaHat, d.tested[i], d.sampleSize[i]);
-      benchmark::DoNotOptimize(fitted);
-      chiSquared += pearsonTerm(df, d.positive[i], d.tested[i], fitted);
-    }
-    const Float32 P = df > 0 ? goodnessOfFitP(df, chiSquared) : 1.0f;
-    benchmark::DoNotOptimize(lowerLimit);
-    benchmark::DoNotOptimize(upperLimit);
-    benchmark::DoNotOptimize(P);
+    const Analysis analysis = analyse(d, level);
+    benchmark::DoNotOptimize(analysis);
   }
 }
 BENCHMARK(treatDataSet)->Arg(3)->Arg(50)->Unit(benchmark::kMicrosecond);

@@ -71,8 +71,8 @@ void writeSummaryRows(benchmark::State& state) {
   SummaryEntry entry;
   LABEL.copy(entry.label, SUMMARY_LABEL_LENGTH);
   entry.estimate = reported.estimate;
-  entry.lowerLimit = reported.lowerLimit;
-  entry.upperLimit = reported.upperLimit;
+  entry.lowerLimit = *reported.lowerLimit;
+  entry.upperLimit = *reported.upperLimit;
   for (int i = 0; i < SUMMARY_ROWS; ++i) rows.append(entry);
   CountingChannel out;
   CountingChannel faults;

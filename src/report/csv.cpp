@@ -6,7 +6,6 @@
 
 #include <charconv>
 
-#include "estimation/goodness_of_fit.h"
 #include "fault.h"
 
 namespace kvalo {
@@ -59,12 +58,12 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 
 }  // namespace
 
-CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings, const LambdaEstimate& lambda,
-                const ReportedEstimate& reported, double chiSquared, Float32 P) {
+CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
+                const Analysis& analysis) {
   CsvRow row;
   row.label = dataSet.label;
-  row.mode = settings.estimationMode;
-  row.confidencePercent = settings.confidencePercent;
+  row.mode = mode;
+  row.confidencePercent = level.percent;
   row.sizes = dataSet.sizeCount;
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     row.testedTotal += dataSet.tested[i];
@@ -74,23 +73,22 @@ CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings, const Lambd
   // Without positives the estimate is 0 and there is no lower limit; without
   // negatives it is infinite, a proportion of 1, and there is no upper limit.
   // LOGMPN's finite stand-ins for those estimates are not results.
-  row.estimateCase = reported.estimateCase;
-  const bool zero = reported.estimateCase == EstimateCase::ZeroEstimate;
-  const bool infinite = reported.estimateCase == EstimateCase::InfiniteEstimate;
-  if (!infinite) row.lambda = zero ? 0.0 : lambda.lambdaHat;
-  if (!zero) row.lambdaLower = lambda.lowerLimit;
-  if (!infinite) row.lambdaUpper = lambda.upperLimit;
-  if (settings.estimationMode == EstimationMode::SeedProportion) {
-    row.proportion = zero ? 0.0 : infinite ? 1.0 : reported.estimate;
-    if (!zero) row.proportionLower = reported.lowerLimit;
-    if (!infinite) row.proportionUpper = reported.upperLimit;
+  row.estimateCase = analysis.estimateCase;
+  const bool zero = analysis.estimateCase == EstimateCase::ZeroEstimate;
+  const bool infinite = analysis.estimateCase == EstimateCase::InfiniteEstimate;
+  if (!infinite) row.lambda = zero ? 0.0 : analysis.lambdaHat;
+  row.lambdaLower = analysis.lowerLimit;
+  row.lambdaUpper = analysis.upperLimit;
+  if (mode == EstimationMode::SeedProportion) {
+    row.proportion = zero ? 0.0 : infinite ? 1.0 : analysis.proportionEstimate;
+    row.proportionLower = analysis.proportionLower;
+    row.proportionUpper = analysis.proportionUpper;
   }
 
-  const int df = degreesOfFreedom(dataSet.sizeCount);
-  if (df > 0) {
-    row.chiSquared = chiSquared;
-    row.degreesOfFreedom = df;
-    row.pValue = P;
+  if (analysis.P) {
+    row.chiSquared = analysis.chiSquared;
+    row.degreesOfFreedom = analysis.degreesOfFreedom;
+    row.pValue = *analysis.P;
   }
   return row;
 }

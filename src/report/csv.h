@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data_set.h"
+#include "estimation/analysis.h"
 #include "float32.h"
-#include "report/report.h"
 
 namespace kvalo {
 
@@ -36,16 +36,9 @@ struct CsvRow {
   std::optional<double> pValue;
 };
 
-/// Lambda-hat and its limits in lambda units as LRLIM found them, a missing limit negative.
-struct LambdaEstimate {
-  double lambdaHat = 0;
-  double lowerLimit = 0;
-  double upperLimit = 0;
-};
-
-/// The row of a reported data set: the estimate as reported, the fit when K > 1.
-CsvRow csvRowOf(const DataSet& dataSet, const RunSettings& settings, const LambdaEstimate& lambda,
-                const ReportedEstimate& reported, double chiSquared, Float32 P);
+/// The row of an analysed data set: the estimate as reported, the fit when K > 1.
+CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
+                const Analysis& analysis);
 
 /// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string csvField(std::string_view text);

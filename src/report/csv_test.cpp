@@ -123,10 +123,7 @@ TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
     dataSet.tested[i] = tested[i];
     dataSet.positive[i] = positive[i];
   }
-  RunSettings settings;
-  settings.estimationMode = EstimationMode::Density;
-  settings.confidencePercent = 99.0;
-  const CsvRow row = csvRowOf(dataSet, settings, {0.5, 0.25, 1.0}, {}, 0, 0);
+  const CsvRow row = csvRowOf(dataSet, EstimationMode::Density, levelOf(99.0), Analysis{});
   EXPECT_EQ(row.label, dataSet.label);
   EXPECT_EQ(row.mode, EstimationMode::Density);
   EXPECT_EQ(row.confidencePercent, 99.0);
@@ -142,57 +139,55 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
   DataSet one;
   one.sizeCount = 1;
   one.tested[0] = 10;
-  RunSettings density;
-  density.estimationMode = EstimationMode::Density;
-  RunSettings seeds;
-  seeds.estimationMode = EstimationMode::SeedProportion;
+  const auto density = EstimationMode::Density;
+  const auto seeds = EstimationMode::SeedProportion;
   using C = EstimateCase;
-  const Float32 P = 0.5f;
+  const std::optional<double> none;
+  // The figures of an analysis as the CSV row reads them.
+  const auto analysis = [&](const DataSet& dataSet, C estimateCase, double lambdaHat,
+                            std::optional<double> lower, std::optional<double> upper,
+                            Float32 proportion, std::optional<double> proportionLower,
+                            std::optional<double> proportionUpper) {
+    Analysis a;
+    a.estimateCase = estimateCase;
+    a.lambdaHat = lambdaHat;
+    a.lowerLimit = lower;
+    a.upperLimit = upper;
+    a.proportionEstimate = proportion;
+    a.proportionLower = proportionLower;
+    a.proportionUpper = proportionUpper;
+    a.sizeCount = dataSet.sizeCount;
+    a.degreesOfFreedom = dataSet.sizeCount - 1;
+    a.chiSquared = 3.0;
+    if (a.degreesOfFreedom > 0) a.P = 0.5f;
+    return a;
+  };
   const struct {
     const DataSet& dataSet;
-    const RunSettings& settings;
-    LambdaEstimate lambda;
-    ReportedEstimate reported;
+    EstimationMode mode;
+    Analysis analysis;
     const char* fields;  // from the case on
   } cases[] = {
-      {two, density, {0.5, 0.25, 1.0}, {C::Normal, 0.5, 0.25, 1.0}, "normal,0.5,0.25,1,,,,3,1,0.5"},
+      {two, density, analysis(two, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
+       "normal,0.5,0.25,1,,,,3,1,0.5"},
       // LOGMPN's stand-ins for an estimate of 0 and of infinity are not written
-      {two,
-       density,
-       {2e-9, -1, 1.0},
-       {C::ZeroEstimate, 2e-9, -1, 1.0},
+      {two, density, analysis(two, C::ZeroEstimate, 2e-9, none, 1.0, 2e-9f, none, 0.75),
        "zero_estimate,0,,1,,,,3,1,0.5"},
-      {two,
-       density,
-       {1e7, 0.25, -1},
-       {C::InfiniteEstimate, 1e7, 0.25, -1},
+      {two, density, analysis(two, C::InfiniteEstimate, 1e7, 0.25, none, 1.0f, 0.125, none),
        "infinite_estimate,,0.25,,,,,3,1,0.5"},
-      {two,
-       seeds,
-       {0.5, 0.25, 1.0},
-       {C::Normal, 0.375, 0.125, 0.75},
+      {two, seeds, analysis(two, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
        "normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.5"},
-      {two,
-       seeds,
-       {2e-9, -1, 1.0},
-       {C::ZeroEstimate, 2e-9, -1, 0.75},
+      {two, seeds, analysis(two, C::ZeroEstimate, 2e-9, none, 1.0, 2e-9f, none, 0.75),
        "zero_estimate,0,,1,0,,0.75,3,1,0.5"},
-      {two,
-       seeds,
-       {1e7, 0.25, -1},
-       {C::InfiniteEstimate, 1, 0.125, -1},
+      {two, seeds, analysis(two, C::InfiniteEstimate, 1e7, 0.25, none, 1.0f, 0.125, none),
        "infinite_estimate,,0.25,,1,0.125,,3,1,0.5"},
-      {one,
-       seeds,
-       {0.5, 0.25, 1.0},
-       {C::Normal, 0.375, 0.125, 0.75},
+      {one, seeds, analysis(one, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
        "normal,0.5,0.25,1,0.375,0.125,0.75,,,"},  // no test on a single row
   };
   for (const auto& c : cases) {
-    const CsvRow row = csvRowOf(c.dataSet, c.settings, c.lambda, c.reported, 3.0, P);
+    const CsvRow row = csvRowOf(c.dataSet, c.mode, levelOf(95.0), c.analysis);
     const std::string prefix =
-        std::string(c.settings.estimationMode == EstimationMode::Density ? ",density,95,"
-                                                                         : ",seed_proportion,95,") +
+        std::string(c.mode == EstimationMode::Density ? ",density,95," : ",seed_proportion,95,") +
         (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
     EXPECT_EQ(csvRecord(row), prefix + c.fields + "\n");
   }

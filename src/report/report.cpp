@@ -57,12 +57,12 @@ const Layout NO_FIT = {X(1), "No goodness-of-fit test available"};
 
 // Formats a line holding proportions into the work line, trims the limits
 // that stand from FIRST_LIMIT_COLUMN on (limitCount of them) and writes it.
-void writeTrimmedLimits(Channel& out, Channel& faultChannel, const Layout& layout, Values values,
+void writeTrimmedLimits(Channel& out, LineSink& faultSink, const Layout& layout, Values values,
                         int limitCount) {
   std::string workLine(WORK_LINE_LENGTH, ' ');
   renderInto(workLine, layout, values);
   for (int number = 0; number < limitCount; ++number)
-    FMT1(workLine, TRIMMED_DIGITS, number, true, faultChannel, FIRST_LIMIT_COLUMN);
+    FMT1(workLine, TRIMMED_DIGITS, number, true, faultSink, FIRST_LIMIT_COLUMN);
   writeWorkLine(out, workLine);
 }
 
@@ -70,36 +70,36 @@ void writeDensityEstimate(Channel& out, const ReportedEstimate& reported, double
   switch (reported.estimateCase) {
     case EstimateCase::Normal:
       out.write(DENSITY_ESTIMATE, {reported.estimate});
-      out.write(DENSITY_LIMITS, {level, reported.lowerLimit, reported.upperLimit});
+      out.write(DENSITY_LIMITS, {level, *reported.lowerLimit, *reported.upperLimit});
       return;
     case EstimateCase::ZeroEstimate:
-      out.write(DENSITY_ZERO, {reported.upperLimit});
+      out.write(DENSITY_ZERO, {*reported.upperLimit});
       return;
     case EstimateCase::InfiniteEstimate:
-      out.write(DENSITY_INFINITE, {reported.lowerLimit});
+      out.write(DENSITY_INFINITE, {*reported.lowerLimit});
       return;
   }
 }
 
-void writeSeedEstimate(Channel& out, Channel& faultChannel, const ReportedEstimate& reported,
+void writeSeedEstimate(Channel& out, LineSink& faultSink, const ReportedEstimate& reported,
                        double level) {
   switch (reported.estimateCase) {
     case EstimateCase::Normal: {
       std::string workLine(WORK_LINE_LENGTH, ' ');
       renderInto(workLine, SEED_ESTIMATE, {reported.estimate});
-      FMT1(workLine, TRIMMED_DIGITS, 0, true, faultChannel);
+      FMT1(workLine, TRIMMED_DIGITS, 0, true, faultSink);
       writeWorkLine(out, workLine);
-      writeTrimmedLimits(out, faultChannel, SEED_LIMITS,
-                         {level, reported.lowerLimit, reported.upperLimit}, 2);
+      writeTrimmedLimits(out, faultSink, SEED_LIMITS,
+                         {level, *reported.lowerLimit, *reported.upperLimit}, 2);
       return;
     }
     case EstimateCase::ZeroEstimate:
       out.write(SEED_ZERO);
-      writeTrimmedLimits(out, faultChannel, SEED_ZERO_LIMITS, {level, reported.upperLimit}, 1);
+      writeTrimmedLimits(out, faultSink, SEED_ZERO_LIMITS, {level, *reported.upperLimit}, 1);
       return;
     case EstimateCase::InfiniteEstimate:
       out.write(SEED_INFINITE);
-      writeTrimmedLimits(out, faultChannel, SEED_INFINITE_LIMITS, {level, reported.lowerLimit}, 1);
+      writeTrimmedLimits(out, faultSink, SEED_INFINITE_LIMITS, {level, *reported.lowerLimit}, 1);
       return;
   }
 }
@@ -139,13 +139,13 @@ void writeTableRow(Channel& out, EstimationMode mode, double sampleSize, int tes
 
 void writeTableEnd(Channel& out) { out.write(TABLE_END); }
 
-void writeEstimateLines(Channel& out, Channel& faultChannel, EstimationMode mode,
+void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode,
                         const ReportedEstimate& reported, double confidencePercent) {
   if (mode == EstimationMode::Density) {
     writeDensityEstimate(out, reported, confidencePercent);
     return;
   }
-  writeSeedEstimate(out, faultChannel, reported, confidencePercent);
+  writeSeedEstimate(out, faultSink, reported, confidencePercent);
 }
 
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
@@ -160,5 +160,27 @@ void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, F
 }
 
 void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
+
+ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode) {
+  if (mode == EstimationMode::Density)
+    return {analysis.estimateCase, analysis.lambdaHat, analysis.lowerLimit, analysis.upperLimit};
+  return {analysis.estimateCase, analysis.proportionEstimate, analysis.proportionLower,
+          analysis.proportionUpper};
+}
+
+void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
+                      const DataSet& dataSet, const Analysis& analysis, const Level& level) {
+  writeTableHead(out, mode, dataSet.label);
+  for (int i = 0; i < dataSet.sizeCount; ++i)
+    writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
+                  analysis.fitted[i]);
+  writeTableEnd(out);
+  writeEstimateLines(out, faultSink, mode, reportedEstimate(analysis, mode), level.percent);
+  if (analysis.P) {
+    writeGoodnessOfFit(out, analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
+    return;
+  }
+  writeNoGoodnessOfFit(out);
+}
 
 }  // namespace kvalo

@@ -5,15 +5,18 @@
 // a work line before they are written.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "data_set.h"
+#include "estimation/analysis.h"
 #include "float32.h"
 
 namespace kvalo {
 
 class Channel;
+class LineSink;
 
 /// The sample size as a whole number of seeds: truncated toward zero after
 /// adding 0.1, saturating at the largest 64-bit value (which prints as asterisks).
@@ -33,16 +36,22 @@ void writeTableRow(Channel& out, EstimationMode mode, double sampleSize, int tes
 void writeTableEnd(Channel& out);
 
 /// The estimate and its limits as reported: lambda in Density mode, proportions in
-/// SeedProportion mode. A limit that does not exist in the case is not read.
+/// SeedProportion mode. The estimate of a one-sided case is 0 or infinity, and is not read.
 struct ReportedEstimate {
   EstimateCase estimateCase = EstimateCase::Normal;
   double estimate = 0;
-  double lowerLimit = 0;
-  double upperLimit = 0;
+  std::optional<double> lowerLimit, upperLimit;  // absent where the case has none
 };
 
-/// The two estimate lines; trimming faults go to faultChannel.
-void writeEstimateLines(Channel& out, Channel& faultChannel, EstimationMode mode,
+/// The estimate and limits of an analysis in the units of the mode.
+ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode);
+
+/// The whole report block of one data set; trimming faults go to faultSink.
+void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
+                      const DataSet& dataSet, const Analysis& analysis, const Level& level);
+
+/// The two estimate lines; trimming faults go to faultSink.
+void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode,
                         const ReportedEstimate& reported, double confidencePercent);
 
 /// The goodness-of-fit line for a test with at least one degree of freedom.

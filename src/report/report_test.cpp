@@ -37,10 +37,10 @@ TEST(Report, DensityEstimateLinesKeepTheFieldsTrailingBlanks) {
   EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 530, 210, 1300}, 95.0),
               ElementsAre(" Estimated density =       0.53E+03",
                           " 95.0 % confidence limits       0.21E+03 to       0.13E+04"));
-  EXPECT_THAT(estimateLines(DENSITY, {ZERO, -1, -1, 0.54468}, 95.0),
+  EXPECT_THAT(estimateLines(DENSITY, {ZERO, 0, std::nullopt, 0.54468}, 95.0),
               ElementsAre(" Estimated density = 0", " Upper confidence limit =       0.54    "));
   EXPECT_THAT(
-      estimateLines(DENSITY, {INFINITE, 1e7, 64.18, -1}, 95.0),
+      estimateLines(DENSITY, {INFINITE, 0, 64.18, std::nullopt}, 95.0),
       ElementsAre(" Estimated density = infinity", " Lower confidence limit =        64.    "));
 }
 
@@ -53,10 +53,10 @@ TEST(Report, ProportionsAreTrimmedToTwoSignificantDigits) {
   EXPECT_THAT(estimateLines(SEEDS, {NORMAL, estimate, 0.0045678901, 0.0312345678}, 5.0),
               ElementsAre(" Estimated proportion of infected seeds = 0.012",
                           "  5.0 % confidence limits 0.0046 to 0.031"));
-  EXPECT_THAT(estimateLines(SEEDS, {ZERO, -1, -1, 0.0005989669}, 95.0),
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, 0, std::nullopt, 0.0005989669}, 95.0),
               ElementsAre(" Estimated proportion of infected seeds = 0",
                           " 95.0 % confidence limits 0 to 0.00060"));
-  EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 1, 0.0389356197, -1}, 95.0),
+  EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 0, 0.0389356197, std::nullopt}, 95.0),
               ElementsAre(" Estimated proportion of infected seeds = 1",
                           " 95.0 % confidence limits 0.039 to 1"));
 }
@@ -66,7 +66,7 @@ TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
   EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.0123, 0.0045678901, 0.0312345678}, 99.95, &faults),
               ElementsAre(" Estimated proportion of infected seeds = 0.012",
                           " **** % confidence limits 0.0046 to 0.031"));
-  EXPECT_THAT(estimateLines(SEEDS, {ZERO, -1, -1, 0.0312345678}, 99.99, &faults),
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, 0, std::nullopt, 0.0312345678}, 99.99, &faults),
               ElementsAre(" Estimated proportion of infected seeds = 0",
                           " **** % confidence limits 0 to 0.031"));
   EXPECT_TRUE(faults.empty());

@@ -1,5 +1,6 @@
 #include "report/summary.h"
 
+#include <algorithm>
 #include <string>
 
 #include "io/channel.h"
@@ -45,48 +46,64 @@ const Layout SEED_INFINITE = {X(1), A(10), "  1           ", F(14, 10), "  1    
 const Layout SEED_ZERO = {X(1), A(10), "  0             0           ", F(14, 10)};
 const Layout SEED_VALUE = {X(1), A(10), F(14, 10, 3)};
 
-// The marks are told by threshold, not by equality.
-bool isInfiniteMark(double estimate) { return estimate < -1.5; }
-bool isZeroMark(double estimate) { return estimate < -0.5; }
-
 void writeDensityRow(Channel& out, const SummaryEntry& row) {
   const std::string_view label = row.labelText();
-  if (isInfiniteMark(row.estimate)) {
-    out.write(DENSITY_INFINITE, {label, row.lowerLimit});
-  } else if (isZeroMark(row.estimate)) {
-    out.write(DENSITY_ZERO, {label, row.upperLimit});
-  } else {
-    out.write(DENSITY_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
+  switch (row.estimateCase) {
+    case EstimateCase::InfiniteEstimate:
+      out.write(DENSITY_INFINITE, {label, row.lowerLimit});
+      return;
+    case EstimateCase::ZeroEstimate:
+      out.write(DENSITY_ZERO, {label, row.upperLimit});
+      return;
+    case EstimateCase::Normal:
+      out.write(DENSITY_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
+      return;
   }
 }
 
-void writeSeedRow(Channel& out, Channel& faultChannel, const SummaryEntry& row) {
+void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
   const std::string_view label = row.labelText();
   std::string workLine(WORK_LINE_LENGTH, ' ');
   int numbers = 1;
-  if (isInfiniteMark(row.estimate)) {
-    renderInto(workLine, SEED_INFINITE, {label, row.lowerLimit});
-  } else if (isZeroMark(row.estimate)) {
-    renderInto(workLine, SEED_ZERO, {label, row.upperLimit});
-  } else {
-    renderInto(workLine, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
-    numbers = 3;
+  switch (row.estimateCase) {
+    case EstimateCase::InfiniteEstimate:
+      renderInto(workLine, SEED_INFINITE, {label, row.lowerLimit});
+      break;
+    case EstimateCase::ZeroEstimate:
+      renderInto(workLine, SEED_ZERO, {label, row.upperLimit});
+      break;
+    case EstimateCase::Normal:
+      renderInto(workLine, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
+      numbers = 3;
+      break;
   }
   // Without closing up, every trimmed number keeps its column under its head.
   for (int number = 0; number < numbers; ++number)
-    FMT1(workLine, TRIMMED_DIGITS, number, false, faultChannel, FIRST_NUMBER_COLUMN);
+    FMT1(workLine, TRIMMED_DIGITS, number, false, faultSink, FIRST_NUMBER_COLUMN);
   writeWorkLine(out, workLine);
 }
 
 }  // namespace
 
-void writeSummary(Channel& out, Channel& faultChannel, EstimationMode mode, SummaryStore& rows) {
+SummaryEntry summaryEntryOf(std::string_view label, const ReportedEstimate& reported) {
+  SummaryEntry entry;
+  std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH),
+              entry.label);
+  entry.estimateCase = reported.estimateCase;
+  // A limit the case lacks stays 0, and is never printed.
+  if (reported.estimateCase == EstimateCase::Normal) entry.estimate = reported.estimate;
+  entry.lowerLimit = reported.lowerLimit.value_or(0);
+  entry.upperLimit = reported.upperLimit.value_or(0);
+  return entry;
+}
+
+void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, SummaryStore& rows) {
   out.write(HEADING);
   rows.forEach([&](const SummaryEntry& row) {
     if (mode == EstimationMode::Density) {
       writeDensityRow(out, row);
     } else {
-      writeSeedRow(out, faultChannel, row);
+      writeSeedRow(out, faultSink, row);
     }
   });
   out.write(CLOSING);

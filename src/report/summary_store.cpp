@@ -8,13 +8,14 @@
 namespace kvalo {
 namespace {
 
-// A row as stored: the label's characters, then the three doubles' bytes,
-// with no padding between them.
-constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 3 * sizeof(double);
+// A row as stored: the label's characters, the case in one byte, then the
+// three doubles' bytes, with no padding between them.
+constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
 
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
+  *row++ = static_cast<char>(entry.estimateCase);
   for (const double value : {entry.estimate, entry.lowerLimit, entry.upperLimit}) {
     std::memcpy(row, &value, sizeof value);
     row += sizeof value;
@@ -25,6 +26,7 @@ SummaryEntry unpack(const char* row) {
   SummaryEntry entry;
   std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
+  entry.estimateCase = static_cast<EstimateCase>(*row++);
   for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
     std::memcpy(value, row, sizeof *value);
     row += sizeof *value;

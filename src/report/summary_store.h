@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data_set.h"
+
 namespace kvalo {
 
 /// Characters of a data set's label that the summary shows.
@@ -21,9 +23,10 @@ constexpr int SUMMARY_LABEL_LENGTH = 10;
 /// What the summary prints of one data set.
 struct SummaryEntry {
   char label[SUMMARY_LABEL_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  double estimate = 0;  // or ZERO_ESTIMATE_MARK / INFINITE_ESTIMATE_MARK
-  double lowerLimit = 0;
-  double upperLimit = 0;
+  EstimateCase estimateCase = EstimateCase::Normal;
+  double estimate = 0;    // Normal only
+  double lowerLimit = 0;  // not read without positives
+  double upperLimit = 0;  // not read without negatives
 
   /// The label's characters as a text of SUMMARY_LABEL_LENGTH.
   std::string_view labelText() const { return {label, SUMMARY_LABEL_LENGTH}; }

@@ -25,9 +25,15 @@ const Lines HEADING = {"",
                        "  Data-set     infected     Lower limit   Upper limit",
                        RULE};
 
-SummaryEntry entry(const std::string& label, double estimate, double lower, double upper) {
+constexpr auto NORMAL = EstimateCase::Normal;
+constexpr auto ZERO = EstimateCase::ZeroEstimate;
+constexpr auto INFINITE = EstimateCase::InfiniteEstimate;
+
+SummaryEntry entry(const std::string& label, EstimateCase estimateCase, double estimate,
+                   double lower, double upper) {
   SummaryEntry e;
   std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH), e.label);
+  e.estimateCase = estimateCase;
   e.estimate = estimate;
   e.lowerLimit = lower;
   e.upperLimit = upper;
@@ -53,9 +59,9 @@ TEST(Summary, NoDataSetGivesTheHeadingAndTheRulesAlone) {
 
 TEST(Summary, DensityRowsInColumnsUnderTheirHeads) {
   EXPECT_THAT(rowsOf(EstimationMode::Density,
-                     {entry("Trial1", 5.3, 2.1, 13.0), entry("Plate B   higher", 531, 209, 1318),
-                      entry("Blank", ZERO_ESTIMATE_MARK, 0, 0.5447),
-                      entry("Neat", INFINITE_ESTIMATE_MARK, 64.18, 0)}),
+                     {entry("Trial1", NORMAL, 5.3, 2.1, 13.0),
+                      entry("Plate B   higher", NORMAL, 531, 209, 1318),
+                      entry("Blank", ZERO, 0, 0, 0.5447), entry("Neat", INFINITE, 0, 64.18, 0)}),
               ElementsAre(" Trial1           5.3           2.1           13.    ",
                           " Plate B         0.53E+03      0.21E+03      0.13E+04",
                           " Blank           0             0             0.54    ",
@@ -64,27 +70,28 @@ TEST(Summary, DensityRowsInColumnsUnderTheirHeads) {
 
 TEST(Summary, ProportionRowsTrimmedInPlace) {
   EXPECT_THAT(rowsOf(EstimationMode::SeedProportion,
-                     {entry("Lot7", 0.0123456791, 0.0045678901, 0.0312345678),
-                      entry("Lot8", ZERO_ESTIMATE_MARK, 0, 0.0005989669),
-                      entry("Lot9", INFINITE_ESTIMATE_MARK, 0.0389356197, 0)}),
+                     {entry("Lot7", NORMAL, 0.0123456791, 0.0045678901, 0.0312345678),
+                      entry("Lot8", ZERO, 0, 0, 0.0005989669),
+                      entry("Lot9", INFINITE, 0, 0.0389356197, 0)}),
               ElementsAre("  Lot7        0.012         0.0046        0.031",
                           "  Lot8        0             0             0.00060",
                           "  Lot9        1             0.039         1"));
 }
 
 TEST(Summary, AFullStopInTheLabelDoesNotMoveTheTrimming) {
-  EXPECT_THAT(rowsOf(EstimationMode::SeedProportion,
-                     {entry("No.11 lot, one size", 0.0021515966, 0.0009210028, 0.0041873069),
-                      entry("A.B.C.D.E.", INFINITE_ESTIMATE_MARK, 0.0389356197, 0)}),
-              ElementsAre("  No.11 lot,  0.0022        0.00092       0.0042",
-                          "  A.B.C.D.E.  1             0.039         1"));
+  EXPECT_THAT(
+      rowsOf(EstimationMode::SeedProportion,
+             {entry("No.11 lot, one size", NORMAL, 0.0021515966, 0.0009210028, 0.0041873069),
+              entry("A.B.C.D.E.", INFINITE, 0, 0.0389356197, 0)}),
+      ElementsAre("  No.11 lot,  0.0022        0.00092       0.0042",
+                  "  A.B.C.D.E.  1             0.039         1"));
 }
 
 TEST(Summary, ALimitBelowTheTenthDecimalStaysWithItsDecimals) {
   Lines faults;
-  EXPECT_THAT(
-      rowsOf(EstimationMode::SeedProportion, {entry("Lot", 0.0123, 4e-11, 0.0312)}, &faults),
-      ElementsAre("  Lot         0.012         0.0000000000  0.031"));
+  EXPECT_THAT(rowsOf(EstimationMode::SeedProportion, {entry("Lot", NORMAL, 0.0123, 4e-11, 0.0312)},
+                     &faults),
+              ElementsAre("  Lot         0.012         0.0000000000  0.031"));
   EXPECT_THAT(faults, ElementsAre(" Fault - no non-zero digits"));
 }
 

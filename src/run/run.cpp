@@ -1,15 +1,7 @@
 #include "run/run.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string_view>
-
 #include "data_set.h"
-#include "estimation/estimate.h"
-#include "estimation/goodness_of_fit.h"
-#include "estimation/likelihood.h"
-#include "estimation/limits.h"
-#include "float32.h"
+#include "estimation/analysis.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
@@ -18,15 +10,10 @@
 #include "report/summary.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
-#include "text/text.h"
 
 namespace kvalo {
 
 namespace {
-
-// The level is turned into a fraction by the 32-bit 0.01, widened: 95.0
-// becomes 0.9499999787658453, and the limits depend on it.
-constexpr Float32 PERCENT = 0.01f;
 
 const Layout PAUSE = {SLASH(), SLASH(), X(31), "Press any key to continue"};
 const Layout COMPLETION = {
@@ -39,98 +26,14 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-// The case follows from the limits LRLIM could find: no lower one without
-// positives, no upper one without negatives.
-EstimateCase estimateCaseOf(double lowerLimit, double upperLimit) {
-  if (lowerLimit < 0) return EstimateCase::ZeroEstimate;
-  if (upperLimit < 0) return EstimateCase::InfiniteEstimate;
-  return EstimateCase::Normal;
-}
-
-// The estimate and limits as the report gives them, from lambda-hat and the
-// limits in lambda units; the summary keeps the same values, with a mark in
-// place of an estimate of 0 or infinity.
-ReportedEstimate reportedEstimate(EstimationMode mode, double lambdaHat, double lowerLimit,
-                                  double upperLimit) {
-  ReportedEstimate reported;
-  reported.estimateCase = estimateCaseOf(lowerLimit, upperLimit);
-  reported.estimate = lambdaHat;
-  reported.lowerLimit = lowerLimit;
-  reported.upperLimit = upperLimit;
-  if (mode == EstimationMode::SeedProportion) {
-    // The proportion of infected seeds is 1 - e^-lambda; its estimate is kept in 32 bits.
-    reported.estimate = toFloat32(probabilityPositive(lambdaHat));
-    if (reported.estimateCase != EstimateCase::ZeroEstimate)
-      reported.lowerLimit = probabilityPositive(lowerLimit);
-    if (reported.estimateCase != EstimateCase::InfiniteEstimate)
-      reported.upperLimit = probabilityPositive(upperLimit);
-  }
-  return reported;
-}
-
-// The summary keeps the first characters of the label and the values as
-// reported; a limit the case lacks stays 0, and is never printed.
-void keepForSummary(SummaryStore& summary, std::string_view label,
-                    const ReportedEstimate& reported) {
-  SummaryEntry entry;
-  std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH),
-              entry.label);
-  switch (reported.estimateCase) {
-    case EstimateCase::Normal:
-      entry.estimate = reported.estimate;
-      entry.lowerLimit = reported.lowerLimit;
-      entry.upperLimit = reported.upperLimit;
-      break;
-    case EstimateCase::ZeroEstimate:
-      entry.estimate = ZERO_ESTIMATE_MARK;
-      entry.upperLimit = reported.upperLimit;
-      break;
-    case EstimateCase::InfiniteEstimate:
-      entry.estimate = INFINITE_ESTIMATE_MARK;
-      entry.lowerLimit = reported.lowerLimit;
-      break;
-  }
-  summary.append(entry);
-}
-
-// Estimates one data set, writes its report block and keeps its summary row.
-void processDataSet(const DataSet& dataSet, const RunSettings& settings, double confidenceFraction,
-                    Channel& out, Channel& faultChannel, SummaryStore& summary, CsvFile* csv) {
-  const int K = dataSet.sizeCount;
-  const int* r = dataSet.positive;
-  const int* n = dataSet.tested;
-  const double* x = dataSet.sampleSize;
+// Analyses one data set, writes its report block and keeps its summary row.
+void processDataSet(const DataSet& dataSet, const RunSettings& settings, const Level& level,
+                    Channel& out, LineSink& faultSink, SummaryStore& summary, CsvFile* csv) {
   const EstimationMode mode = settings.estimationMode;
-
-  const double lambdaHat = std::exp(LOGMPN(K, r, n, x));
-  double lowerLimit = 0;
-  double upperLimit = 0;
-  LRLIM(lambdaHat, K, r, n, x, lowerLimit, upperLimit, confidenceFraction);
-
-  writeTableHead(out, mode, dataSet.label);
-  const int df = degreesOfFreedom(K);
-  double chiSquared = 0;
-  for (int i = 0; i < K; ++i) {
-    const double fitted = fittedPositive(lambdaHat, n[i], x[i]);
-    chiSquared += pearsonTerm(df, r[i], n[i], fitted);
-    writeTableRow(out, mode, x[i], n[i], r[i], fitted);
-  }
-  writeTableEnd(out);
-
-  const ReportedEstimate reported = reportedEstimate(mode, lambdaHat, lowerLimit, upperLimit);
-  writeEstimateLines(out, faultChannel, mode, reported, settings.confidencePercent);
-  keepForSummary(summary, dataSet.label, reported);
-
-  Float32 P = 0;  // no test on a single row
-  if (df > 0) {
-    P = goodnessOfFitP(df, chiSquared);
-    writeGoodnessOfFit(out, chiSquared, df, P);
-  } else {
-    writeNoGoodnessOfFit(out);
-  }
-  if (csv != nullptr)
-    csv->write(
-        csvRowOf(dataSet, settings, {lambdaHat, lowerLimit, upperLimit}, reported, chiSquared, P));
+  const Analysis analysis = analyse(dataSet, level);
+  writeReportBlock(out, faultSink, mode, dataSet, analysis, level);
+  summary.append(summaryEntryOf(dataSet.label, reportedEstimate(analysis, mode)));
+  if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
 }
 
 }  // namespace
@@ -142,7 +45,7 @@ void MAIN(Console& console, Keyboard& keyboard, const std::optional<std::string>
     csv.emplace(*csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
                                                     {run.outputFilePath, "output file"}});
   const RunSettings& settings = run.settings;
-  const double confidenceFraction = settings.confidencePercent * static_cast<double>(PERCENT);
+  const Level level = levelOf(settings.confidencePercent);
   Channel& out = run.reports(console);
   Reader reader(*run.dataFile);
   SummaryStore summary;
@@ -156,8 +59,7 @@ void MAIN(Console& console, Keyboard& keyboard, const std::optional<std::string>
     // No pause before the first report: the header is still on the screen.
     if (started && settings.reportToScreen) pause(console, keyboard);
     started = true;
-    processDataSet(dataSet, settings, confidenceFraction, out, console.errors(), summary,
-                   csv ? &*csv : nullptr);
+    processDataSet(dataSet, settings, level, out, console.errors(), summary, csv ? &*csv : nullptr);
   }
 
   if (settings.reportToScreen) pause(console, keyboard);

@@ -1,0 +1,67 @@
+#include "estimation/analysis.h"
+
+#include <cmath>
+
+#include "estimation/estimate.h"
+#include "estimation/goodness_of_fit.h"
+#include "estimation/likelihood.h"
+#include "estimation/limits.h"
+
+namespace kvalo {
+
+namespace {
+
+// The level is turned into a fraction by the 32-bit 0.01, widened: 95.0
+// becomes 0.9499999787658453, and the limits depend on it.
+constexpr Float32 PERCENT = 0.01f;
+
+// The case follows from the limits LRLIM could find: no lower one without
+// positives, no upper one without negatives.
+EstimateCase estimateCaseOf(double lowerLimit, double upperLimit) {
+  if (lowerLimit < 0) return EstimateCase::ZeroEstimate;
+  if (upperLimit < 0) return EstimateCase::InfiniteEstimate;
+  return EstimateCase::Normal;
+}
+
+}  // namespace
+
+Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
+
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+  const int K = dataSet.sizeCount;
+  const int* r = dataSet.positive;
+  const int* n = dataSet.tested;
+  const double* x = dataSet.sampleSize;
+
+  Analysis analysis;
+  analysis.sizeCount = K;
+  analysis.lambdaHat = std::exp(LOGMPN(K, r, n, x));
+  double lowerLimit = 0;
+  double upperLimit = 0;
+  LRLIM(analysis.lambdaHat, K, r, n, x, lowerLimit, upperLimit, level.fraction);
+  analysis.estimateCase = estimateCaseOf(lowerLimit, upperLimit);
+  if (analysis.estimateCase != EstimateCase::ZeroEstimate) {
+    analysis.lowerLimit = lowerLimit;
+    analysis.proportionLower = probabilityPositive(lowerLimit);
+  }
+  if (analysis.estimateCase != EstimateCase::InfiniteEstimate) {
+    analysis.upperLimit = upperLimit;
+    analysis.proportionUpper = probabilityPositive(upperLimit);
+  }
+  // The proportion of infected seeds is 1 - e^-lambda; its estimate is kept in 32 bits.
+  analysis.proportionEstimate = toFloat32(probabilityPositive(analysis.lambdaHat));
+
+  analysis.degreesOfFreedom = degreesOfFreedom(K);
+  for (int i = 0; i < K; ++i) {
+    analysis.fitted[i] = fittedPositive(analysis.lambdaHat, n[i], x[i]);
+    analysis.chiSquared += pearsonTerm(analysis.degreesOfFreedom, r[i], n[i], analysis.fitted[i]);
+  }
+  if (analysis.degreesOfFreedom > 0)
+    analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, analysis.chiSquared);
+
+  if (figures == Figures::WithAccurate)
+    analysis.accurate = AccurateFigures{};  // filled by the accurate solver
+  return analysis;
+}
+
+}  // namespace kvalo

@@ -1,0 +1,69 @@
+#pragma once
+// One data set's results, computed once and read by every output: the report
+// block, the summary row, the CSV row and the HTML page render this value and
+// recompute nothing.
+
+#include <optional>
+
+#include "data_set.h"
+#include "float32.h"
+
+namespace kvalo {
+
+/// The run's confidence level: as typed, and as the limits use it.
+struct Level {
+  double percent = 95.0;
+  double fraction = 0;  // percent times the 32-bit 0.01, widened: 95 gives 0.9499999787658453
+};
+
+/// The level of a percent between 0 and 100.
+Level levelOf(double percent);
+
+/// Double-precision figures for outputs that give more than the report's two
+/// digits; computed only when one of them asks. Absent where the figure does not
+/// exist for the data set.
+struct AccurateFigures {
+  double lambdaHat = 0;                          // 0 without positives, infinity without negatives
+  std::optional<double> lowerLimit, upperLimit;  // lambda units
+  double proportion = 0;                         // 1 - e^-lambdaHat
+  std::optional<double> proportionLower, proportionUpper;
+  std::optional<double> chiSquared;  // K > 1 only
+  std::optional<double> P;
+  double rarityIndex = 1;
+  std::optional<double> lambdaAdjusted;        // bias-adjusted lambda-hat
+  std::optional<double> proportionFirth;       // Firth's penalised estimate of p
+  std::optional<double> waldLower, waldUpper;  // log-scale Wald limits, lambda units
+};
+
+/// A rarity index below this marks an outcome too improbable to trust.
+constexpr double IMPROBABLE_RARITY_INDEX = 1e-4;
+
+/// Whether the outputs need the accurate figures.
+enum class Figures { Classic, WithAccurate };
+
+/// Everything the outputs of one data set need.
+struct Analysis {
+  EstimateCase estimateCase = EstimateCase::Normal;
+  /// e^(ln lambda-hat) from LOGMPN; in the one-sided cases its finite stand-in,
+  /// which no output shows as an estimate.
+  double lambdaHat = 0;
+  std::optional<double> lowerLimit, upperLimit;  // lambda units; absent where the case has none
+  /// The seed report's proportions: 1 - e^-lambda, the estimate kept in 32 bits.
+  Float32 proportionEstimate = 0;
+  std::optional<double> proportionLower, proportionUpper;
+  int sizeCount = 0;
+  double fitted[MAX_SIZES] = {};  // fitted number positive of each row
+  double chiSquared = 0;          // 0 without a test
+  int degreesOfFreedom = 0;       // K - 1
+  std::optional<Float32> P;       // absent without a test (one row)
+  std::optional<AccurateFigures> accurate;
+
+  bool hasTest() const { return P.has_value(); }
+};
+
+/// Estimates one data set: lambda-hat, its limits at the level, the fitted
+/// values and the goodness of fit, and the accurate figures when asked for.
+/// A non-converging iteration or an illegal argument raises its fault.
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic);
+
+}  // namespace kvalo
