@@ -77,13 +77,13 @@ Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::string> csvPath;
+  kvalo::RunOptions options;
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
     if (argc == 2 && argument == "--version") return show(VERSION);
     if (argc == 3 && argument == "--csv" && *argv[2] != '\0') {
-      csvPath = argv[2];
+      options.csvPath = argv[2];
     } else {
       std::cerr << USAGE << std::flush;
       return EXIT_USAGE;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   console.setTerminal(isatty(STDOUT_FILENO) == 1);
   kvalo::Keyboard keyboard(STDIN_FILENO, &std::cout);
   try {
-    kvalo::MAIN(console, keyboard, csvPath);
+    kvalo::MAIN(console, keyboard, options);
   } catch (const kvalo::Fault& fault) {
     console.writeError(fault.lines);
     return console.finish(EXIT_FAILURE);

@@ -38,11 +38,11 @@ void processDataSet(const DataSet& dataSet, const RunSettings& settings, const L
 
 }  // namespace
 
-void MAIN(Console& console, Keyboard& keyboard, const std::optional<std::string>& csvPath) {
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   StartedRun run = START(console, keyboard);
   std::optional<CsvFile> csv;
-  if (csvPath)
-    csv.emplace(*csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
+  if (options.csvPath)
+    csv.emplace(*options.csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
                                                     {run.outputFilePath, "output file"}});
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);

@@ -9,9 +9,14 @@ namespace kvalo {
 class Console;
 class Keyboard;
 
-/// Runs the whole program once, the results also as CSV when a csvPath is given;
-/// a fault ends it by raising a Fault.
-void MAIN(Console& console, Keyboard& keyboard,
-          const std::optional<std::string>& csvPath = std::nullopt);
+/// What a run writes beside the classic report.
+struct RunOptions {
+  std::optional<std::string> csvPath;   // the results also as CSV
+  bool extended = false;                // extra lines in each report block
+  std::optional<std::string> htmlPath;  // the results also as an HTML page
+};
+
+/// Runs the whole program once; a fault ends it by raising a Fault.
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options = {});
 
 }  // namespace kvalo
