@@ -101,7 +101,10 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
     const double lambdaU = std::exp(thetaU);
     // The scores come with the log-likelihoods; a row out of range is DEV's
     // fault, at the lower limit first.
-    double logLikelihoodL, scoreL, logLikelihoodU, scoreU;
+    double logLikelihoodL = 0;
+    double scoreL = 0;
+    double logLikelihoodU = 0;
+    double scoreU = 0;
     logLikelihoodAndScore(lambdaL, K, r, n, x, logLikelihoodL, scoreL);
     logLikelihoodAndScore(lambdaU, K, r, n, x, logLikelihoodU, scoreU);
     const Float32 gL = toFloat32(T - logLikelihoodL);

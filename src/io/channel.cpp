@@ -95,21 +95,23 @@ OutputFile::OutputFile(const std::string& path, std::string displayName)
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) fail();
   // The lines gather in pending_ and reach the file a buffer at a time, so
-  // the stream needs no buffer of its own.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  // the stream needs no buffer of its own. Should it keep one, the same bytes
+  // reach the file, and close() checks their flush: nothing to report.
+  static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));
   pending_.reserve(OUTPUT_BUFFER_SIZE);
 }
 
 OutputFile::~OutputFile() {
   if (file_ == nullptr) return;
-  // The reports written before a fault stay in the file.
-  std::fwrite(pending_.data(), 1, pending_.size(), file_);
-  std::fclose(file_);
+  // The reports written before a fault stay in the file; a failure here has
+  // no one to tell, as a fault is already on its way.
+  static_cast<void>(std::fwrite(pending_.data(), 1, pending_.size(), file_));
+  static_cast<void>(std::fclose(file_));
 }
 
 void OutputFile::fail() {
   if (file_ != nullptr) {
-    std::fclose(file_);
+    static_cast<void>(std::fclose(file_));  // the fault below says it all
     file_ = nullptr;
   }
   raiseFault({" *** FAULT - cannot write the output file " + displayName_ + " ***"});

@@ -166,12 +166,12 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
 }
 
 CsvFile::~CsvFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) static_cast<void>(std::fclose(file_));  // a fault is on its way
 }
 
 void CsvFile::fail() {
   if (file_ != nullptr) {
-    std::fclose(file_);
+    static_cast<void>(std::fclose(file_));  // the fault below says it all
     file_ = nullptr;
   }
   raiseFault({" *** FAULT - cannot write the CSV file " + path_ + " ***"});

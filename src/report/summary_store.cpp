@@ -42,6 +42,12 @@ std::unique_ptr<char[]> newBlock(int rows) {
   raiseFault({" *** FAULT - cannot read back the summary rows ***"});
 }
 
+void visitBlock(const char* rows, int count,
+                const std::function<void(const SummaryEntry&)>& visit) {
+  for (int i = 0; i < count; ++i)
+    visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
+}
+
 }  // namespace
 
 SummaryStore::SummaryStore(int rowsPerBlock, int memoryBlocks, SpillOpener openSpill)
@@ -51,7 +57,8 @@ SummaryStore::SummaryStore(int rowsPerBlock, int memoryBlocks, SpillOpener openS
       current_(newBlock(rowsPerBlock)) {}
 
 SummaryStore::~SummaryStore() {
-  if (spillFile_ != nullptr) std::fclose(spillFile_);
+  // The temporary file goes with its rows; a failed close loses nothing.
+  if (spillFile_ != nullptr) static_cast<void>(std::fclose(spillFile_));
 }
 
 std::size_t SummaryStore::blockBytes() const {
@@ -87,11 +94,11 @@ bool SummaryStore::spill(const char* rows) {
       return false;
     }
   }
-  const std::size_t size = blockBytes();
+  const std::size_t bytes = blockBytes();
   // At the end also after the rows were read back. A block only partly
   // written stays at the end of the file, where no read reaches: nothing is
   // written after it.
-  if (std::fseek(spillFile_, 0, SEEK_END) != 0 || std::fwrite(rows, 1, size, spillFile_) != size)
+  if (std::fseek(spillFile_, 0, SEEK_END) != 0 || std::fwrite(rows, 1, bytes, spillFile_) != bytes)
     spillFailed_ = true;
   return !spillFailed_;
 }
@@ -102,22 +109,16 @@ void SummaryStore::forEach(const std::function<void(const SummaryEntry&)>& visit
     if (std::fseek(spillFile_, 0, SEEK_SET) != 0) failReadBack();
     buffer = newBlock(rowsPerBlock_);
   }
-  const std::size_t size = blockBytes();
+  const std::size_t bytes = blockBytes();
   for (const Rows& block : blocks_) {
     if (block) {
       visitBlock(block.get(), rowsPerBlock_, visit);
       continue;
     }
-    if (std::fread(buffer.get(), 1, size, spillFile_) != size) failReadBack();
+    if (std::fread(buffer.get(), 1, bytes, spillFile_) != bytes) failReadBack();
     visitBlock(buffer.get(), rowsPerBlock_, visit);
   }
   visitBlock(current_.get(), currentCount_, visit);
-}
-
-void SummaryStore::visitBlock(const char* rows, int count,
-                              const std::function<void(const SummaryEntry&)>& visit) const {
-  for (int i = 0; i < count; ++i)
-    visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
 }
 
 }  // namespace kvalo

@@ -59,8 +59,6 @@ class SummaryStore {
   std::size_t blockBytes() const;
   void finishBlock();
   bool spill(const char* rows);
-  void visitBlock(const char* rows, int count,
-                  const std::function<void(const SummaryEntry&)>& visit) const;
 
   const int rowsPerBlock_;
   const int memoryBlocks_;

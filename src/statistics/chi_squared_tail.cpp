@@ -73,7 +73,7 @@ void GCF(Float32& gammaFraction, Float32 a, Float32 x, Float32& lnGammaA) {
   Float32 k1 = 1;
   Float32 f = 1;
   for (int n = 1; n <= MAX_ITERATIONS; ++n) {
-    const Float32 index = static_cast<Float32>(n);
+    const Float32 index = toFloat32(n);  // exact: n is far below 2^24
     const Float32 t = toFloat32(static_cast<double>(index) - a);
     h0 = toFloat32((h1 + static_cast<double>(h0) * t) * f);
     k0 = toFloat32((k1 + static_cast<double>(k0) * t) * f);

@@ -45,7 +45,7 @@ constexpr Float32 F2 = 0.012258202635f;
 
 Float32 PPND7(Float32 P, int& faultIndicator) {
   faultIndicator = 0;
-  const Float32 q = toFloat32(P - HALF);
+  const Float32 q = toFloat32(static_cast<double>(P) - HALF);
   if (std::fabs(q) <= SPLIT1) {
     const double r = toFloat32(CONST1 - static_cast<double>(q) * q);
     return toFloat32(q * (((A3 * r + A2) * r + A1) * r + A0) /
@@ -59,10 +59,10 @@ Float32 PPND7(Float32 P, int& faultIndicator) {
   r = toFloat32(std::sqrt(-std::log(static_cast<double>(r))));
   Float32 z;
   if (r <= SPLIT2) {
-    const double s = toFloat32(r - CONST2);
+    const double s = toFloat32(static_cast<double>(r) - CONST2);
     z = toFloat32((((C3 * s + C2) * s + C1) * s + C0) / ((D2 * s + D1) * s + 1.0));
   } else {
-    const double s = toFloat32(r - SPLIT2);
+    const double s = toFloat32(static_cast<double>(r) - SPLIT2);
     z = toFloat32((((E3 * s + E2) * s + E1) * s + E0) / ((F2 * s + F1) * s + 1.0));
   }
   return q < 0 ? -z : z;

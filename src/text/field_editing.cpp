@@ -75,8 +75,9 @@ struct BigInteger {
       multiply(POWERS_OF_FIVE[std::min(exponent, MAX_FIVE_POWER_STEP)]);
   }
 
-  // Number of decimal digits, without leading zeros.
+  // Number of decimal digits, without leading zeros; zero has none.
   int digitCount() const {
+    if (size == 0) return 0;
     int topDigits = 0;
     for (std::uint32_t v = limbs[size - 1]; v != 0; v /= 10) ++topDigits;
     return topDigits + 9 * (size - 1);
@@ -85,6 +86,7 @@ struct BigInteger {
   // Writes the first `limit` decimal digits, most significant first, without
   // leading zeros; returns how many there were.
   int writeDigits(char* out, int limit) const {
+    if (size == 0) return 0;
     char top[9];
     int topCount = 0;
     for (std::uint32_t v = limbs[size - 1]; v != 0; v /= 10) top[topCount++] = char('0' + v % 10);
@@ -131,7 +133,7 @@ void roundTo(Decimal& value, int keep) {
 // Which digits a field keeps: a number of decimals, or of significant digits.
 enum class Keep { Decimals, SignificantDigits };
 
-// A finite non-zero magnitude as M * 2^e with M odd.
+// A finite magnitude as M * 2^e with M odd, or zero as 0 * 2^0.
 struct Binary {
   std::uint64_t mantissa;
   int exponent;
@@ -145,6 +147,7 @@ Binary binaryOf(double magnitude) {
     b.mantissa |= std::uint64_t{1} << 52;
     b.exponent = biasedExponent - 1075;
   }
+  if (b.mantissa == 0) return {0, 0};  // no odd mantissa, and no bit to shift out
   const int trailingZeros = std::countr_zero(b.mantissa);  // fewer digits to make
   b.mantissa >>= trailingZeros;
   b.exponent += trailingZeros;
@@ -165,12 +168,12 @@ void expandExactly(Binary b, Keep keep, int places, Decimal& out) {
   const int kept = keep == Keep::Decimals ? out.pointPos + places : places;
   if (kept < 0) return;  // below half a unit of the last place kept
   out.count = n.writeDigits(out.digits, kept + 1);
-  while (out.digits[out.count - 1] == '0') --out.count;
+  while (out.count > 0 && out.digits[out.count - 1] == '0') --out.count;
   roundTo(out, kept);
 }
 
 // The quick way for the usual report values, in 128-bit integers.
-__extension__ typedef unsigned __int128 Uint128;
+using Uint128 = __uint128_t;
 
 constexpr int MAX_QUICK_SCALE = 27;                           // 5^27 < 2^63
 constexpr std::uint64_t QUICK_LIMIT = 10000000000000000000u;  // 10^19: digits fit a uint64
@@ -182,7 +185,7 @@ constexpr std::uint64_t powerOfFive(int n) { return n == 0 ? 1 : 5 * powerOfFive
 bool roundScaled(Binary b, int scale, std::uint64_t& result) {
   static constexpr auto POWERS = [] {
     std::array<std::uint64_t, MAX_QUICK_SCALE + 1> p{};
-    for (int n = 0; n <= MAX_QUICK_SCALE; ++n) p[static_cast<std::size_t>(n)] = powerOfFive(n);
+    for (std::size_t n = 0; n < p.size(); ++n) p[n] = powerOfFive(static_cast<int>(n));
     return p;
   }();
   if (scale < -MAX_QUICK_SCALE || scale > MAX_QUICK_SCALE) return false;
@@ -272,7 +275,6 @@ bool expandQuickly(Binary b, Keep keep, int places, Decimal& out) {
 void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   out.count = 0;
   out.pointPos = 0;
-  if (magnitude == 0) return;
   const Binary b = binaryOf(magnitude);
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
@@ -420,7 +422,7 @@ class LineCollector : public LineSink {
 // Accepts the one line of a one-line layout, which stays in the buffer.
 class SingleLine : public LineSink {
  public:
-  void takeLine(std::string_view) override {
+  void takeLine(std::string_view /*line*/) override {
     if (++count_ > 1) {
       raiseFault({" *** FAULT - internal error: a one-line layout renders more than one line ***"});
     }

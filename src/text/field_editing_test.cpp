@@ -62,6 +62,19 @@ TEST(FieldEditing, FixedFieldsRoundAndPlaceTheLeadingZero) {
   });
 }
 
+// Zero, and a value that keeps no digit, leave the edited number without
+// digits; fields too fine for 128-bit scaling take them through the big
+// integer, which must then have none to give.
+TEST(FieldEditing, ZeroKeepsNoDigitOnTheQuickAndTheExactPath) {
+  expectFields({
+      {{F(6, 2)}, -0.0, "  0.00"},  // negative zero takes no sign
+      {{F(40, 30)}, 0.0, "        0.000000000000000000000000000000"},
+      {{F(40, 30)}, -0.0, "        0.000000000000000000000000000000"},
+      {{F(40, 30)}, 1e-31, "        0.000000000000000000000000000000"},  // below half a unit
+      {{G(30, 25)}, 0.0, "0.000000000000000000000000    "},
+  });
+}
+
 TEST(FieldEditing, Float32IsEditedOnItsExactValue) {
   // 0.1f is 0.100000001490116..., 2.675f is 2.6749999523...: neither is the decimal.
   expectFields({
