@@ -56,7 +56,8 @@ class Random {
 
   /// Uniform on the whole numbers low ... high.
   int between(int low, int high) {
-    const auto span = static_cast<std::uint64_t>(high - low + 1);
+    // Widened first: high - low + 1 overflows an int for the widest ranges.
+    const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low + 1);
     return low + static_cast<int>(engine_() % span);
   }
 

@@ -53,8 +53,10 @@ void writeReportBlock(benchmark::State& state) {
   for (auto _ : state) {
     writeTableHead(out, mode, LABEL);
     double size = 100;
-    for (int i = 0; i < K; ++i, size /= 10)
+    for (int i = 0; i < K; ++i) {
       writeTableRow(out, mode, size, 10, 10 - i, 10 - i * 1.37);
+      size /= 10;
+    }
     writeTableEnd(out);
     writeEstimateLines(out, faults, mode, reported, CONFIDENCE_PERCENT);
     writeGoodnessOfFit(out, 3.456, K - 1, 0.327f);

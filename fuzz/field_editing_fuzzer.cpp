@@ -134,9 +134,11 @@ double consumeReal(FuzzedDataProvider& input) {
       return std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>());
     case 1:  // a 32-bit float, widened as the report widens its float values
       return static_cast<double>(std::bit_cast<float>(input.ConsumeIntegral<std::uint32_t>()));
-    case 2:  // near a decimal midpoint, where rounding is decided
-      return (input.ConsumeIntegralInRange<std::int64_t>(-2000000, 2000000) + 0.5) /
-             std::pow(10.0, input.ConsumeIntegralInRange(0, 12));
+    case 2: {  // near a decimal midpoint, where rounding is decided
+      const auto units =
+          static_cast<double>(input.ConsumeIntegralInRange<std::int64_t>(-2000000, 2000000));
+      return (units + 0.5) / std::pow(10.0, input.ConsumeIntegralInRange(0, 12));
+    }
     default:
       return input.ConsumeFloatingPoint<double>();
   }
@@ -275,7 +277,7 @@ void trimLine(const std::string& original, int significantDigits, int numberInde
 
 // A work line as the report builds it: a text, then a proportion in F12.10.
 void fuzzWorkLine(FuzzedDataProvider& input) {
-  const double proportion = input.ConsumeProbability<double>();
+  const auto proportion = input.ConsumeProbability<double>();
   const std::string before = input.ConsumeRandomLengthString(30);
   std::string line(WORK_LINE_LENGTH, ' ');
   renderInto(line, {X(1), before, F(12, 10), " to"}, {proportion});

@@ -5,11 +5,10 @@
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1].
 
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,7 +129,7 @@ bool runOnce(const std::string& output, const char* level) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   char name[] = "/tmp/kvalo-fuzz-XXXXXX";
   require(mkdtemp(name) != nullptr, "a directory for the run's files");
   directory = name;

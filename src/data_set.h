@@ -14,10 +14,10 @@ constexpr int LABEL_READ_LENGTH = 79;
 /// One data set as read: rows 0 ... sizeCount-1 of the three arrays are used.
 struct DataSet {
   std::string label = std::string(LABEL_LENGTH, ' ');  // blank padded, always 80
-  int sizeCount = 0;                                    // K
-  double sampleSize[MAX_SIZES] = {};                    // x, > 0
-  int positive[MAX_SIZES] = {};                         // r, 0 <= r <= n
-  int tested[MAX_SIZES] = {};                           // n, > 0
+  int sizeCount = 0;                                   // K
+  double sampleSize[MAX_SIZES] = {};                   // x, > 0
+  int positive[MAX_SIZES] = {};                        // r, 0 <= r <= n
+  int tested[MAX_SIZES] = {};                          // n, > 0
 };
 
 /// What the report states: the density itself, or the proportion of infected seeds.

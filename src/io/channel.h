@@ -17,7 +17,7 @@ namespace kvalo {
 /// A destination of whole lines.
 class Channel : public LineSink {
  public:
-  virtual ~Channel() = default;
+  ~Channel() override = default;
   /// Writes one rendered line, control column included.
   virtual void writeLine(std::string_view line) = 0;
   /// Renders a layout and writes its lines in order.
@@ -34,6 +34,7 @@ class Console {
   /// The process's standard output and standard error.
   Console();
   Console(std::ostream& out, std::ostream& err);
+  ~Console() = default;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

@@ -20,6 +20,7 @@ class Keyboard {
   /// Reads a stream that is not a terminal (replies prepared in advance).
   explicit Keyboard(std::istream& in);
 
+  ~Keyboard() = default;
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 

@@ -99,6 +99,8 @@ class PtyChild {
       _exit(0);
     }
   }
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
   ~PtyChild() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
@@ -110,7 +112,7 @@ class PtyChild {
   int master() const { return master_; }
   pid_t pid() const { return pid_; }
 
-  void type(const std::string& keys) {
+  void type(const std::string& keys) const {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
@@ -167,14 +169,14 @@ TEST(Keyboard, TerminalKeyAnswersOnePauseAndModeIsRestored) {
   };
   const int pauses = static_cast<int>(keys.size());
   PtyChild child([pauses] {
-    termios before;
+    termios before{};
     tcgetattr(STDIN_FILENO, &before);
     Keyboard keyboard(STDIN_FILENO);
     for (int i = 0; i < pauses; ++i) {
       say("<pause " + std::to_string(i) + ">");
       keyboard.waitForKey();
     }
-    termios after;
+    termios after{};
     tcgetattr(STDIN_FILENO, &after);
     const bool same = after.c_lflag == before.c_lflag && after.c_cc[VMIN] == before.c_cc[VMIN] &&
                       after.c_cc[VTIME] == before.c_cc[VTIME];
@@ -211,7 +213,7 @@ TEST(Keyboard, TerminalModeIsRestoredOnInterrupt) {
   const int status = child.wait();
   ASSERT_TRUE(WIFSIGNALED(status)) << child.output();
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-  termios mode;
+  termios mode{};
   ASSERT_EQ(tcgetattr(child.master(), &mode), 0);
   EXPECT_TRUE(mode.c_lflag & ICANON);
   EXPECT_TRUE(mode.c_lflag & ECHO);
@@ -266,7 +268,7 @@ TEST(Keyboard, CursorKeyAnswersOnePauseOfTheProgram) {
     EXPECT_TRUE(kvalo.readUntil("S U M M A R Y", PROMPT_WAIT_MS)) << kvalo.output();
     const int status = kvalo.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kvalo.output();
-    termios mode;
+    termios mode{};
     ASSERT_EQ(tcgetattr(kvalo.master(), &mode), 0);
     EXPECT_TRUE(mode.c_lflag & ICANON);
     EXPECT_TRUE(mode.c_lflag & ECHO);

@@ -50,9 +50,9 @@ TEST(CsvField, QuotesOnlyFieldsThatNeedIt) {
   } cases[] = {
       {"Lot 7", "Lot 7"},
       {"", ""},
-      {"Lot 7, 1994", "\"Lot 7, 1994\""},
-      {"the \"old\" lot", "\"the \"\"old\"\" lot\""},
-      {"\"", "\"\"\"\""},
+      {"Lot 7, 1994", R"("Lot 7, 1994")"},
+      {R"(the "old" lot)", R"("the ""old"" lot")"},
+      {R"(")", R"("""")"},
       {"ends in CR\r", "\"ends in CR\r\""},
       {"two\nlines", "\"two\nlines\""},
       {"Prøve\tsemicolon;", "Prøve\tsemicolon;"},  // other bytes pass through as read
@@ -164,9 +164,9 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
   };
   const struct {
     const DataSet& dataSet;
-    EstimationMode mode;
+    EstimationMode mode{};
     Analysis analysis;
-    const char* fields;  // from the case on
+    const char* fields = nullptr;  // from the case on
   } cases[] = {
       {two, density, analysis(two, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
        "normal,0.5,0.25,1,,,,3,1,0.5"},

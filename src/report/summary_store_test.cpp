@@ -81,6 +81,7 @@ TEST(SummaryStore, KeepsTheRowsInMemoryWhenTheTemporaryFileFails) {
       {[] { return std::fopen("/dev/full", "w+b"); }, "every write fails: a full disk"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.catches);
     SummaryStore store(4, 1, c.open);
     for (int i = 0; i < 50; ++i) store.append(rowNumber(i));
     expectRows(rowsOf(store), 50);

@@ -48,9 +48,10 @@ Lines rowsOf(EstimationMode mode, const std::vector<SummaryEntry>& entries,
   LineRecorder out, faultChannel;
   writeSummary(out, faultChannel, mode, store);
   if (faults) *faults = faultChannel.lines;
-  EXPECT_EQ(Lines(out.lines.begin(), out.lines.begin() + HEADING.size()), HEADING);
+  const auto headingEnd = out.lines.begin() + static_cast<std::ptrdiff_t>(HEADING.size());
+  EXPECT_EQ(Lines(out.lines.begin(), headingEnd), HEADING);
   EXPECT_EQ(out.lines.back(), RULE);
-  return Lines(out.lines.begin() + HEADING.size(), out.lines.end() - 1);
+  return Lines(headingEnd, out.lines.end() - 1);
 }
 
 TEST(Summary, NoDataSetGivesTheHeadingAndTheRulesAlone) {

@@ -43,7 +43,7 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   std::optional<CsvFile> csv;
   if (options.csvPath)
     csv.emplace(*options.csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
-                                                    {run.outputFilePath, "output file"}});
+                                                            {run.outputFilePath, "output file"}});
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   Channel& out = run.reports(console);

@@ -27,7 +27,10 @@ struct StartedRun {
   std::string outputFilePath;  // empty for the screen
 
   /// The channel the reports go to: the output file or the console's screen.
-  Channel& reports(Console& console) { return outputFile ? *outputFile : console.screen(); }
+  Channel& reports(Console& console) const {
+    if (outputFile) return *outputFile;
+    return console.screen();
+  }
 };
 
 /// Runs the dialogue on the console and the keyboard and opens both files.

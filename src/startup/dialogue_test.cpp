@@ -118,7 +118,7 @@ class Dialogue : public ::testing::Test {
 TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   makeFile("seeds.dat", SEEDS);
   const Outcome outcome = start("seeds\n\n\n");
-  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+  ASSERT_EQ(outcome.fault, std::vector<std::string>{});
   EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n");
   EXPECT_EQ(outcome.errors, "");
   const RunSettings& settings = outcome.run.settings;
@@ -160,7 +160,7 @@ TEST_F(Dialogue, NamesTakeTheirExtensions) {
     SCOPED_TRACE(c.dataReply);
     makeFile(c.dataFile, SEEDS);
     const Outcome outcome = start(std::string(c.dataReply) + "\n" + c.outputReply + "\n95\n");
-    ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+    ASSERT_EQ(outcome.fault, std::vector<std::string>{});
     EXPECT_EQ(outcome.screen,
               BANNER + DATA_PROMPT + outputPrompt(c.shownStem) + LEVEL_PROMPT + "\n");
     EXPECT_EQ(outcome.run.settings.outputFileName, padded(c.outputFileName, 60));
@@ -180,7 +180,7 @@ TEST_F(Dialogue, AsksAgainUntilTheDataFileExists) {
   const std::string locked = lockedIsUnreadable ? "locked\n" : "";
   const std::string lockedAnswer = lockedIsUnreadable ? DATA_PROMPT + MUST_EXIST : "";
   const Outcome outcome = start("\n   \nmissing\nfolder\n" + locked + "seeds\n\n\n");
-  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+  ASSERT_EQ(outcome.fault, std::vector<std::string>{});
   EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + DATA_PROMPT +  // empty replies: no message
                                 DATA_PROMPT + MUST_EXIST +        // missing.DAT
                                 DATA_PROMPT + MUST_EXIST +        // a directory
@@ -193,7 +193,7 @@ TEST_F(Dialogue, AsteriskSendsTheReportsToTheScreen) {
   for (const char* reply : {"*", "*x"}) {
     SCOPED_TRACE(reply);
     const Outcome outcome = start(std::string("seeds\n") + reply + "\n\n");
-    ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+    ASSERT_EQ(outcome.fault, std::vector<std::string>{});
     EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n" +
                                   screenHeader(padded("SEEDS.DAT", 30)));
     EXPECT_EQ(outcome.run.settings.outputChannel, CONSOLE_CHANNEL);
@@ -273,7 +273,7 @@ TEST_F(Dialogue, NamesLongerThan60AreOpenedInFullAndShownCut) {
   makeFile(cut, "not the data\n");
   makeFile(stem + ".dat", SEEDS);
   const Outcome outcome = start(stem + "\n\n\n");
-  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+  ASSERT_EQ(outcome.fault, std::vector<std::string>{});
   EXPECT_EQ(outcome.screen,
             BANNER + DATA_PROMPT + outputPrompt(std::string(40, 'C')) + LEVEL_PROMPT + "\n");
   EXPECT_EQ(outcome.run.dataFileName, std::string(60, 'C'));
@@ -311,7 +311,7 @@ TEST_F(Dialogue, LongStemIsCutInThePromptAndTheHeader) {
   const std::string shownStem = "A_VERY_LONG_NAME_OF_A_DATA_FILE_FOR_LOT_SEVEN";
   makeFile(stem + ".dat", SEEDS);
   const Outcome outcome = start(stem + "\n\n\n");
-  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+  ASSERT_EQ(outcome.fault, std::vector<std::string>{});
   EXPECT_EQ(outcome.screen,
             BANNER + DATA_PROMPT + outputPrompt(shownStem.substr(0, 40)) + LEVEL_PROMPT + "\n");
   EXPECT_EQ(outcome.run.settings.outputFileName, padded(shownStem + ".OUT", 60));
@@ -322,7 +322,7 @@ TEST_F(Dialogue, StemOf39IsClosedUpToTheExtension) {
   const std::string stem(39, 'b');
   makeFile(stem + ".dat", SEEDS);
   const Outcome outcome = start(stem + "\n*\n\n");
-  ASSERT_TRUE(outcome.fault.empty()) << outcome.fault[0];
+  ASSERT_EQ(outcome.fault, std::vector<std::string>{});
   EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt(std::string(39, 'B')) +
                                 LEVEL_PROMPT + "\n" + screenHeader(std::string(30, 'B')));
 }

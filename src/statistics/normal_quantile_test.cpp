@@ -9,7 +9,7 @@ namespace kvalo {
 namespace {
 
 TEST(NormalQuantile, MatchesTheNormalDistributionInEachRegion) {
-  const float farTailStart = static_cast<float>(std::exp(-25.0));  // r = sqrt(-ln P) = 5
+  const Float32 farTailStart = toFloat32(std::exp(-25.0));  // r = sqrt(-ln P) = 5
   const struct {
     float P;
     double z;
@@ -40,7 +40,7 @@ TEST(NormalQuantile, HalfGivesExactlyZero) {
 
 TEST(NormalQuantile, IsContinuousWhereTheTailFormulasMeet) {
   // The two tail approximations are fitted to agree at r = 5 (P = e^-25).
-  const float split = static_cast<float>(std::exp(-25.0));
+  const Float32 split = toFloat32(std::exp(-25.0));
   int fault;
   const float below = PPND7(std::nextafter(split, 0.0f), fault);
   const float above = PPND7(std::nextafter(split, 1.0f), fault);

@@ -69,11 +69,9 @@ using Values = std::initializer_list<Value>;
 /// Receives the lines of a rendering one at a time.
 class LineSink {
  public:
+  virtual ~LineSink() = default;
   /// Takes one finished line (as written to a file, without line end).
   virtual void takeLine(std::string_view line) = 0;
-
- protected:
-  ~LineSink() = default;
 };
 
 /// Renders a layout line by line, handing each finished line to sink; buffer is

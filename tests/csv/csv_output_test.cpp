@@ -179,11 +179,11 @@ std::vector<std::string> expectedEstimateLines(const Row& row) {
     lines.push_back(line({X(1), F(4, 1), " % confidence limits ", G(14, 2), " to ", G(14, 2)},
                          {level, row.number("lambda_lower"), row.number("lambda_upper")}));
   } else if (density && estimateCase == "zero_estimate") {
-    lines.push_back(" Estimated density = 0");
+    lines.emplace_back(" Estimated density = 0");
     lines.push_back(
         line({X(1), "Upper confidence limit = ", G(14, 2)}, {row.number("lambda_upper")}));
   } else if (density) {
-    lines.push_back(" Estimated density = infinity");
+    lines.emplace_back(" Estimated density = infinity");
     lines.push_back(
         line({X(1), "Lower confidence limit = ", G(14, 2)}, {row.number("lambda_lower")}));
   } else if (estimateCase == "normal") {
@@ -195,18 +195,18 @@ std::vector<std::string> expectedEstimateLines(const Row& row) {
                            {level, row.number("proportion_lower"), row.number("proportion_upper")}),
                 {1, 2}, true));
   } else if (estimateCase == "zero_estimate") {
-    lines.push_back(" Estimated proportion of infected seeds = 0");
+    lines.emplace_back(" Estimated proportion of infected seeds = 0");
     lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits 0 to ", F(12, 10)},
                                        {level, row.number("proportion_upper")}),
                             {1}, true));
   } else {
-    lines.push_back(" Estimated proportion of infected seeds = 1");
+    lines.emplace_back(" Estimated proportion of infected seeds = 1");
     lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits ", F(12, 10), " to 1"},
                                        {level, row.number("proportion_lower")}),
                             {1}, true));
   }
   if (row.empty("df")) {
-    lines.push_back(" No goodness-of-fit test available");
+    lines.emplace_back(" No goodness-of-fit test available");
     return lines;
   }
   const double chiSquared = row.number("chi_squared");

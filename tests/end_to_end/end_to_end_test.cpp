@@ -12,13 +12,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,7 +175,7 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const auto expectedFiles = filesIn(caseDir / "expected");
   const auto left = filesIn(work);
   for (const auto& [name, path] : expectedFiles) {
-    if (!left.count(name)) {
+    if (!left.contains(name)) {
       ADD_FAILURE() << "the run left no file " << name;
       continue;
     }
@@ -184,8 +184,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
     EXPECT_TRUE(expected == actual) << name << ": " << difference(expected, actual);
   }
   for (const auto& [name, path] : left) {
-    if (expectedFiles.count(name)) continue;
-    if (!inputs.count(name)) {
+    if (expectedFiles.contains(name)) continue;
+    if (!inputs.contains(name)) {
       ADD_FAILURE() << "the run left an unexpected file " << name;
       continue;
     }

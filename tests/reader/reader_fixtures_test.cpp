@@ -66,10 +66,10 @@ TEST(ReaderFaults, ReportEveryFaultAsItsLayoutsGiveIt) {
     std::istringstream stream(fixture(c.data));
     Reader reader(stream);
     DataSet dataSet;
-    bool endOfData = false;
     int delivered = 0;
     try {
       for (;;) {
+        bool endOfData = false;
         reader.READ(dataSet, endOfData);
         if (endOfData) break;
         ++delivered;

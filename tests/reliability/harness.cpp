@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -149,6 +149,7 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
       }
       ++step;
       typedSoFar = 0;
+      // cppcheck-suppress redundantAssignment ; the break above keeps acted for the next turn
       acted = false;
     }
     if (step == steps.size()) closeIfOpen(pipes.in);

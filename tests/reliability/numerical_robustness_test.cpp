@@ -120,6 +120,7 @@ struct Printed {
   double estimate = 0;
   double lower = 0;
   double upper = 0;
+  // cppcheck-suppress unusedStructMember ; read through the std::optional that holds it
   std::string fit;  // the goodness-of-fit line
 };
 
