@@ -66,9 +66,7 @@ void checkResults(const std::string& data, double percent) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
   kvalo::DataSet d;
-  for (bool endOfData = false;;) {
-    reader.READ(d, endOfData);
-    if (endOfData) return;
+  while (reader.read(d)) {
     const int K = d.sizeCount;
     const double lambdaHat = std::exp(kvalo::LOGMPN(K, d.positive, d.tested, d.sampleSize));
     require(std::isfinite(lambdaHat) && lambdaHat > 0, "a finite positive estimate");

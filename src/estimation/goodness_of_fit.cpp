@@ -1,7 +1,5 @@
 #include "estimation/goodness_of_fit.h"
 
-#include <cmath>
-
 #include "estimation/likelihood.h"
 #include "statistics/chi_squared_tail.h"
 
@@ -12,27 +10,6 @@ constexpr Float32 HALF = 0.5f;
 constexpr Float32 SMALLEST_REPORTED_P = 0.001f;
 
 }  // namespace
-
-double DEV(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double L;
-  double U;
-  logLikelihoodAndScore(lambda, K, r, n, x, L, U);
-  return L;
-}
-
-void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
-                           double& L, double& U) {
-  L = 0;
-  U = 0;
-  for (int i = 0; i < K; ++i) {
-    const double t = lambda * x[i];
-    checkUnitsPerSample(t, "DEV");
-    const double p = probabilityPositive(t);
-    const int negatives = n[i] - r[i];
-    L = (L + r[i] * std::log(p)) - negatives * t;
-    U -= scoreTerm(t, p, r[i], n[i]);
-  }
-}
 
 int degreesOfFreedom(int K) { return K - 1; }
 

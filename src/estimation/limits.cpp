@@ -95,12 +95,12 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
   double thetaL = thetaHat - z * s;
   double thetaU = thetaHat + z * s;
   const double h = (z * HALF) * z;
-  const Float32 T = toFloat32(DEV(lambdaHat, K, r, n, x) - h);
+  const Float32 T = toFloat32(logLikelihood(lambdaHat, K, r, n, x) - h);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambdaL = std::exp(thetaL);
     const double lambdaU = std::exp(thetaU);
-    // The scores come with the log-likelihoods; a row out of range is DEV's
-    // fault, at the lower limit first.
+    // The scores come with the log-likelihoods; a row out of range is the
+    // log-likelihood's (DEV's) fault, at the lower limit first.
     double logLikelihoodL, scoreL, logLikelihoodU, scoreU;
     logLikelihoodAndScore(lambdaL, K, r, n, x, logLikelihoodL, scoreL);
     logLikelihoodAndScore(lambdaU, K, r, n, x, logLikelihoodU, scoreU);

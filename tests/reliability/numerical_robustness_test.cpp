@@ -193,10 +193,11 @@ TEST(NumericalRobustness, RandomDataSetsGiveOrderedFiniteResultsInBothModes) {
     // at either limit, within the searches' tolerances and a float32 target.
     EXPECT_LT(std::fabs(SCORE2(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize)), 5e-5);
     const double z = normalDeviate((1 + confidenceFraction) / 2);
-    const double top = DEV(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
+    const double top = logLikelihood(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
     const double tolerance = 6e-4 + 1e-7 * std::fabs(top);
     for (const double limit : {lower, upper}) {
-      const double fall = top - DEV(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
+      const double fall =
+          top - logLikelihood(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
       EXPECT_NEAR(fall, z * z / 2, tolerance) << "at the limit " << limit;
     }
 
