@@ -1,3 +1,10 @@
+// Pearson's chi-squared goodness-of-fit test of the group-test model: each row
+// adds (r - f)^2 / (f (1 - f / n)), f the fitted number positive, that is the
+// squared residual over its binomial variance, on K - 1 degrees of freedom
+// (one parameter fitted from K rows). The statistic is summed in double; P is
+// GAMMQ's upper tail in single precision, about 1 part in 10^6, reported to
+// three decimals.
+
 #include "estimation/goodness_of_fit.h"
 
 #include "estimation/likelihood.h"

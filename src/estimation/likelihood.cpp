@@ -1,3 +1,12 @@
+// The group-test (most-probable-number) likelihood: a sample of size x is
+// positive with probability p = 1 - e^(-lambda x), rows independent binomials,
+// so ln L = sum r ln p - (n - r) lambda x without the binomial coefficients.
+// Its value, its score and its observed information with respect to
+// theta = ln lambda are the closed forms of that model (the textbook MPN
+// likelihood of serial-dilution counts, e.g. Cochran 1950), evaluated in double:
+// p by expm1 keeps its full relative precision down to t = 1e-17, and the rows
+// are summed in order, so every result is the same to the bit from run to run.
+
 #include "estimation/likelihood.h"
 
 #include <cmath>

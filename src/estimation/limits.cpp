@@ -1,3 +1,14 @@
+// LRLIM and POSNEG: likelihood-ratio confidence limits for lambda. Two-sided,
+// the two thetas at which ln L has fallen from its maximum by z^2 / 2, z the
+// normal deviate of the level (by Wilks' theorem 2 (ln L^ - ln L) is chi-squared
+// on 1 df); the search starts from the Wald limits theta^ -+ z / sqrt(J) and
+// takes full Newton steps on both at once. One-sided, where no finite estimate
+// exists: without positives the exact limit -ln(1 - CL) / sum n x; without
+// negatives the lambda at which ln L = ln(1 - CL), by Newton steps. The searches
+// stop when ln L is within 0.0005 of its target, which leaves a limit within
+// 0.0005 / |score| of the exact one in ln lambda: about 1 part in 10^4 of lambda
+// for a data set of moderate information, well below the two digits reported.
+
 #include "estimation/limits.h"
 
 #include <algorithm>
