@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +41,6 @@ constexpr const char* RULE_49 = " ----------------------------------------------
 constexpr const char* RULE_52 = " ----------------------------------------------------";
 
 using harness::contentOf;
-
-void writeFile(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -131,6 +126,7 @@ struct RunResult {
 class CsvOutput : public ::testing::Test {
  protected:
   fs::path path(const char* name) const { return sandbox_.path(name); }
+  void write(const char* name, const std::string& bytes) const { sandbox_.write(name, bytes); }
 
   /// Runs kvalo in the test's directory with the replies on standard input.
   RunResult runKvalo(const std::vector<std::string>& arguments, const std::string& replies) {
@@ -228,7 +224,7 @@ void expectReportMatches(const std::vector<std::string>& report, const std::vect
 }
 
 TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   const RunResult seeds = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   ASSERT_EQ(seeds.status, 0) << seeds.err;
   const std::vector<std::string> seedReport = reportLines(seeds.report);
@@ -299,7 +295,7 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
 }
 
 TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   const RunResult with = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   fs::remove(path("lots.csv"));
   const RunResult without = runKvalo({}, "lots.dat\nlots.out\n95\n");
@@ -316,8 +312,7 @@ TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
 }
 
 TEST_F(CsvOutput, AFaultMidFileLeavesTheRowsOfTheDataSetsReported) {
-  writeFile(path("lots.dat"),
-            "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
+  write("lots.dat", "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
   const RunResult result = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("*** FAULT"), std::string::npos) << result.err;
@@ -344,7 +339,7 @@ TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
-    writeFile(path("lots.dat"), LOTS);
+    write("lots.dat", LOTS);
     const RunResult result = runKvalo({"--csv", c.csv}, c.replies);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.fault);
@@ -354,7 +349,7 @@ TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
 
 TEST_F(CsvOutput, AFileThatCannotBeWrittenEndsTheRunWithExitStatus1) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   fs::create_symlink("/dev/full", path("full.csv"));
   const RunResult result = runKvalo({"--csv", "full.csv"}, "lots.dat\nlots.out\n95\n");
   EXPECT_EQ(result.status, 1);

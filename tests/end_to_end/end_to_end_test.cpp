@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,13 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kvalo::harness::contentOf;
 
 const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
@@ -121,12 +115,12 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const fs::path replies = caseDir / "replies";
 
   const kvalo::harness::Outcome outcome =
-      sandbox_.run(fs::exists(replies) ? readFile(replies) : std::string());
+      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string());
 
   SCOPED_TRACE("case " + GetParam() + ", left in " + work.string());
-  EXPECT_EQ(std::to_string(outcome.status) + "\n", readFile(caseDir / "status")) << "exit status";
+  EXPECT_EQ(std::to_string(outcome.status) + "\n", contentOf(caseDir / "status")) << "exit status";
   for (const auto& [stream, text] : {std::pair{"stdout", &outcome.out}, {"stderr", &outcome.err}}) {
-    const std::string expected = masked(readFile(caseDir / stream));
+    const std::string expected = masked(contentOf(caseDir / stream));
     const std::string actual = masked(*text);
     EXPECT_TRUE(expected == actual) << stream << ": " << difference(expected, actual);
   }
@@ -138,8 +132,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left no file " << name;
       continue;
     }
-    const std::string expected = masked(readFile(path));
-    const std::string actual = masked(readFile(left.at(name)));
+    const std::string expected = masked(contentOf(path));
+    const std::string actual = masked(contentOf(left.at(name)));
     EXPECT_TRUE(expected == actual) << name << ": " << difference(expected, actual);
   }
   for (const auto& [name, path] : left) {
@@ -148,7 +142,7 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left an unexpected file " << name;
       continue;
     }
-    EXPECT_TRUE(readFile(path) == readFile(inputs.at(name))) << "the run changed " << name;
+    EXPECT_TRUE(contentOf(path) == contentOf(inputs.at(name))) << "the run changed " << name;
   }
 }
 
