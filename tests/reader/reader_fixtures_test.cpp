@@ -68,12 +68,7 @@ TEST(ReaderFaults, ReportEveryFaultAsItsLayoutsGiveIt) {
     DataSet dataSet;
     int delivered = 0;
     try {
-      for (;;) {
-        bool endOfData = false;
-        reader.READ(dataSet, endOfData);
-        if (endOfData) break;
-        ++delivered;
-      }
+      while (reader.read(dataSet)) ++delivered;
       ADD_FAILURE() << c.data << ": no fault";
     } catch (const Fault& fault) {
       EXPECT_EQ(onConsole(fault), fixture(c.expected)) << c.data;
