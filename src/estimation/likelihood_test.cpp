@@ -149,18 +149,18 @@ TEST(Likelihood, OnePassGivesTheSeparateRoutinesResultsToTheBit) {
       // J as defined: the whole score negated, then each row's term in order;
       // ln L row by row.
       double information = -score;
-      double logLikelihood = 0;
+      double lnL = 0;
       for (int i = 0; i < K; ++i) {
         const double t = lambda * x[i];
         const double p = -std::expm1(-t);
         information += (t / p) * (t / p) * ((1 - p) * r[i]);
-        logLikelihood = (logLikelihood + r[i] * std::log(p)) - (n[i] - r[i]) * t;
+        lnL = (lnL + r[i] * std::log(p)) - (n[i] - r[i]) * t;
       }
       EXPECT_EQ(U, score) << lambda << " K=" << K;
       EXPECT_EQ(scoreWithL, score) << lambda << " K=" << K;
       EXPECT_EQ(J, information) << lambda << " K=" << K;
       EXPECT_EQ(J, OBINF2(lambda, K, r, n, x)) << lambda << " K=" << K;
-      EXPECT_EQ(L, logLikelihood) << lambda << " K=" << K;
+      EXPECT_EQ(L, lnL) << lambda << " K=" << K;
     }
   }
 }
