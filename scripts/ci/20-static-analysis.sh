@@ -14,7 +14,7 @@ root=$PWD
 bash scripts/setup.sh clang-tidy cppcheck clang-format
 tidy=run-clang-tidy
 command -v "$tidy" >/dev/null || tidy=run-clang-tidy-14
-jobs=$(nproc)
+jobs=${KVALO_JOBS:-$(nproc)}  # fewer on a shared machine
 step=$SECONDS
 elapsed() { echo "static analysis: $1 took $((SECONDS - step)) s"; step=$SECONDS; }
 
