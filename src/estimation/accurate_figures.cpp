@@ -19,14 +19,14 @@ namespace bm = boost::math;
 
 // No Boost.Math error may throw or stop the run: a figure that cannot be
 // formed comes back as NaN or infinity and is left out below.
-using Quiet = bm::policies::policy<
-    bm::policies::domain_error<bm::policies::ignore_error>,
-    bm::policies::pole_error<bm::policies::ignore_error>,
-    bm::policies::overflow_error<bm::policies::ignore_error>,
-    bm::policies::underflow_error<bm::policies::ignore_error>,
-    bm::policies::evaluation_error<bm::policies::ignore_error>,
-    bm::policies::rounding_error<bm::policies::ignore_error>,
-    bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
+using Quiet =
+    bm::policies::policy<bm::policies::domain_error<bm::policies::ignore_error>,
+                         bm::policies::pole_error<bm::policies::ignore_error>,
+                         bm::policies::overflow_error<bm::policies::ignore_error>,
+                         bm::policies::underflow_error<bm::policies::ignore_error>,
+                         bm::policies::evaluation_error<bm::policies::ignore_error>,
+                         bm::policies::rounding_error<bm::policies::ignore_error>,
+                         bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
 
 constexpr double LN2 = 0.69314718055994530942;
 // Every root is searched for in ln lambda within these bounds: beyond them
@@ -205,8 +205,8 @@ double solve(F f, const Bracket& bracket) {
   if (bracket.fb == 0) return bracket.b;
   std::uintmax_t iterations = SOLVER_ITERATIONS;
   const auto tolerance = [](double a, double b) {
-    return std::abs(b - a) <= 4 * std::numeric_limits<double>::epsilon() *
-                                  std::max({1.0, std::abs(a), std::abs(b)});
+    return std::abs(b - a) <=
+           4 * std::numeric_limits<double>::epsilon() * std::max({1.0, std::abs(a), std::abs(b)});
   };
   const std::pair<double, double> root = bm::tools::toms748_solve(
       f, bracket.a, bracket.b, bracket.fa, bracket.fb, tolerance, iterations, Quiet());
@@ -418,8 +418,8 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
 
   const double J = information(rows, thetaHat);
   const double s = J > 0 ? 1 / std::sqrt(J) : 1;
-  const double z = bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(),
-                                               tail.alpha / 2));
+  const double z =
+      bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(), tail.alpha / 2));
   const double q =
       bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), tail.alpha));
   const auto dropBeyond = [&rows, thetaHat, q](double theta) {

@@ -39,7 +39,8 @@ const Level AT_95 = levelOf(95);
 TEST(AccurateFigures, PublishedFigures) {
   // Three tubes, 1-1-1 positive at 10, 1 and 0.1: MPN 0.11183 and MPN_adj
   // 0.087258; at 0.1, 0.01 and 0.001 the tables' MPN of 11.
-  const AccurateFigures tubes = accurateFigures(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
+  const AccurateFigures tubes =
+      accurateFigures(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
   expectRelative(tubes.lambdaHat, 0.11183, 5e-5, "MPN of 1-1-1");
   expectRelative(*tubes.lambdaAdjusted, 0.087258, 5e-6, "MPN_adj of 1-1-1");
   const AccurateFigures grams =
@@ -150,7 +151,8 @@ TEST(AccurateFigures, OneSidedDataSets) {
 // P = Q(df/2, chi^2/2) to double precision, down to the smallest normal double.
 TEST(AccurateFigures, GoodnessOfFitTail) {
   // Two degrees of freedom: Q(1, x) = e^-x.
-  const AccurateFigures fair = accurateFigures(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
+  const AccurateFigures fair =
+      accurateFigures(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
   expectRelative(*fair.P, std::exp(-*fair.chiSquared / 2), 1e-14, "P on 2 df");
   // A statistic near 1400 on 2 df: P near 1e-304, still a normal double.
   const AccurateFigures poor = accurateFigures(
@@ -260,18 +262,17 @@ TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
         reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
     const Real lambdaHat = std::exp(thetaHat);
     expectRelative(f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
-    expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12,
-                   "proportion");
+    expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
 
     const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
     const Real top = reference::logLikelihood(d, lambdaHat);
     const auto drop = [&](Real theta) {
       return 2 * (top - reference::logLikelihood(d, std::exp(theta))) - q;
     };
-    const Real lower = std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60,
-                                                  thetaHat));
-    const Real upper = std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat,
-                                                  thetaHat + 60));
+    const Real lower =
+        std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60, thetaHat));
+    const Real upper =
+        std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat, thetaHat + 60));
     expectRelative(*f.lowerLimit, static_cast<double>(lower), 1e-10, "lower limit");
     expectRelative(*f.upperLimit, static_cast<double>(upper), 1e-10, "upper limit");
     expectRelative(*f.proportionLower, static_cast<double>(-std::expm1(-lower)), 1e-10,
@@ -284,8 +285,8 @@ TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
     for (int i = 0; i < d.sizeCount; ++i) {
       const Real fitted = d.tested[i] * -std::expm1(-lambdaHat * d.sampleSize[i]);
       if (static_cast<double>(fitted) == 0 || static_cast<double>(fitted) == d.tested[i]) continue;
-      chiSquared += (d.positive[i] - fitted) * (d.positive[i] - fitted) / fitted /
-                    (1 - fitted / d.tested[i]);
+      chiSquared +=
+          (d.positive[i] - fitted) * (d.positive[i] - fitted) / fitted / (1 - fitted / d.tested[i]);
     }
     // A near-perfect fit leaves chi-squared as small as the rounding of
     // lambda-hat itself moves it: hence the absolute floor.
@@ -320,9 +321,9 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
     SCOPED_TRACE(testing::Message() << "data set " << k);
     EXPECT_TRUE(std::isfinite(f.lambdaHat) || (f.lowerLimit && !f.upperLimit));
     int index = 0;
-    for (const auto& figure : {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper,
-                               f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth,
-                               f.waldLower, f.waldUpper}) {
+    for (const auto& figure :
+         {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
+          f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper}) {
       if (figure) {
         EXPECT_TRUE(std::isfinite(*figure)) << "figure " << index;
       }

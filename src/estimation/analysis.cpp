@@ -73,8 +73,7 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
   if (analysis.degreesOfFreedom > 0)
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, analysis.chiSquared);
 
-  if (figures == Figures::WithAccurate)
-    analysis.accurate = accurateFigures(dataSet, level);
+  if (figures == Figures::WithAccurate) analysis.accurate = accurateFigures(dataSet, level);
   return analysis;
 }
 

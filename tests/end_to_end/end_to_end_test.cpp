@@ -1,6 +1,7 @@
 // Whole runs of the built program, one per folder beside this file. A case
 // folder holds:
 //   replies    what is typed: the program's standard input (absent: none)
+//   arguments  the command-line arguments, one a line (absent: none)
 //   input/     files copied into a fresh working directory before the run
 //   expected/  files the run must leave there, byte for byte
 //   stdout, stderr, status   the expected streams and exit status
@@ -100,10 +101,22 @@ std::string difference(const std::string& expected, const std::string& actual) {
   return out.str();
 }
 
-// Runs the program in workDir with stdin from `replies`, stdout and stderr into
-// the two files; returns the exit status, or -signal when it was killed.
-int runProgram(const fs::path& workDir, const fs::path& replies, const fs::path& outPath,
-               const fs::path& errPath) {
+// The lines of a case's arguments file; none without one.
+std::vector<std::string> argumentsOf(const fs::path& file) {
+  std::vector<std::string> arguments;
+  std::istringstream lines(readFile(file));
+  for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+  return arguments;
+}
+
+// Runs the program in workDir with the arguments, stdin from `replies`, stdout
+// and stderr into the two files; returns the exit status, or -signal when it
+// was killed.
+int runProgram(const fs::path& workDir, const std::vector<std::string>& arguments,
+               const fs::path& replies, const fs::path& outPath, const fs::path& errPath) {
+  std::vector<char*> argv{const_cast<char*>(KVALO_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int in = open(replies.c_str(), O_RDONLY);
@@ -113,7 +126,7 @@ int runProgram(const fs::path& workDir, const fs::path& replies, const fs::path&
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
+    execv(KVALO_BINARY, argv.data());
     _exit(127);
   }
   if (child < 0) return -1000;
@@ -162,7 +175,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   fs::path replies = caseDir / "replies";
   if (!fs::exists(replies)) replies = "/dev/null";
 
-  const int status = runProgram(work, replies, scratch_ / "stdout", scratch_ / "stderr");
+  const int status = runProgram(work, argumentsOf(caseDir / "arguments"), replies,
+                                scratch_ / "stdout", scratch_ / "stderr");
 
   SCOPED_TRACE("case " + GetParam() + ", left in " + scratch_.string());
   EXPECT_EQ(std::to_string(status) + "\n", readFile(caseDir / "status")) << "exit status";
