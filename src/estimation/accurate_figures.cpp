@@ -175,23 +175,23 @@ struct Bracket {
 };
 
 // Steps from theta0 in the direction of the root of f, doubling the step,
-// until f changes sign; none when the bounds come first. Increasing: f rises
-// through its root.
+// until f changes sign; none when a bound comes first. Increasing: f rises
+// through its root. The search stays within [low, high].
 template <class F>
-std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing) {
-  theta0 = std::clamp(theta0, THETA_MIN, THETA_MAX);
-  double near = theta0;
+std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
+                                   double low = THETA_MIN, double high = THETA_MAX) {
+  double near = std::clamp(theta0, low, high);
   double fNear = f(near);
   if (fNear == 0) return Bracket{near, near, 0, 0};
   const double direction = (fNear < 0) == increasing ? 1 : -1;
   for (int k = 0; k < BRACKET_STEPS; ++k, step *= 2) {
-    const double far = std::clamp(near + direction * step, THETA_MIN, THETA_MAX);
+    const double far = std::clamp(near + direction * step, low, high);
     const double fFar = f(far);
     if ((fFar < 0) != (fNear < 0) || fFar == 0) {
       if (far < near) return Bracket{far, near, fFar, fNear};
       return Bracket{near, far, fNear, fFar};
     }
-    if (far == THETA_MIN || far == THETA_MAX) return std::nullopt;
+    if (far == low || far == high) return std::nullopt;
     near = far;
     fNear = fFar;
   }
@@ -214,8 +214,9 @@ double solve(F f, const Bracket& bracket) {
 }
 
 template <class F>
-std::optional<double> findRoot(F f, double theta0, double step, bool increasing) {
-  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing);
+std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
+                               double low = THETA_MIN, double high = THETA_MAX) {
+  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing, low, high);
   if (!bracket) return std::nullopt;
   return finite(solve(f, *bracket));
 }
@@ -258,7 +259,7 @@ std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
 // Firth's penalised estimate of the proportion: the root in theta of
 // U + (lambda - sum w t)/2, which is the estimating equation multiplied by
 // lambda; 0 or 1 where it has no root inside the bounds.
-double firthProportion(const Rows& rows, double thetaStart) {
+double firthProportion(const Rows& rows, double thetaStart, double step) {
   const auto equation = [&rows](double theta) {
     double weights[MAX_SIZES] = {};
     informationWeights(rows, theta, weights);
@@ -268,7 +269,7 @@ double firthProportion(const Rows& rows, double thetaStart) {
     const double penalty = lambda * (1 - meanSize) / 2;
     return finiteOr(score(rows, theta) + penalty, std::numeric_limits<double>::max() / 4);
   };
-  const std::optional<double> theta = findRoot(equation, thetaStart, 1, false);
+  const std::optional<double> theta = findRoot(equation, thetaStart, step, false);
   if (theta) return -std::expm1(-std::exp(*theta));
   // No root: the equation keeps one sign, positive towards p = 1.
   return equation(THETA_MAX) > 0 ? 1.0 : 0.0;
@@ -284,6 +285,24 @@ Tail tailOf(double percent) {
   if (percent < 50) return {1 - percent / 100, -std::log1p(-percent / 100)};
   const double alpha = (100 - percent) / 100;
   return {alpha, -std::log(alpha)};
+}
+
+// The two-sided normal quantile z and the chi-squared(1) quantile q at
+// 1 - alpha; a run has one level, so they are kept for the next data set.
+struct Quantiles {
+  double alpha = -1;
+  double z = 0;
+  double q = 0;
+};
+
+const Quantiles& quantilesAt(double alpha) {
+  thread_local Quantiles last;
+  if (last.alpha != alpha) {
+    last.alpha = alpha;
+    last.z = bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(), alpha / 2));
+    last.q = bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), alpha));
+  }
+  return last;
 }
 
 struct GoodnessOfFit {
@@ -390,7 +409,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
   const bool zero = noPositives(rows);
   if (zero || noNegatives(rows)) {
     oneSided(figures, rows, tail, zero);
-    figures.proportionFirth = firthProportion(rows, -rows.lnX[0]);
+    figures.proportionFirth = firthProportion(rows, -rows.lnX[0], 1);
     return figures;
   }
 
@@ -418,10 +437,9 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
 
   const double J = information(rows, thetaHat);
   const double s = J > 0 ? 1 / std::sqrt(J) : 1;
-  const double z =
-      bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(), tail.alpha / 2));
-  const double q =
-      bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), tail.alpha));
+  const Quantiles& quantiles = quantilesAt(tail.alpha);
+  const double z = quantiles.z;
+  const double q = quantiles.q;
   const auto dropBeyond = [&rows, thetaHat, q](double theta) {
     return finiteOr(2 * likelihoodDrop(rows, thetaHat, theta) - q,
                     std::numeric_limits<double>::max() / 4);
@@ -430,8 +448,13 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
   // From the estimate outwards the drop rises on either side: the lower limit
   // lies where it falls back to q as theta rises towards the estimate.
   const auto dropBelow = [&dropBeyond](double theta) { return -dropBeyond(theta); };
-  const std::optional<double> lower = findRoot(dropBelow, thetaHat, step, true);
-  const std::optional<double> upper = findRoot(dropBeyond, thetaHat, step, true);
+  // The likelihood-ratio limits lie near the Wald limits thetaHat -/+ z s:
+  // the search starts there with a small step, so that the bracket is tight,
+  // and never passes the estimate, where the drop is 0.
+  const std::optional<double> lower =
+      findRoot(dropBelow, thetaHat - step, step / 8, true, THETA_MIN, thetaHat);
+  const std::optional<double> upper =
+      findRoot(dropBeyond, thetaHat + step, step / 8, true, thetaHat, THETA_MAX);
   setLimits(figures, lower ? finite(std::exp(*lower)) : std::nullopt,
             upper ? finite(std::exp(*upper)) : std::nullopt);
 
@@ -442,7 +465,8 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
   }
   figures.rarityIndex = rarityIndex(dataSet, std::exp(thetaHat));
   figures.lambdaAdjusted = biasAdjusted(rows, thetaHat);
-  figures.proportionFirth = firthProportion(rows, thetaHat);
+  // Firth's root lies within a fraction of a standard error of the estimate.
+  figures.proportionFirth = firthProportion(rows, thetaHat, step / 4);
   if (J > 0 && std::isfinite(z)) {
     figures.waldLower = finite(std::exp(thetaHat - z * s));
     figures.waldUpper = finite(std::exp(thetaHat + z * s));
