@@ -154,16 +154,12 @@ TEST(AccurateFigures, GoodnessOfFitTail) {
   const AccurateFigures fair =
       accurateFigures(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
   expectRelative(*fair.P, std::exp(-*fair.chiSquared / 2), 1e-14, "P on 2 df");
-  // A statistic near 1400 on 2 df: P near 1e-304, still a normal double.
-  const AccurateFigures poor = accurateFigures(
-      dataSetOf({{1, 2147000000, 2147483647}, {1e-3, 2147000000, 2147483647}, {1e-6, 0, 10}}),
-      AT_95);
-  ASSERT_TRUE(poor.P.has_value());
-  if (*poor.chiSquared < 1400) {
-    expectRelative(*poor.P, std::exp(-*poor.chiSquared / 2), 1e-12, "P far in the tail");
-  } else {
-    EXPECT_GE(*poor.P, 0.0);
-  }
+  // A statistic near 1367 on 2 df: P near 1e-297, still a normal double.
+  const AccurateFigures poor =
+      accurateFigures(dataSetOf({{1, 40, 100}, {0.1, 20, 100}, {0.01, 40, 100}}), AT_95);
+  ASSERT_GT(*poor.chiSquared, 1300);
+  ASSERT_LT(*poor.chiSquared, 1400);
+  expectRelative(*poor.P, std::exp(-*poor.chiSquared / 2), 1e-12, "P far in the tail");
 }
 
 // An independent evaluation: the same equations written directly in long
