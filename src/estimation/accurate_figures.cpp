@@ -18,9 +18,11 @@ namespace {
 namespace bm = boost::math;
 
 // No Boost.Math error may throw or stop the run: a figure that cannot be
-// formed comes back as NaN or infinity and is left out below.
+// formed comes back as NaN or infinity and is left out below. Doubles are
+// evaluated as doubles: long double would cost time for digits no figure keeps.
 using Quiet =
-    bm::policies::policy<bm::policies::domain_error<bm::policies::ignore_error>,
+    bm::policies::policy<bm::policies::promote_double<false>,
+                         bm::policies::domain_error<bm::policies::ignore_error>,
                          bm::policies::pole_error<bm::policies::ignore_error>,
                          bm::policies::overflow_error<bm::policies::ignore_error>,
                          bm::policies::underflow_error<bm::policies::ignore_error>,
