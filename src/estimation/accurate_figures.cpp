@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "estimation/estimate.h"
+
 namespace kvalo {
 
 namespace {
@@ -47,6 +49,8 @@ constexpr std::uintmax_t SOLVER_ITERATIONS = 200;
 // Below this t the information takes its series form.
 constexpr double SMALL_T = 1e-3;
 
+// A root finder's function value kept within +-bound; NaN, which no row's
+// terms give, is taken for a value far from the root.
 double finiteOr(double value, double bound) {
   if (std::isnan(value)) return bound;
   return std::clamp(value, -bound, bound);
@@ -329,17 +333,9 @@ GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom
   return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
 }
 
-bool noPositives(const Rows& rows) {
-  for (int i = 0; i < rows.K; ++i)
-    if (rows.r[i] != 0) return false;
-  return true;
-}
+bool noPositives(const Rows& rows) { return hasNoPositives(rows.K, rows.r); }
 
-bool noNegatives(const Rows& rows) {
-  for (int i = 0; i < rows.K; ++i)
-    if (rows.r[i] != rows.n[i]) return false;
-  return true;
-}
+bool noNegatives(const Rows& rows) { return hasNoNegatives(rows.K, rows.r, rows.n); }
 
 void setLimits(AccurateFigures& figures, std::optional<double> lower, std::optional<double> upper) {
   figures.lowerLimit = lower;
@@ -447,8 +443,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
                     std::numeric_limits<double>::max() / 4);
   };
   const double step = std::isfinite(z * s) && z * s > 0 ? z * s : 1;
-  // From the estimate outwards the drop rises on either side: the lower limit
-  // lies where it falls back to q as theta rises towards the estimate.
+  // Below the estimate, q - 2 drop rises through 0 at the lower limit.
   const auto dropBelow = [&dropBeyond](double theta) { return -dropBeyond(theta); };
   // The likelihood-ratio limits lie near the Wald limits thetaHat -/+ z s:
   // the search starts there with a small step, so that the bracket is tight,
