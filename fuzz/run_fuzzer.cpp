@@ -109,7 +109,7 @@ void checkAccurateFigures(const std::string& data, double percent) {
       return;  // the data sets before the faulty one are checked
     }
     const kvalo::AccurateFigures f = kvalo::accurateFigures(d, kvalo::levelOf(percent));
-    require(std::isfinite(f.lambdaHat) || (f.lowerLimit && !f.upperLimit),
+    require(std::isfinite(f.lambdaHat) || kvalo::hasNoNegatives(d.sizeCount, d.positive, d.tested),
             "an infinite estimate only without negatives");
     for (const std::optional<double>& figure :
          {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,

@@ -9,6 +9,8 @@
 #include <optional>
 #include <random>
 
+#include "estimation/estimate.h"
+
 namespace kvalo {
 namespace {
 
@@ -295,9 +297,13 @@ TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
   EXPECT_GT(twoSided, 800);
 }
 
-// Any data set the reader accepts, at the ends of its ranges: every figure
-// finite or absent, the estimate infinite only without negatives.
+// Any data set the reader accepts, at the ends of its ranges and beyond
+// (sizes down to the least subnormal and up to the greatest double, which the
+// reader accepts too): every figure finite or absent, the estimate infinite
+// only without negatives.
 constexpr double EXTREME_LEVELS[] = {0.001, 50, 95, 99.999};
+constexpr double BEYOND[] = {5e-324, 2.2250738585072014e-308, 1e308,
+                             std::numeric_limits<double>::max()};
 
 TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
   std::mt19937_64 random(7);
@@ -307,7 +313,8 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
     DataSet d;
     d.sizeCount = k % 3 == 0 ? MAX_SIZES : 1 + static_cast<int>(unit(random) * 8);
     for (int i = 0; i < d.sizeCount; ++i) {
-      d.sampleSize[i] = std::pow(10.0, unit(random) * 600 - 300);
+      d.sampleSize[i] = k % 5 == 4 ? BEYOND[static_cast<int>(unit(random) * 4)]
+                                   : std::pow(10.0, unit(random) * 600 - 300);
       d.tested[i] = unit(random) < 0.3 ? MOST : 1 + static_cast<int>(unit(random) * 20);
       const double u = unit(random);
       d.positive[i] = u < 0.3 ? 0 : u < 0.6 ? d.tested[i] : static_cast<int>(u * d.tested[i]);
@@ -315,7 +322,7 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
     const Level level = levelOf(EXTREME_LEVELS[k % 4]);
     const AccurateFigures f = accurateFigures(d, level);
     SCOPED_TRACE(testing::Message() << "data set " << k);
-    EXPECT_TRUE(std::isfinite(f.lambdaHat) || (f.lowerLimit && !f.upperLimit));
+    EXPECT_TRUE(std::isfinite(f.lambdaHat) || hasNoNegatives(d.sizeCount, d.positive, d.tested));
     int index = 0;
     for (const auto& figure :
          {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
