@@ -155,9 +155,13 @@ double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
       } else if (lnTHat < -30) {
         lnPRatio = -delta - tHatMinusT / 2;
       } else {
-        // pHat/p = 1 + (e^-t - e^-tHat)/p
+        // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
+        // smaller exponential so that it neither cancels nor overflows.
         const double p = -std::expm1(-t);
-        lnPRatio = std::log1p(-std::exp(-t) * std::expm1(-tHatMinusT) / p);
+        const double u = -tHatMinusT;  // t - tHat
+        const double difference =
+            u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
+        lnPRatio = std::log1p(difference / p);
       }
       drop += rows.r[i] * lnPRatio;
     }

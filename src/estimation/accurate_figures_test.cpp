@@ -220,15 +220,19 @@ Real upperTail(int df, Real chiSquared) {  // Q(df/2, chiSquared/2)
 
 }  // namespace reference
 
+// A dilution series begins where every sample is positive or nearly (up to
+// 10,000 units a sample) and falls ten-fold a row; a seed lot doubles its
+// seeds a row at a density of 0.001 to 1000 per seed.
 DataSet generated(std::mt19937_64& random, bool dilution) {
   std::uniform_int_distribution<int> sizes(1, 8);
   DataSet d;
   d.sizeCount = sizes(random);
   std::uniform_real_distribution<double> unit(0, 1);
-  const double density = std::pow(10.0, unit(random) * 6 - 3);
-  double size = dilution ? std::pow(10.0, unit(random) * 2 - 1) : 1 + std::floor(unit(random) * 50);
+  double size = dilution ? std::pow(10.0, unit(random) * 5 - 1) : 1 + std::floor(unit(random) * 50);
+  const double density =
+      dilution ? std::pow(10.0, unit(random) * 4) / size : std::pow(10.0, unit(random) * 6 - 3);
   for (int i = 0; i < d.sizeCount; ++i) {
-    const int n = std::uniform_int_distribution<int>(3, dilution ? 10 : 200)(random);
+    const int n = std::uniform_int_distribution<int>(3, dilution ? 20 : 200)(random);
     const double p = -std::expm1(-density * size);
     d.sampleSize[i] = size;
     d.tested[i] = n;
@@ -240,61 +244,81 @@ DataSet generated(std::mt19937_64& random, bool dilution) {
 
 constexpr double LEVELS[] = {90, 95, 99};
 
+// Every figure of part 1 against the reference, within its bound; false for a
+// one-sided data set, which the closed forms cover.
+bool matchesReference(const DataSet& d, double percent) {
+  const AccurateFigures f = accurateFigures(d, levelOf(percent));
+  using reference::Real;
+  int positives = 0, negatives = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    positives += d.positive[i];
+    negatives += d.tested[i] - d.positive[i];
+  }
+  if (positives == 0 || negatives == 0) return false;
+  const Real thetaHat =
+      reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
+  const Real lambdaHat = std::exp(thetaHat);
+  expectRelative(f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
+  expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
+
+  const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
+  const Real top = reference::logLikelihood(d, lambdaHat);
+  const auto drop = [&](Real theta) {
+    return 2 * (top - reference::logLikelihood(d, std::exp(theta))) - q;
+  };
+  const Real lower =
+      std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60, thetaHat));
+  const Real upper =
+      std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat, thetaHat + 60));
+  expectRelative(*f.lowerLimit, static_cast<double>(lower), 1e-10, "lower limit");
+  expectRelative(*f.upperLimit, static_cast<double>(upper), 1e-10, "upper limit");
+  expectRelative(*f.proportionLower, static_cast<double>(-std::expm1(-lower)), 1e-10,
+                 "lower proportion");
+  expectRelative(*f.proportionUpper, static_cast<double>(-std::expm1(-upper)), 1e-10,
+                 "upper proportion");
+
+  if (d.sizeCount < 2) return true;
+  Real chiSquared = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real fitted = d.tested[i] * -std::expm1(-lambdaHat * d.sampleSize[i]);
+    if (static_cast<double>(fitted) == 0 || static_cast<double>(fitted) == d.tested[i]) continue;
+    chiSquared +=
+        (d.positive[i] - fitted) * (d.positive[i] - fitted) / fitted / (1 - fitted / d.tested[i]);
+  }
+  // A near-perfect fit leaves chi-squared as small as the rounding of
+  // lambda-hat itself moves it: hence the absolute floor.
+  EXPECT_LE(std::abs(*f.chiSquared - static_cast<double>(chiSquared)),
+            1e-10 * static_cast<double>(chiSquared) + 1e-12);
+  const Real P = reference::upperTail(d.sizeCount - 1, *f.chiSquared);
+  if (P >= std::numeric_limits<double>::min())
+    expectRelative(*f.P, static_cast<double>(P), 1e-12, "P");
+  return true;
+}
+
 TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
   std::mt19937_64 random(20261224);
   int twoSided = 0;
   for (int k = 0; k < 2000; ++k) {
-    const DataSet d = generated(random, k % 2 == 0);
-    const double percent = LEVELS[k % 3];
-    const AccurateFigures f = accurateFigures(d, levelOf(percent));
     SCOPED_TRACE(testing::Message() << "data set " << k);
-    using reference::Real;
-    int positives = 0, negatives = 0;
-    for (int i = 0; i < d.sizeCount; ++i) {
-      positives += d.positive[i];
-      negatives += d.tested[i] - d.positive[i];
-    }
-    if (positives == 0 || negatives == 0) continue;  // the closed forms cover them
+    const DataSet d = generated(random, k % 2 == 0);
+    if (!matchesReference(d, LEVELS[k % 3])) continue;
     ++twoSided;
-    const Real thetaHat =
-        reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
-    const Real lambdaHat = std::exp(thetaHat);
-    expectRelative(f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
-    expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
-
-    const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
-    const Real top = reference::logLikelihood(d, lambdaHat);
-    const auto drop = [&](Real theta) {
-      return 2 * (top - reference::logLikelihood(d, std::exp(theta))) - q;
-    };
-    const Real lower =
-        std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60, thetaHat));
-    const Real upper =
-        std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat, thetaHat + 60));
-    expectRelative(*f.lowerLimit, static_cast<double>(lower), 1e-10, "lower limit");
-    expectRelative(*f.upperLimit, static_cast<double>(upper), 1e-10, "upper limit");
-    expectRelative(*f.proportionLower, static_cast<double>(-std::expm1(-lower)), 1e-10,
-                   "lower proportion");
-    expectRelative(*f.proportionUpper, static_cast<double>(-std::expm1(-upper)), 1e-10,
-                   "upper proportion");
-
-    if (d.sizeCount < 2) continue;
-    Real chiSquared = 0;
-    for (int i = 0; i < d.sizeCount; ++i) {
-      const Real fitted = d.tested[i] * -std::expm1(-lambdaHat * d.sampleSize[i]);
-      if (static_cast<double>(fitted) == 0 || static_cast<double>(fitted) == d.tested[i]) continue;
-      chiSquared +=
-          (d.positive[i] - fitted) * (d.positive[i] - fitted) / fitted / (1 - fitted / d.tested[i]);
-    }
-    // A near-perfect fit leaves chi-squared as small as the rounding of
-    // lambda-hat itself moves it: hence the absolute floor.
-    EXPECT_LE(std::abs(*f.chiSquared - static_cast<double>(chiSquared)),
-              1e-10 * static_cast<double>(chiSquared) + 1e-12);
-    const Real P = reference::upperTail(d.sizeCount - 1, *f.chiSquared);
-    if (P >= std::numeric_limits<double>::min())
-      expectRelative(*f.P, static_cast<double>(P), 1e-12, "P");
+    // The report's limits, at their own tolerances, are the same limits.
+    const Analysis classic = analyse(d, levelOf(LEVELS[k % 3]), Figures::WithAccurate);
+    expectRelative(*classic.lowerLimit, *classic.accurate->lowerLimit, 1e-3, "classic lower");
+    expectRelative(*classic.upperLimit, *classic.accurate->upperLimit, 1e-3, "classic upper");
   }
   EXPECT_GT(twoSided, 800);
+}
+
+// Rows far beyond the estimate, every sample positive at t in the thousands,
+// where the difference of two exponentials must neither overflow nor cancel.
+TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
+  const DataSet well = dataSetOf(
+      {{10000, 20, 20}, {1000, 20, 20}, {100, 20, 20}, {10, 20, 20}, {1, 11, 20}, {0.1, 3, 20}});
+  for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent));
+  // The upper limit near 1.484 at 95 %, not where the largest rows' terms give out.
+  expectRelative(*accurateFigures(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
 }
 
 // Any data set the reader accepts, at the ends of its ranges and beyond
