@@ -59,8 +59,8 @@ const Layout NO_FIT = {X(1), "No goodness-of-fit test available"};
 // an improbable outcome, the warning.
 const Layout ADJUSTED_DENSITY = {X(1), "Bias-adjusted density = ", G(14, 2)};
 const Layout ADJUSTED_DENSITY_ZERO = {X(1), "Bias-adjusted density = 0"};
-constexpr std::string_view ADJUSTED_PROPORTION = "Bias-adjusted proportion of infected seeds = ";
-constexpr std::string_view RARITY_INDEX = "Rarity index = ";
+constexpr std::string_view ADJUSTED_PROPORTION = "Bias-adjusted proportion of infected seeds";
+constexpr std::string_view RARITY_INDEX = "Rarity index";
 const Layout IMPROBABLE = {
     X(1), "Improbable outcome (rarity index < 0.0001): check the counts and sizes"};
 // F12.10 shows a fraction from 0.0000000001 to 0.9999999999; beyond, the
@@ -116,17 +116,17 @@ void writeSeedEstimate(Channel& out, LineSink& faultSink, const ReportedEstimate
   }
 }
 
-// words, then a fraction trimmed to two significant digits as the seed
-// estimate line is; 0 and 1 as plain digits. A value too small for F12.10
-// is said to be below it.
-void writeFraction(Channel& out, LineSink& faultSink, std::string_view words, double value) {
-  const std::string text(words);
+// "name = " and a fraction trimmed to two significant digits as the seed
+// estimate line is; 0 and 1 as plain digits, and a value too small for F12.10
+// said to be below it.
+void writeFraction(Channel& out, LineSink& faultSink, std::string_view name, double value) {
+  const std::string text = std::string(name) + " = ";
   if (value >= 1 - SMALLEST_SHOWN) {
     out.write({X(1), text + "1"});
   } else if (value == 0) {
     out.write({X(1), text + "0"});
   } else if (value < SMALLEST_SHOWN) {
-    out.write({X(1), text.substr(0, text.size() - 2) + "< 0.0000000001"});
+    out.write({X(1), std::string(name) + " < 0.0000000001"});
   } else {
     std::string workLine(WORK_LINE_LENGTH, ' ');
     renderInto(workLine, {text, F(12, 10)}, {value});
