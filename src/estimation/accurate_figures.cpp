@@ -148,23 +148,20 @@ double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
     const double t = unitsPerSample(lnT);
     const bool capped = tHat == T_CAP || t == T_CAP;
     const double tHatMinusT = capped ? tHat - t : -tHat * std::expm1(delta);
-    double lnPRatio = 0;  // ln pHat - ln p
-    if (rows.r[i] > 0) {
-      if (std::abs(delta) > 0.5 || capped) {
-        lnPRatio = lnProbabilityPositive(lnTHat) - lnProbabilityPositive(lnT);
-      } else if (lnTHat < -30) {
-        lnPRatio = -delta - tHatMinusT / 2;
-      } else {
-        // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
-        // smaller exponential so that it neither cancels nor overflows.
-        const double p = -std::expm1(-t);
-        const double u = -tHatMinusT;  // t - tHat
-        const double difference =
-            u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
-        lnPRatio = std::log1p(difference / p);
-      }
-      drop += rows.r[i] * lnPRatio;
-    }
+    // ln pHat - ln p
+    const auto lnPRatio = [&] {
+      if (std::abs(delta) > 0.5 || capped)
+        return lnProbabilityPositive(lnTHat) - lnProbabilityPositive(lnT);
+      if (lnTHat < -30) return -delta - tHatMinusT / 2;
+      // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
+      // smaller exponential so that it neither cancels nor overflows.
+      const double p = -std::expm1(-t);
+      const double u = -tHatMinusT;  // t - tHat
+      const double difference =
+          u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
+      return std::log1p(difference / p);
+    };
+    if (rows.r[i] > 0) drop += rows.r[i] * lnPRatio();
     if (rows.n[i] > rows.r[i]) drop -= (rows.n[i] - rows.r[i]) * tHatMinusT;
   }
   return drop;
@@ -177,6 +174,7 @@ double logSumExp(const double* v, int count) {
   if (!std::isfinite(top)) return top;
   double sum = 0;
   for (int i = 0; i < count; ++i) sum += std::exp(v[i] - top);
+  // cppcheck-suppress invalidFunctionArg ; sum >= 1: the top term adds e^0
   return top + std::log(sum);
 }
 
@@ -194,7 +192,7 @@ std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increas
   double fNear = f(near);
   if (fNear == 0) return Bracket{near, near, 0, 0};
   const double direction = (fNear < 0) == increasing ? 1 : -1;
-  for (int k = 0; k < BRACKET_STEPS; ++k, step *= 2) {
+  for (int k = 0; k < BRACKET_STEPS; ++k) {
     const double far = std::clamp(near + direction * step, low, high);
     const double fFar = f(far);
     if ((fFar < 0) != (fNear < 0) || fFar == 0) {
@@ -204,6 +202,7 @@ std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increas
     if (far == low || far == high) return std::nullopt;
     near = far;
     fNear = fFar;
+    step *= 2;
   }
   return std::nullopt;
 }
@@ -262,6 +261,7 @@ std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
   const double lnSumA = informationWeights(rows, thetaHat, weights);
   double meanT = 0;
   for (int i = 0; i < rows.K; ++i) meanT += weights[i] * unitsPerSample(thetaHat + rows.lnX[i]);
+  // cppcheck-suppress invalidFunctionArg ; K >= 1, so the sum has its terms
   const double ratio = std::exp(std::log(meanT) - lnSumA) / 2;
   return finite(std::exp(thetaHat) * (1 - ratio));
 }
@@ -426,6 +426,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
     lnNegX[i] = negatives > 0 ? std::log(static_cast<double>(negatives)) + rows.lnX[i]
                               : -std::numeric_limits<double>::infinity();
   }
+  // cppcheck-suppress invalidFunctionArg ; a data set with no positive returned above
   const double lnR = std::log(positives);
   const double low = lnR - logSumExp(lnNX, rows.K);
   const double high = lnR - logSumExp(lnNegX, rows.K);

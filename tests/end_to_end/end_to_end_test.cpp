@@ -123,9 +123,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   for (const auto& [name, path] : inputs) fs::copy_file(path, work / name);
   const fs::path replies = caseDir / "replies";
 
-  const kvalo::harness::Outcome outcome =
-      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string(),
-                   argumentsOf(caseDir / "arguments"));
+  const kvalo::harness::Outcome outcome = sandbox_.run(
+      fs::exists(replies) ? contentOf(replies) : std::string(), argumentsOf(caseDir / "arguments"));
 
   SCOPED_TRACE("case " + GetParam() + ", left in " + work.string());
   EXPECT_EQ(std::to_string(outcome.status) + "\n", contentOf(caseDir / "status")) << "exit status";
