@@ -61,7 +61,8 @@ class SummaryStore {
     BlockReader reader(*this);
     int count = 0;
     while (const char* rows = reader.next(count))
-      for (int i = 0; i < count; ++i) visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
+      for (int i = 0; i < count; ++i)
+        visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
   }
 
  private:

@@ -277,7 +277,9 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
 
-void fillBlanks(char* field, int width) { std::memset(field, ' ', static_cast<std::size_t>(width)); }
+void fillBlanks(char* field, int width) {
+  std::memset(field, ' ', static_cast<std::size_t>(width));
+}
 
 void fillStars(char* field, int width) { std::memset(field, '*', static_cast<std::size_t>(width)); }
 

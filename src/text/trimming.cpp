@@ -80,8 +80,7 @@ void trimWorkLine(std::string& workLine, const Trimming& trimming, LineSink& fau
   for (int number = 0; number < trimming.numbers; ++number)
     FMT1(workLine, trimming.significantDigits, number, trimming.closeUp, faultSink,
          trimming.firstColumn);
-  if (trimming.numbers == 0 && trimming.closeUp)
-    closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
+  if (trimming.numbers == 0 && trimming.closeUp) closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
 }
 
 int trimRendered(char* line, int length, const Trimming& trimming, LineSink& faultSink) {
