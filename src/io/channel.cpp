@@ -198,7 +198,7 @@ void OutputFile::close() {
 }
 
 MemoryFile::MemoryFile(std::size_t bufferSize)
-    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)), bufferSize_(bufferSize) {
+    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
   cursor_ = buffer_.get();
   limit_ = cursor_ + bufferSize;
 }

@@ -139,7 +139,6 @@ class MemoryFile : public Channel {
  private:
   void drain() override;
   std::unique_ptr<char[]> buffer_;
-  std::size_t bufferSize_;
   std::string text_;
 };
 
