@@ -174,7 +174,7 @@ void OutputFile::writeLine(std::string_view line) {
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
     line = {};
   }
-  std::memcpy(cursor_, line.data(), line.size());
+  if (!line.empty()) std::memcpy(cursor_, line.data(), line.size());
   cursor_ += line.size();
   std::memcpy(cursor_, "\r\n", 2);
   cursor_ += 2;

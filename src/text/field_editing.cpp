@@ -277,6 +277,45 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
 
+// std::memcpy for characters that may be none, where the source of none may
+// be a null pointer (an empty string_view), which memcpy must not be given.
+void copyChars(char* out, const char* in, std::size_t count) {
+  if (count != 0) std::memcpy(out, in, count);
+}
+
+// "00" "01" ... "99": two digits a step halve the chain of divisions.
+constexpr auto DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = char('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last `count` decimal digits of n backward from end (leading
+// zeros included) and returns where they start; n keeps what is left.
+char* writeDigitsBackward(char* end, std::uint64_t& n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &DIGIT_PAIRS[static_cast<std::size_t>(2 * (n % 100))], 2);
+    n /= 100;
+  }
+  if (count == 1) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  }
+  return end;
+}
+
+// Writes every digit of n > 0 backward from end and returns where they start.
+char* writeAllDigitsBackward(char* end, std::uint64_t n) {
+  while (n >= 100) end = writeDigitsBackward(end, n, 2);
+  if (n >= 10) return writeDigitsBackward(end, n, 2);
+  *--end = char('0' + n);
+  return end;
+}
+
 void fillBlanks(char* field, int width) {
   std::memset(field, ' ', static_cast<std::size_t>(width));
 }
@@ -304,8 +343,17 @@ bool writeFixed(char* field, int width, bool negative, const Decimal& value, int
   return true;
 }
 
-// Room for the longest fixed form the quick way makes: 19 digits, point, sign, zero.
-constexpr int QUICK_FIXED_ROOM = 24;
+// Room for a whole field made in a scratch text of blanks, so that one copy
+// puts it in place: the longest fixed form the quick way makes (19 digits,
+// point, sign, zero) fits, and the report's fields are far narrower.
+constexpr int FIELD_ROOM = 32;
+
+// A scratch text of FIELD_ROOM blanks, its end returned: a field is written
+// backward from there and copied from end - width.
+char* blankScratch(char (&text)[FIELD_ROOM]) {
+  std::memset(text, ' ', FIELD_ROOM);  // a constant length: no call
+  return text + FIELD_ROOM;
+}
 
 // The fixed form the quick way: the value times 10^decimals, rounded, has at
 // most 19 digits, and they are written from the right with no Decimal between.
@@ -314,28 +362,26 @@ bool editFixedQuickly(char* field, double x, int width, int decimals) {
   if (decimals > MAX_QUICK_DIGITS) return false;
   std::uint64_t n = 0;
   if (x != 0 && !roundScaled(binaryOf(std::fabs(x)), decimals, n)) return false;
-  char text[QUICK_FIXED_ROOM];
-  char* p = text + QUICK_FIXED_ROOM;
-  for (int j = 0; j < decimals; ++j) {
-    *--p = char('0' + n % 10);
-    n /= 10;
-  }
+  char text[FIELD_ROOM];
+  char* const end = blankScratch(text);
+  char* p = writeDigitsBackward(end, n, decimals);
   *--p = '.';
   const bool integerDigits = n != 0;
-  for (; n != 0; n /= 10) *--p = char('0' + n % 10);
+  if (integerDigits) p = writeAllDigitsBackward(p, n);
   const bool negative = x < 0;
-  int length = static_cast<int>(text + QUICK_FIXED_ROOM - p) + (negative ? 1 : 0);
+  int length = static_cast<int>(end - p) + (negative ? 1 : 0);
   if (length > width) {
     fillStars(field, width);
     return true;
   }
-  if (!integerDigits && length < width) {
-    *--p = '0';
-    ++length;
-  }
+  if (!integerDigits && length < width) *--p = '0';
   if (negative) *--p = '-';
-  fillBlanks(field, width - length);
-  std::memcpy(field + (width - length), p, static_cast<std::size_t>(length));
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return true;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
   return true;
 }
 
@@ -387,36 +433,41 @@ void editGeneral(char* field, double x, int width, int digits) {
 }
 
 void editInteger(char* field, std::int64_t v, int width) {
-  char text[24];
-  char* p = text + sizeof text;
+  char text[FIELD_ROOM];
+  char* const end = blankScratch(text);
   // Digits from the unsigned magnitude, so the most negative value has one.
-  std::uint64_t magnitude =
+  const std::uint64_t magnitude =
       v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  do {
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  char* p = end - 1;
+  if (magnitude == 0) {
+    *p = '0';
+  } else {
+    p = writeAllDigitsBackward(end, magnitude);
+  }
   if (v < 0) *--p = '-';
-  const int n = static_cast<int>(text + sizeof text - p);
-  if (n > width) return fillStars(field, width);
-  fillBlanks(field, width - n);
-  std::memcpy(field + (width - n), p, static_cast<std::size_t>(n));
+  if (end - p > width) return fillStars(field, width);
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
 }
 
 // A text field; returns the end of what it wrote.
 char* editText(char* out, std::string_view text, int width) {
   if (width == 0) {  // plain A: all its characters
-    std::memcpy(out, text.data(), text.size());
+    copyChars(out, text.data(), text.size());
     return out + text.size();
   }
   const auto w = static_cast<std::size_t>(width);
   if (text.size() >= w) {
-    std::memcpy(out, text.data(), w);
+    copyChars(out, text.data(), w);
     return out + w;
   }
   const std::size_t blanks = w - text.size();
   std::memset(out, ' ', blanks);
-  std::memcpy(out + blanks, text.data(), text.size());
+  copyChars(out + blanks, text.data(), text.size());
   return out + w;
 }
 
@@ -570,7 +621,7 @@ std::size_t columnsOf(const Layout& layout, Values values) {
 
 char* renderDirect(char* out, const Layout& layout, Values values, std::string_view lineEnd) {
   return renderWith(out, layout, values, [lineEnd](char*, char* end) {
-    std::memcpy(end, lineEnd.data(), lineEnd.size());
+    copyChars(end, lineEnd.data(), lineEnd.size());
     return end + lineEnd.size();
   });
 }
@@ -607,7 +658,7 @@ std::string renderLine(const Layout& layout, Values values) {
 void renderInto(std::string& text, const Layout& layout, Values values) {
   const std::string line = renderLine(layout, values);
   const std::size_t n = std::min(text.size(), line.size());
-  std::memcpy(text.data(), line.data(), n);
+  copyChars(text.data(), line.data(), n);
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end(), ' ');
 }
 
