@@ -125,8 +125,9 @@ void Console::writeControl(std::string_view bytes) {
 
 namespace {
 
-// Large enough that a report reaches the file in few system calls.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+// Large enough that a report reaches the file in few system calls: a million
+// data sets write some 800 MB.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 20;
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

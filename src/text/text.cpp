@@ -58,11 +58,15 @@ void closeBlankRunsBefore(std::string& s, int n) {
 int closeBlankRuns(char* s, int length) {
   int end = length;
   while (end > 0 && s[end - 1] == BLANK) --end;
-  // Copy positions 1 ... end, dropping every blank that follows a blank; the
+  if (end == 0) return 0;
+  // Up to the first two blanks together nothing moves; from there copy the
+  // positions up to end, dropping every blank that follows a blank. The
   // positions freed at the end become blanks.
-  int out = 0;
-  for (int in = 0; in < end; ++in) {
-    if (s[in] == BLANK && out > 0 && s[out - 1] == BLANK) continue;
+  int in = 1;
+  while (in < end && !(s[in] == BLANK && s[in - 1] == BLANK)) ++in;
+  int out = in;
+  for (; in < end; ++in) {
+    if (s[in] == BLANK && s[out - 1] == BLANK) continue;
     s[out++] = s[in];
   }
   std::fill(s + out, s + end, BLANK);
