@@ -300,7 +300,14 @@ void fuzzTrimmedLine(FuzzedDataProvider& input) {
   writeTrimmedValues(lines, layout, values, trimming, lineFaults);
   std::string joined;
   for (const std::string& line : lines.lines) joined += line + "\r\n";
-  require(direct.text() == joined, "a line trimmed where it was rendered is the work line's");
+  if (direct.text() != joined) {
+    std::fprintf(stderr, "trimming %d numbers from column %d to %d digits, close-up %d\n",
+                 trimming.numbers, trimming.firstColumn, trimming.significantDigits,
+                 trimming.closeUp ? 1 : 0);
+    std::fprintf(stderr, "  in place  [%s]\n  work line [%s]\n", direct.text().c_str(),
+                 joined.c_str());
+    require(false, "a line trimmed where it was rendered is the work line's");
+  }
   require(directFaults.lines == lineFaults.lines, "both ways write the same trimming faults");
 }
 

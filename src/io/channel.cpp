@@ -31,7 +31,7 @@ bool Channel::makeRoom(std::size_t columns) {
 
 void Channel::write(const Layout& layout, Values values) {
   const std::size_t columns =
-      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2;
+      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2 + RENDER_SLACK;
   if (makeRoom(columns)) {
     cursor_ = renderDirect(cursor_, layout, values, FILE_LINE_END);
     return;
@@ -43,7 +43,7 @@ void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& 
                            LineSink& faultSink) {
   // The line is rendered after its blank, where it will stay: the work line
   // is the buffer itself.
-  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size();
+  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size() + RENDER_SLACK;
   if (layout.lineCount() == 1 && makeRoom(columns)) {
     char* const line = cursor_ + 1;
     const int length = static_cast<int>(renderDirect(line, layout, values, {}) - line);
@@ -125,9 +125,9 @@ void Console::writeControl(std::string_view bytes) {
 
 namespace {
 
-// Large enough that a report reaches the file in few system calls: a million
-// data sets write some 800 MB.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 20;
+// Large enough that a report reaches the file in few system calls, small
+// enough to stay in the processor's cache, from which the kernel copies it.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

@@ -159,6 +159,7 @@ TEST(MemoryFile, TrimsAsTheWorkLineDoesEveryWay) {
   const Layout LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)};
   const Layout ROW = {X(1), A(10), F(14, 10, 3)};
   const Layout SHORT_FIELD = {"x = ", F(5, 4), " and ", F(12, 10)};
+  const Layout ADJACENT = {"x ", F(6, 4), F(4, 2)};
   const double NaN = std::nan("");
   const struct {
     const Layout& layout;
@@ -175,6 +176,7 @@ TEST(MemoryFile, TrimsAsTheWorkLineDoesEveryWay) {
       {LIMITS, 0.0123, 0.0456, {2, true, 1, 2}, "the level's point counted first"},
       {ROW, 0.0123, 0.0456, {3, false, 12, 2}, "a summary row, no close-up"},
       {SHORT_FIELD, 0.9999, 0.5, {2, true, 1, 2}, "no digit before the point: the work line's way"},
+      {ADJACENT, 0.4567, 0.96, {2, true, 1, 1}, "digits running into the next number's"},
   };
   for (const auto& c : cases) {
     MemoryFile direct;

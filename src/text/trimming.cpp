@@ -95,6 +95,13 @@ int trimRendered(char* line, int length, const Trimming& trimming, LineSink& fau
   if (found < trimming.numbers) return -1;
   for (int k = 0; k < found; ++k)
     if (points[k] == 0 || !isDigit(line[points[k] - 1])) return -1;
+  // Nor may a number's digits run on into the next one's: blanking them would
+  // take the digit before the next point.
+  for (int k = 1; k < found; ++k) {
+    int c = points[k - 1] + 1;
+    while (c < length && isDigit(line[c])) ++c;
+    if (c == points[k]) return -1;
+  }
   // Between the numbers of a closed-up line the work line is closed up, and
   // firstColumn then counts from a line shifted by the blanks it took.
   if (trimming.closeUp && trimming.numbers > 1) {

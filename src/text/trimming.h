@@ -34,8 +34,9 @@ void trimWorkLine(std::string& workLine, const Trimming& trimming, LineSink& fau
 /// closed up once. Returns the line's length without trailing blanks, as the
 /// work line's would be; or -1, having changed and written nothing, for a line
 /// whose trimming only the work line gives exactly (longer than the work
-/// line, a point missing or not after a digit, blank runs before firstColumn
-/// that a close-up between the numbers would shift).
+/// line, a point missing or not after a digit, a number's digits running into
+/// the next one's, blank runs before firstColumn that a close-up between the
+/// numbers would shift).
 int trimRendered(char* line, int length, const Trimming& trimming, LineSink& faultSink);
 
 }  // namespace kvalo
