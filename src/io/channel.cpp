@@ -31,7 +31,7 @@ bool Channel::makeRoom(std::size_t columns) {
 
 void Channel::write(const Layout& layout, Values values) {
   const std::size_t columns =
-      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2 + RENDER_SLACK;
+      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2;
   if (makeRoom(columns)) {
     cursor_ = renderDirect(cursor_, layout, values, FILE_LINE_END);
     return;
@@ -43,7 +43,7 @@ void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& 
                            LineSink& faultSink) {
   // The line is rendered after its blank, where it will stay: the work line
   // is the buffer itself.
-  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size() + RENDER_SLACK;
+  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size();
   if (layout.lineCount() == 1 && makeRoom(columns)) {
     char* const line = cursor_ + 1;
     const int length = static_cast<int>(renderDirect(line, layout, values, {}) - line);

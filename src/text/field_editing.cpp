@@ -283,15 +283,6 @@ void copyChars(char* out, const char* in, std::size_t count) {
   if (count != 0) std::memcpy(out, in, count);
 }
 
-// Copies count characters a block of constant size at a time, which needs no
-// call: reads and writes up to COPY_BLOCK - 1 characters past them, within
-// the literals' padding and the destination's RENDER_SLACK.
-constexpr std::size_t COPY_BLOCK = 16;
-static_assert(COPY_BLOCK <= RENDER_SLACK);
-void copyBlocks(char* out, const char* in, std::size_t count) {
-  for (std::size_t i = 0; i < count; i += COPY_BLOCK) std::memcpy(out + i, in + i, COPY_BLOCK);
-}
-
 // "00" "01" ... "99": two digits a step halve the chain of divisions.
 constexpr auto DIGIT_PAIRS = [] {
   std::array<char, 200> pairs{};
@@ -357,26 +348,11 @@ bool writeFixed(char* field, int width, bool negative, const Decimal& value, int
 // point, sign, zero) fits, and the report's fields are far narrower.
 constexpr int FIELD_ROOM = 32;
 
-static_assert(FIELD_ROOM <= RENDER_SLACK);
-
-// A scratch text of blanks, FIELD_ROOM of them before the point returned and
-// as many after: a field is written backward from there, and its columns are
-// copied from end - width as a whole FIELD_ROOM block (which needs no call),
-// the columns past the field into the destination's RENDER_SLACK.
-using Scratch = char[2 * FIELD_ROOM];
-char* blankScratch(Scratch& text) {
-  std::memset(text, ' ', sizeof text);
+// A scratch text of FIELD_ROOM blanks, its end returned: a field is written
+// backward from there and copied from end - width.
+char* blankScratch(char (&text)[FIELD_ROOM]) {
+  std::memset(text, ' ', FIELD_ROOM);  // a constant length: no call
   return text + FIELD_ROOM;
-}
-
-// Puts a field made in the scratch text in place.
-void placeField(char* field, const Scratch& text, const char* end, int width) {
-  if (width <= FIELD_ROOM) {
-    std::memcpy(field, end - width, FIELD_ROOM);
-    return;
-  }
-  fillBlanks(field, width - FIELD_ROOM);
-  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
 }
 
 // The fixed form the quick way: the value times 10^decimals, rounded, has at
@@ -386,7 +362,7 @@ bool editFixedQuickly(char* field, double x, int width, int decimals) {
   if (decimals > MAX_QUICK_DIGITS) return false;
   std::uint64_t n = 0;
   if (x != 0 && !roundScaled(binaryOf(std::fabs(x)), decimals, n)) return false;
-  Scratch text;
+  char text[FIELD_ROOM];
   char* const end = blankScratch(text);
   char* p = writeDigitsBackward(end, n, decimals);
   *--p = '.';
@@ -400,7 +376,12 @@ bool editFixedQuickly(char* field, double x, int width, int decimals) {
   }
   if (!integerDigits && length < width) *--p = '0';
   if (negative) *--p = '-';
-  placeField(field, text, end, width);
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return true;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
   return true;
 }
 
@@ -452,7 +433,7 @@ void editGeneral(char* field, double x, int width, int digits) {
 }
 
 void editInteger(char* field, std::int64_t v, int width) {
-  Scratch text;
+  char text[FIELD_ROOM];
   char* const end = blankScratch(text);
   // Digits from the unsigned magnitude, so the most negative value has one.
   const std::uint64_t magnitude =
@@ -465,7 +446,12 @@ void editInteger(char* field, std::int64_t v, int width) {
   }
   if (v < 0) *--p = '-';
   if (end - p > width) return fillStars(field, width);
-  placeField(field, text, end, width);
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
 }
 
 // A text field; returns the end of what it wrote.
@@ -525,7 +511,7 @@ char* renderWith(char* out, const Layout& layout, Values values, LineDone&& line
   for (const Item& item : layout) {
     switch (item.kind) {
       case Item::Kind::Literal:
-        copyBlocks(out, layout.literalText() + item.offset, item.literal.size());
+        std::memcpy(out, item.literal.data(), item.literal.size());
         out += item.literal.size();
         break;
       case Item::Kind::Blanks:  // only an X of no columns or fewer is left after resolving
@@ -595,12 +581,10 @@ Layout::Layout(std::vector<Item> items) {
       items_.push_back(std::move(item));
     }
   }
-  for (Item& item : items_) {
+  for (const Item& item : items_) {
     switch (item.kind) {
       case Item::Kind::Literal:
         fixedColumns_ += item.literal.size();
-        item.offset = static_cast<int>(literals_.size());
-        literals_ += item.literal;
         break;
       case Item::Kind::LineEnd:
         ++lineCount_;
@@ -615,7 +599,6 @@ Layout::Layout(std::vector<Item> items) {
         fixedColumns_ += widthOf(item.width) * widthOf(item.repeat);
     }
   }
-  literals_.append(RENDER_SLACK, ' ');
 }
 
 Value::Value(double v) : kind_(Kind::Real), real_(v) {}
@@ -638,13 +621,13 @@ std::size_t columnsOf(const Layout& layout, Values values) {
 
 char* renderDirect(char* out, const Layout& layout, Values values, std::string_view lineEnd) {
   return renderWith(out, layout, values, [lineEnd](char*, char* end) {
-    for (const char c : lineEnd) *end++ = c;  // two characters at the most: no call
-    return end;
+    copyChars(end, lineEnd.data(), lineEnd.size());
+    return end + lineEnd.size();
   });
 }
 
 void renderEach(const Layout& layout, Values values, std::string& buffer, LineSink& sink) {
-  buffer.resize(columnsOf(layout, values) + RENDER_SLACK);
+  buffer.resize(columnsOf(layout, values));
   renderWith(buffer.data(), layout, values, [&sink](char* start, char* end) {
     sink.takeLine(std::string_view(start, static_cast<std::size_t>(end - start)));
     return start;  // the next line takes the same columns again
@@ -660,7 +643,7 @@ std::vector<std::string> renderLines(const Layout& layout, Values values) {
 }
 
 std::string renderLine(const Layout& layout, Values values) {
-  std::string buffer(columnsOf(layout, values) + RENDER_SLACK, ' ');
+  std::string buffer(columnsOf(layout, values), ' ');
   SingleLine single;
   std::size_t length = 0;
   renderWith(buffer.data(), layout, values, [&](char* start, char* end) {

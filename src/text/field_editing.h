@@ -24,7 +24,6 @@ struct Item {
   int width = 0;        // Blanks: n; Text: w (0 for plain A); Integer, Fixed, General: w
   int decimals = 0;     // Fixed: d decimals; General: d significant digits
   int repeat = 1;       // value fields only: rF14.10 takes r consecutive values
-  int offset = 0;       // Literal in a Layout: where its text stands in the layout's own copy
 
   Item(const char* text) : literal(text) {}  // NOLINT: a literal reads as itself in a layout
   Item(std::string text) : literal(std::move(text)) {}  // NOLINT
@@ -50,13 +49,9 @@ class Layout {
   std::size_t fixedColumns() const { return fixedColumns_; }
   /// Whether a plain A field takes a text of any length.
   bool hasPlainText() const { return hasPlainText_; }
-  /// Every literal's text back to back (at each one's offset), then
-  /// RENDER_SLACK blanks, so that a literal is copied a whole block at a time.
-  const char* literalText() const { return literals_.data(); }
 
  private:
   std::vector<Item> items_;
-  std::string literals_;
   int lineCount_ = 1;
   std::size_t fixedColumns_ = 0;
   bool hasPlainText_ = false;
@@ -106,17 +101,12 @@ class LineSink {
   ~LineSink() = default;
 };
 
-/// Characters a rendering may write past the end it returns, as scratch: a
-/// destination holds that many more than the rendering's own columns.
-constexpr std::size_t RENDER_SLACK = 32;
-
-/// The most columns renderDirect can write for layout and values, line ends
-/// and RENDER_SLACK left out.
+/// The most columns renderDirect can write for layout and values, line ends left out.
 std::size_t columnsOf(const Layout& layout, Values values);
 
 /// Renders a layout straight into memory at out, which holds at least
-/// columnsOf(layout, values) + lineCount() * lineEnd.size() + RENDER_SLACK
-/// characters: each line followed by lineEnd. Returns the end of the lines.
+/// columnsOf(layout, values) + lineCount() * lineEnd.size() characters: each
+/// line followed by lineEnd. Returns the end of what was written.
 char* renderDirect(char* out, const Layout& layout, Values values, std::string_view lineEnd);
 
 /// Renders a layout line by line, handing each finished line to sink; buffer is
