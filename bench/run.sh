@@ -8,7 +8,8 @@
 # summary). Beside each whole run, in turn with it, the floor: the arithmetic
 # alone of the same data sets (bench/floor.cpp), and the ratio of the two,
 # which is what reading, rendering and writing add. Then the throughput with
-# the CSV file (and the HTML page, where kvalo has one) beside the report.
+# the CSV file, whose rows carry the accurate figures (and the HTML page,
+# where kvalo has one), beside the report.
 # Last, a SHA-256 of the 100,000-data-set report in both modes (the header's
 # time line masked): an optimisation must leave it unchanged.
 #
