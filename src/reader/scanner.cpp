@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <system_error>
 
 #include "fault.h"
@@ -204,10 +203,6 @@ bool isRealToken(std::string_view token, int tokenLength) {
     if (!isDigit(at(token, i))) return false;
   return true;
 }
-
-}  // namespace kvalo
-
-namespace kvalo {
 
 namespace {
 
