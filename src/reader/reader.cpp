@@ -226,9 +226,12 @@ bool Reader::read(DataSet& dataSet) {
   messageBuffer_.assign(MESSAGE_BUFFER_LENGTH, ' ');
 
   dataSet.label.resize(LABEL_LENGTH, ' ');
+  // Blanks pad the label past the line's own characters, which alone may be non-blank.
   do {
     if (!dataFile_.readLine(dataSet.label, LABEL_READ_LENGTH)) return false;
-  } while (significantLength(std::string_view(dataSet.label).substr(0, LABEL_READ_LENGTH)) == 0);
+  } while (significantLength(std::string_view(dataSet.label)
+                                 .substr(0, static_cast<std::size_t>(dataFile_.lastLength()))) ==
+           0);
 
   DataSetReading reading(dataFile_, scanner_, messageBuffer_, dataSet);
   // A last data set whose end marker the end of the file replaces is delivered
