@@ -206,7 +206,7 @@ void fuzzLayout(FuzzedDataProvider& input) {
   for (int n = input.ConsumeIntegralInRange(0, MAX_ITEMS); n > 0; --n) {
     const int kind = input.ConsumeIntegralInRange(0, 6);
     if (kind == 0) {
-      layout.push_back(Item(input.ConsumeRandomLengthString(40)));
+      layout.emplace_back(input.ConsumeRandomLengthString(40));
       expected.back() += layout.back().literal;
     } else if (kind == 1) {
       const int blanks = input.ConsumeIntegralInRange(0, 80);
@@ -273,7 +273,7 @@ void fuzzTrimmedLine(FuzzedDataProvider& input) {
   for (int n = input.ConsumeIntegralInRange(1, MAX_ITEMS); n > 0; --n) {
     const int kind = input.ConsumeIntegralInRange(0, 3);
     if (kind == 0) {
-      items.push_back(Item(input.ConsumeRandomLengthString(12)));
+      items.emplace_back(input.ConsumeRandomLengthString(12));
     } else if (kind == 1) {
       items.push_back(X(input.ConsumeIntegralInRange(0, 4)));
     } else if (values.size() < MAX_LAYOUT_VALUES && kind == 2) {

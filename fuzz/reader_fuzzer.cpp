@@ -4,11 +4,11 @@
 // also converted both ways, the quick way for plain numbers and the general
 // one: they must accept the same tokens and give the same values, bit for bit.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -20,7 +20,9 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 void compareConversions(const std::string& text) {
   std::istringstream stream(text);

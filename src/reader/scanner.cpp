@@ -99,7 +99,7 @@ bool DataFile::nextLine(std::string_view& line, int keep) {
     }
   }
   const char* first = buffer_.get() + start_;
-  std::size_t length = static_cast<std::size_t>(lineEnd - first);
+  auto length = static_cast<std::size_t>(lineEnd - first);
   start_ = std::min(end_, start_ + length + 1);
   // A CR that stands right before the LF (or the end of the file) belongs to
   // the line end: a file written with CR LF reads like its LF twin.

@@ -288,9 +288,9 @@ void copyChars(char* out, const char* in, std::size_t count) {
 // "00" "01" ... "99": two digits a step halve the chain of divisions.
 constexpr auto DIGIT_PAIRS = [] {
   std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = char('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = char('0' + i % 10);
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = char('0' + i / 10);
+    pairs[2 * i + 1] = char('0' + i % 10);
   }
   return pairs;
 }();
@@ -513,6 +513,7 @@ char* renderWith(char* out, const Layout& layout, Values values, LineDone&& line
   for (const Item& item : layout) {
     switch (item.kind) {
       case Item::Kind::Literal:
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a line's characters, no C string
         std::memcpy(out, item.literal.data(), item.literal.size());
         out += item.literal.size();
         break;
@@ -630,7 +631,7 @@ char* renderDirect(char* out, const Layout& layout, Values values, std::string_v
 
 void renderEach(const Layout& layout, Values values, std::string& buffer, LineSink& sink) {
   buffer.resize(columnsOf(layout, values));
-  renderWith(buffer.data(), layout, values, [&sink](char* start, char* end) {
+  renderWith(buffer.data(), layout, values, [&sink](char* start, const char* end) {
     sink.takeLine(std::string_view(start, static_cast<std::size_t>(end - start)));
     return start;  // the next line takes the same columns again
   });
@@ -648,7 +649,7 @@ std::string renderLine(const Layout& layout, Values values) {
   std::string buffer(columnsOf(layout, values), ' ');
   SingleLine single;
   std::size_t length = 0;
-  renderWith(buffer.data(), layout, values, [&](char* start, char* end) {
+  renderWith(buffer.data(), layout, values, [&](char* start, const char* end) {
     single.takeLine({});
     length = static_cast<std::size_t>(end - start);
     return start;
