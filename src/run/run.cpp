@@ -57,10 +57,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   DataSet dataSet;
 
   bool started = false;
-  for (;;) {
-    bool endOfData = false;
-    reader.READ(dataSet, endOfData);
-    if (endOfData) break;
+  while (reader.read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;

@@ -12,6 +12,7 @@
 #include "io/channel.h"
 #include "reliability/harness.h"
 #include "text/field_editing.h"
+#include "text/text.h"
 #include "text/trimming.h"
 
 namespace kvalo {
@@ -221,7 +222,7 @@ std::vector<std::string> expectedEstimateLines(const Row& row) {
   std::string workLine = workLineOf(
       {"Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"},
       {chiSquared, df, P});
-  REMSP(workLine);
+  closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
   lines.push_back(withoutTrailingBlanks(" " + workLine));
   return lines;
 }
