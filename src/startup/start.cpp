@@ -39,7 +39,7 @@ const Layout TIME_LINE = {X(1), "Time: ", A(5), " on ", A(2), "/", A(2), A(3)};
 const Layout TWO_DIGITS = {I(1), I(1)};
 
 std::string significant(const std::string& text) {
-  return text.substr(0, static_cast<std::size_t>(STRLEN(text)));
+  return text.substr(0, static_cast<std::size_t>(significantLength(text)));
 }
 
 bool isReadableRegularFile(const std::string& path) {
