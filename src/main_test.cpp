@@ -95,6 +95,7 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 100"},
       {{"-l", "95", "-l", "99", "seeds.dat"}, "--level is given more than once"},
       {{"--density", "--seeds", "seeds.dat"}, "--density excludes --seeds"},
+      {{"--density=false", "seeds.dat"}, "--density takes no value"},
       {{"-o", "-", "--csv", "-", "seeds.dat"},
        "standard output takes one output only, not both --output - and --csv -"},
       {{"--csv=-", "--html=-", "seeds.dat"},

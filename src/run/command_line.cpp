@@ -91,12 +91,15 @@ CommandLine usageError(std::string problem) {
   return commandLine;
 }
 
-/// CLI11's text for a value that is missing or given twice, in our words.
+/// CLI11's text for a value that is missing, given twice or given to a flag, in our words.
 std::string problemOf(const CLI::ParseError& error) {
   const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
+  constexpr std::string_view FLAG_VALUE = " was given a disallowed flag override";
+  if (what.ends_with(FLAG_VALUE))  // CLI11 names the flag without its dashes
+    return "--" + what.substr(0, what.size() - FLAG_VALUE.size()) + " takes no value";
   const std::size_t colon = what.find(':');
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr || colon == std::string::npos)
-    return what;
+  if (colon == std::string::npos) return what;
   const std::string option = what.substr(0, colon);
   if (what.find("missing") != std::string::npos) return option + " needs a value";
   if (what.find("received") != std::string::npos) return option + " is given more than once";
@@ -129,6 +132,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CLI::App app;
   app.set_help_flag();  // the hand-written USAGE instead of CLI11's
   app.allow_extras();   // unknown options are named below, each in its own words
+  app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
   std::string output, level, csv, html;
   std::vector<std::string> dataFiles;
   bool help = false, version = false, density = false, seeds = false, extended = false;
