@@ -16,7 +16,7 @@ targets=(field_editing reader run)
 
 bash scripts/setup.sh fuzz
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF -DKVALO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 

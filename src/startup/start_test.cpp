@@ -1,13 +1,15 @@
 #include "startup/start.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "fault.h"
-#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -16,14 +18,23 @@ namespace fs = std::filesystem;
 
 const std::string SEEDS = "Seeds lot 7\n2\n10 100\n1 5\n20 20\n:\n";
 
-// Runs in a sandbox of its own, which holds seeds.dat.
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs in a fresh directory that holds seeds.dat, removed afterwards.
 class CommandLineStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sandbox_.write("seeds.dat", SEEDS);
-    fs::current_path(sandbox_.dir());
+    fs::create_directories(directory_);
+    fs::current_path(directory_);
+    std::ofstream("seeds.dat", std::ios::binary) << SEEDS;
   }
-  void TearDown() override { fs::current_path(oldDirectory_); }
+  void TearDown() override {
+    fs::current_path(oldDirectory_);
+    fs::remove_all(directory_);
+  }
 
   std::string out_, err_;
 
@@ -48,14 +59,15 @@ class CommandLineStartTest : public ::testing::Test {
 
  private:
   const fs::path oldDirectory_ = fs::current_path();
-  const reliability::Sandbox sandbox_;
+  const fs::path directory_ =
+      fs::temp_directory_path() / ("kvalo-start-" + std::to_string(getpid()));
 };
 
 TEST_F(CommandLineStartTest, DefaultOutputIsTheStemWithDotOutAndTheConsoleStaysQuiet) {
   ASSERT_EQ(start({"seeds", std::nullopt, 90.0, EstimationMode::Density}), "");
   EXPECT_EQ(out_, "");
   EXPECT_EQ(err_, "");
-  const std::string header = reliability::contentOf("seeds.OUT");
+  const std::string header = contentOf("seeds.OUT");
   // The title and the rule, each a blank, 71 columns and CR LF, then an empty line.
   EXPECT_EQ(header.find(" Datafile: SEEDS.DAT"), 2 * (1 + 71 + 2) + 2u) << header;
 }
@@ -75,7 +87,7 @@ TEST_F(CommandLineStartTest, FaultsBeforeAnyFileIsWritten) {
             " *** FAULT - data file LOT9.DAT must exist already ***");
   EXPECT_EQ(start({"seeds.dat", "seeds.dat"}),
             " *** FAULT - output file must differ from the data file ***");
-  EXPECT_EQ(reliability::contentOf("seeds.dat"), SEEDS);
+  EXPECT_EQ(contentOf("seeds.dat"), SEEDS);
   EXPECT_EQ(start({"-", std::nullopt}),
             " *** FAULT - name the output file for data on standard input ***");
 }

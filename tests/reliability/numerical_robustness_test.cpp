@@ -18,13 +18,16 @@
 #include "estimation/estimate.h"
 #include "estimation/likelihood.h"
 #include "fault.h"
-#include "harness.h"
+#include "harness/harness.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
+#include "reliability/report_checks.h"
 #include "run/run.h"
 
 namespace kvalo::reliability {
 namespace {
+
+using harness::Sandbox;
 
 constexpr int DATA_SETS = 2000;
 constexpr unsigned SEED = 20261222;

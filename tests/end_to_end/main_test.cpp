@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "reliability/harness.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kvalo::reliability::InputEnd;
-using kvalo::reliability::Sandbox;
-using Result = kvalo::reliability::Outcome;
+using kvalo::harness::InputEnd;
+using kvalo::harness::Sandbox;
+using Result = kvalo::harness::Outcome;
 using Arguments = std::vector<std::string>;
 
 const fs::path EXAMPLES = fs::path(KVALO_SOURCE_DIR) / "examples";
@@ -31,7 +31,7 @@ Result runKvalo(const Arguments& arguments, const char* stdoutPath = nullptr) {
 struct Examples : Sandbox {
   Examples() {
     for (const char* name : {"seeds.dat", "dilution.dat"})
-      write(name, kvalo::reliability::contentOf(EXAMPLES / name));
+      write(name, kvalo::harness::contentOf(EXAMPLES / name));
   }
 };
 
@@ -159,7 +159,7 @@ TEST(CommandLine, DashReadsTheDataFromStandardInput) {
   const Examples sandbox;
   expectClean(sandbox.run("", {"-o", "named.out", "seeds.dat"}));
   const Result result =
-      sandbox.run(kvalo::reliability::contentOf(EXAMPLES / "seeds.dat"), {"-o", "piped.out", "-"});
+      sandbox.run(kvalo::harness::contentOf(EXAMPLES / "seeds.dat"), {"-o", "piped.out", "-"});
   expectClean(result);
   EXPECT_EQ(result.out, "");
   // Only the header's name of the data file differs.
@@ -212,7 +212,7 @@ TEST(CommandLine, FaultsAreTheDialoguesOnStandardError) {
        "*** FAULT - CSV file must differ from the output file ***"},
       {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /DEV/FULL ***"},
   };
-  const std::string seeds = kvalo::reliability::contentOf(EXAMPLES / "seeds.dat");
+  const std::string seeds = kvalo::harness::contentOf(EXAMPLES / "seeds.dat");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     const Examples sandbox;
