@@ -53,7 +53,8 @@ In both forms:
                       the estimate, the limits and the goodness of fit at full
                       precision; - writes them to standard output (with a
                       DATAFILE and the reports elsewhere)
-      --extended      add the extra lines to each report block
+      --extended      add to each report block the bias-adjusted estimate, the
+                      rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
   -h, --help          show this text and exit
