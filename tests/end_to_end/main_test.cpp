@@ -118,13 +118,15 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
 }
 
 // The same replies, given as options, give the same report, the header's
-// clock time aside; the default names and the .DAT rule are the dialogue's.
+// clock time aside; the default names and the .DAT rule are the dialogue's,
+// and --extended adds the same lines in both forms.
 TEST(CommandLine, ReportEqualsTheDialoguesForTheSameReplies) {
   const struct {
     Arguments arguments;
     const char* replies;
     const char* fromArguments;  // the report file each leaves
     const char* fromDialogue;
+    Arguments both = {};  // options that work in both forms
   } cases[] = {
       {{"-o", "cli.out", "-l", "95", "seeds.dat"},
        "seeds.dat\ndialogue.out\n95\n",
@@ -139,16 +141,24 @@ TEST(CommandLine, ReportEqualsTheDialoguesForTheSameReplies) {
        "seeds.dat\ndialogue.lst\n99.5\n",
        "cli.lst",
        "dialogue.lst"},
+      {{"-o", "cli.out", "seeds.dat"},
+       "seeds.dat\ndialogue.out\n\n",
+       "cli.out",
+       "dialogue.out",
+       {"--extended"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replies);
     const Examples sandbox;
-    const Result dialogue = sandbox.run(c.replies);
+    const Result dialogue = sandbox.run(c.replies, c.both);
     expectClean(dialogue);
     const std::string expected = masked(sandbox.read(c.fromDialogue));
     ASSERT_NE(expected, "");
+    EXPECT_EQ(expected.find("Rarity index") != std::string::npos, !c.both.empty());
     fs::remove(sandbox.path(c.fromDialogue));
-    const Result result = sandbox.run("", c.arguments);
+    Arguments arguments = c.both;
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result result = sandbox.run("", arguments);
     expectClean(result);
     EXPECT_EQ(result.out, "") << "no banner, no completion message";
     EXPECT_EQ(masked(sandbox.read(c.fromArguments)), expected);
