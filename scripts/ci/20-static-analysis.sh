@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 # Debian's clang-tidy package brings run-clang-tidy; clang-tidy-14 alone names it run-clang-tidy-14.
-bash scripts/setup.sh clang-tidy cppcheck clang-format
+bash scripts/setup.sh test clang clang-tidy cppcheck clang-format
 tidy=run-clang-tidy
 command -v "$tidy" >/dev/null || tidy=run-clang-tidy-14
 jobs=${KVALO_JOBS:-$(nproc)}  # fewer on a shared machine

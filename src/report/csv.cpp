@@ -57,6 +57,17 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
   if (value) line += csvNumber(*value);
 }
 
+/// The file of mustDiffer that status describes, if any.
+const DistinctFile* sameFile(const struct stat& status, const std::vector<DistinctFile>& mustDiffer) {
+  for (const DistinctFile& other : mustDiffer) {
+    struct stat otherStatus {};
+    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
+        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino)
+      return &other;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
@@ -158,13 +169,9 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
     ::close(fd);
     fail();
   }
-  for (const DistinctFile& other : mustDiffer) {
-    struct stat otherStatus {};
-    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
-        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino) {
-      ::close(fd);
-      raiseFault({" *** FAULT - CSV file must differ from the " + other.role + " ***"});
-    }
+  if (const DistinctFile* same = sameFile(status, mustDiffer)) {
+    ::close(fd);
+    raiseFault({" *** FAULT - CSV file must differ from the " + same->role + " ***"});
   }
   // A pipe or a terminal has nothing to truncate.
   if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
@@ -179,13 +186,26 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
   writeLine(std::string(CSV_HEADER) + LINE_END);
 }
 
+CsvFile::CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer)
+    : path_("(standard output)"), standardOutput_(true) {
+  // Standard output redirected to the data or the output file would mix the
+  // rows into it; a pipe or a terminal is never one of them.
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) == 0)
+    if (const DistinctFile* same = sameFile(status, mustDiffer))
+      raiseFault({" *** FAULT - CSV file must differ from the " + same->role + " ***"});
+  file_ = stdout;
+  writeLine(std::string(CSV_HEADER) + LINE_END);
+}
+
 CsvFile::~CsvFile() {
-  if (file_ != nullptr) static_cast<void>(std::fclose(file_));  // a fault is on its way
+  // A fault is on its way, or the file was closed: nothing to report.
+  if (file_ != nullptr && !standardOutput_) static_cast<void>(std::fclose(file_));
 }
 
 void CsvFile::fail() {
   if (file_ != nullptr) {
-    static_cast<void>(std::fclose(file_));  // the fault below says it all
+    if (!standardOutput_) static_cast<void>(std::fclose(file_));  // the fault below says it all
     file_ = nullptr;
   }
   raiseFault({" *** FAULT - cannot write the CSV file " + path_ + " ***"});
@@ -202,7 +222,7 @@ void CsvFile::write(const CsvRow& row) { writeLine(csvRecord(row)); }
 void CsvFile::close() {
   if (file_ == nullptr) return;  // closed already
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = standardOutput_ || std::fclose(file_) == 0;
   file_ = nullptr;
   if (!flushed || !closed) fail();
 }
