@@ -58,7 +58,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 }
 
 /// The file of mustDiffer that status describes, if any.
-const DistinctFile* sameFile(const struct stat& status, const std::vector<DistinctFile>& mustDiffer) {
+const DistinctFile* sameFile(const struct stat& status,
+                             const std::vector<DistinctFile>& mustDiffer) {
   for (const DistinctFile& other : mustDiffer) {
     struct stat otherStatus {};
     if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
@@ -186,7 +187,7 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
   writeLine(std::string(CSV_HEADER) + LINE_END);
 }
 
-CsvFile::CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer)
+CsvFile::CsvFile(StandardOutput /*standardOutput*/, const std::vector<DistinctFile>& mustDiffer)
     : path_("(standard output)"), standardOutput_(true) {
   // Standard output redirected to the data or the output file would mix the
   // rows into it; a pipe or a terminal is never one of them.

@@ -69,14 +69,13 @@ class CsvFile {
   /// Selects standard output for the CSV rows.
   enum StandardOutput { STANDARD_OUTPUT };
 
-
   /// Creates or truncates the file at path and writes the header; an existing
   /// file that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - CSV file must differ from the ROLE ***".
   CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer);
   /// Writes to standard output, which is left open; it must not be one of
   /// mustDiffer either, which raises the same fault.
-  CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer);
+  CsvFile(StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer);
   /// Closes a file not closed yet without reporting: a fault is already on its way.
   ~CsvFile();
   CsvFile(const CsvFile&) = delete;

@@ -94,7 +94,7 @@ CommandLine usageError(std::string problem) {
 
 /// CLI11's text for a value that is missing, given twice or given to a flag, in our words.
 std::string problemOf(const CLI::ParseError& error) {
-  const std::string what = error.what();
+  std::string what = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
   constexpr std::string_view FLAG_VALUE = " was given a disallowed flag override";
   if (what.ends_with(FLAG_VALUE))  // CLI11 names the flag without its dashes
@@ -134,9 +134,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   app.set_help_flag();  // the hand-written USAGE instead of CLI11's
   app.allow_extras();   // unknown options are named below, each in its own words
   app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
-  std::string output, level, csv, html;
+  std::string output;
+  std::string level;
+  std::string csv;
+  std::string html;
   std::vector<std::string> dataFiles;
-  bool help = false, version = false, density = false, seeds = false, extended = false;
+  bool help = false;
+  bool version = false;
+  bool density = false;
+  bool seeds = false;
+  bool extended = false;
   CLI::Option* outputOption = app.add_option("-o,--output", output)->type_name("FILE");
   CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
   CLI::Option* densityOption = app.add_flag("--density", density);

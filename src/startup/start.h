@@ -33,7 +33,7 @@ struct StartedRun {
 
   /// The channel the reports go to: the output file, the screen in the
   /// dialogue, or standard output as plain lines from the command line.
-  Channel& reports(Console& console) {
+  Channel& reports(Console& console) const {
     if (outputFile) return *outputFile;
     return dialogue ? console.screen() : console.output();
   }
