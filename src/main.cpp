@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fault.h"
 #include "io/channel.h"
@@ -28,7 +29,7 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE | --help | --version]
+constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE] [--html FILE] | --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
 per sample, or the amount of material at one step of a dilution series) are
@@ -68,6 +69,11 @@ Options:
                  row per data set, written as each is reported, with the
                  estimate, the limits and the goodness of fit at full
                  precision; FILE must differ from the data and output files
+  --html FILE    also write the results to FILE as one HTML page: for every
+                 data set its rows, the estimate, the limits and the checks
+                 at three significant digits and a plot of observed against
+                 fitted, then the summary and a forest plot; the page needs
+                 no network and prints one data set per page
   -h, --help     show this text and exit
   --version      show the version and exit
 
@@ -78,32 +84,39 @@ Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
 
 int main(int argc, char** argv) {
   kvalo::RunOptions options;
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
     if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
     if (argc == 2 && argument == "--version") return show(VERSION);
-    if (argc == 3 && argument == "--csv" && *argv[2] != '\0') {
-      options.csvPath = argv[2];
-    } else {
+    std::optional<std::string>* file = argument == "--csv"    ? &options.csvPath
+                                       : argument == "--html" ? &options.htmlPath
+                                                              : nullptr;
+    if (file == nullptr || file->has_value() || i + 1 == argc || *argv[i + 1] == '\0') {
       std::cerr << USAGE << std::flush;
       return EXIT_USAGE;
     }
+    *file = argv[++i];
   }
 
   kvalo::Console console(std::cout, std::cerr);
   console.setTerminal(isatty(STDOUT_FILENO) == 1);
   kvalo::Keyboard keyboard(STDIN_FILENO, &std::cout);
+  // Outlives MAIN, so that an output still open when a fault ends the run can
+  // show the fault's text.
+  kvalo::RunOutputs outputs;
+  const auto fail = [&](const std::vector<std::string>& lines) {
+    console.writeError(lines);
+    console.writeError(outputs.endWithFault(lines));
+    return console.finish(EXIT_FAILURE);
+  };
   try {
-    kvalo::MAIN(console, keyboard, options);
+    kvalo::MAIN(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {
-    console.writeError(fault.lines);
-    return console.finish(EXIT_FAILURE);
+    return fail(fault.lines);
   } catch (const std::bad_alloc&) {
-    console.writeError({" *** FAULT - out of memory ***"});
-    return console.finish(EXIT_FAILURE);
+    return fail({" *** FAULT - out of memory ***"});
   } catch (const std::exception& error) {
-    console.writeError({std::string(" *** FAULT - ") + error.what() + " ***"});
-    return console.finish(EXIT_FAILURE);
+    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
   }
   return console.finish(EXIT_SUCCESS);
 }

@@ -6,6 +6,7 @@
 #include "io/keyboard.h"
 #include "reader/reader.h"
 #include "report/csv.h"
+#include "report/html.h"
 #include "report/report.h"
 #include "report/summary.h"
 #include "startup/dialogue.h"
@@ -28,17 +29,41 @@ void pause(Console& console, Keyboard& keyboard) {
 
 // Analyses one data set, writes its report block and keeps its summary row.
 void processDataSet(const DataSet& dataSet, const RunSettings& settings, const Level& level,
-                    Channel& out, LineSink& faultSink, SummaryStore& summary, CsvFile* csv) {
+                    Channel& out, LineSink& faultSink, SummaryStore& summary, CsvFile* csv,
+                    HtmlPage* html) {
   const EstimationMode mode = settings.estimationMode;
-  const Analysis analysis = analyse(dataSet, level);
+  const Analysis analysis =
+      analyse(dataSet, level, html != nullptr ? Figures::WithAccurate : Figures::Classic);
   writeReportBlock(out, faultSink, mode, dataSet, analysis, level);
   summary.append(summaryEntryOf(dataSet.label, reportedEstimate(analysis, mode)));
   if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
+  if (html != nullptr) html->add(dataSet, analysis);
+}
+
+std::string significantText(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 }  // namespace
 
+RunOutputs::RunOutputs() = default;
+RunOutputs::~RunOutputs() = default;
+
+std::vector<std::string> RunOutputs::endWithFault(
+    const std::vector<std::string>& faultLines) noexcept {
+  if (!html) return {};
+  const bool written = html->endWithFault(faultLines);
+  html.reset();
+  if (written) return {};
+  return {" *** FAULT - cannot write the HTML file " + htmlPath + " ***"};
+}
+
 void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
+  RunOutputs outputs;
+  MAIN(console, keyboard, options, outputs);
+}
+
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs) {
   StartedRun run = START(console, keyboard);
   std::optional<CsvFile> csv;
   if (options.csvPath)
@@ -46,6 +71,17 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
                                                     {run.outputFilePath, "output file"}});
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
+  if (options.htmlPath) {
+    outputs.htmlPath = *options.htmlPath;
+    outputs.html = std::make_unique<HtmlPage>(
+        *options.htmlPath,
+        std::vector<DistinctFile>{{run.dataFilePath, "data file"},
+                                  {run.outputFilePath, "output file"},
+                                  {options.csvPath.value_or(""), "CSV file"}},
+        HtmlRunHeader{std::string(REPORT_TITLE), significantText(run.dataFileName), run.timeLine,
+                      level, settings.estimationMode});
+  }
+  HtmlPage* html = outputs.html.get();
   Channel& out = run.reports(console);
   Reader reader(*run.dataFile);
   SummaryStore summary;
@@ -59,7 +95,8 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
     // No pause before the first report: the header is still on the screen.
     if (started && settings.reportToScreen) pause(console, keyboard);
     started = true;
-    processDataSet(dataSet, settings, level, out, console.errors(), summary, csv ? &*csv : nullptr);
+    processDataSet(dataSet, settings, level, out, console.errors(), summary, csv ? &*csv : nullptr,
+                   html);
   }
 
   if (settings.reportToScreen) pause(console, keyboard);
@@ -67,6 +104,10 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   // Only a report that reached the disk is announced as sent.
   if (run.outputFile) run.outputFile->close();
   if (csv) csv->close();
+  if (html != nullptr) {
+    html->finish();
+    outputs.html.reset();
+  }
   if (!settings.reportToScreen) console.screen().write(COMPLETION, {settings.outputFileName});
 }
 

@@ -46,10 +46,8 @@ const Layout LEVEL_PROMPT = {"$Input level for confidence limits[Default is 95.0
 const Layout BLANK_LINE = {X(1)};
 
 // The title and the organisation notice fill 71 columns, as the rule below them.
-constexpr std::string_view TITLE =
-    "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 constexpr int TITLE_WIDTH = 71;
-static_assert(TITLE.size() == TITLE_WIDTH);
+static_assert(REPORT_TITLE.size() == TITLE_WIDTH);
 // clang-format off
 const Layout HEADER = {
     X(1), A(TITLE_WIDTH), SLASH(),
@@ -267,8 +265,9 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   console.screen().write(BLANK_LINE);
 
   Channel& reports = run.reports(console);
-  reports.write(HEADER, {TITLE, run.dataFileName});
-  reports.writeLine(headerTimeLine(localNow()));
+  reports.write(HEADER, {REPORT_TITLE, run.dataFileName});
+  run.timeLine = headerTimeLine(localNow());
+  reports.writeLine(run.timeLine);
   reports.writeLine("");
   return run;
 }

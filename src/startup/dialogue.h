@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data_set.h"
 #include "io/channel.h"
@@ -25,10 +26,15 @@ struct StartedRun {
   std::unique_ptr<OutputFile> outputFile;
   std::string dataFilePath;    // the names the two files were opened under;
   std::string outputFilePath;  // empty for the screen
+  std::string timeLine;        // the header's " Time: hh:mm on DD/MM/YY" line
 
   /// The channel the reports go to: the output file or the console's screen.
   Channel& reports(Console& console) { return outputFile ? *outputFile : console.screen(); }
 };
+
+/// The report header's title: the program and the organisation notice, 71 characters.
+inline constexpr std::string_view REPORT_TITLE =
+    "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 
 /// Runs the dialogue on the console and the keyboard and opens both files.
 StartedRun START(Console& console, Keyboard& keyboard);
