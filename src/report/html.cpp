@@ -216,7 +216,10 @@ std::string upperText(const Shown& shown) {
 constexpr double PLOT_WIDTH = 640;
 constexpr double PLOT_HEIGHT = 400;
 const plot::Frame PLOT_FRAME = {64, 14, 560, 324};
-constexpr double Y_TICKS[] = {0, 0.25, 0.5, 0.75, 1};
+constexpr struct {
+  double fraction;
+  const char* label;
+} Y_TICKS[] = {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}};
 constexpr double TICK_LENGTH = 5;
 constexpr double TICK_LABEL_GAP = 16;
 
@@ -292,14 +295,12 @@ void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analys
          "\" width=\"" + coordinate(frame.width) + "\" height=\"" + coordinate(frame.height) +
          "\"/>";
   out += "<g class=\"y-axis\">";
-  for (const double fraction : Y_TICKS) {
-    const double y = plot::heightOf(fraction, frame);
-    if (fraction > 0 && fraction < 1) appendLine(out, "grid", frame.left, y, frame.right(), y);
+  for (const auto& tick : Y_TICKS) {
+    const double y = plot::heightOf(tick.fraction, frame);
+    if (tick.fraction > 0 && tick.fraction < 1)
+      appendLine(out, "grid", frame.left, y, frame.right(), y);
     appendLine(out, "tick", frame.left - TICK_LENGTH, y, frame.left, y);
-    appendText(out, "tick-label y", frame.left - TICK_LENGTH - 3, y + 4,
-               fraction == 0   ? "0"
-               : fraction == 1 ? "1"
-                               : figureText(fraction, Markup::Svg));
+    appendText(out, "tick-label y", frame.left - TICK_LENGTH - 3, y + 4, tick.label);
   }
   out += "</g>";
   appendXAxis(out, axis, frame);
@@ -400,13 +401,15 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
   appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
   out += "</dl>";
-  if (isImprobable(accurate))
-    out +=
-        "<p class=\"improbable\" role=\"alert\"><strong>&#9888; Improbable outcome</strong>: "
-        "the rarity index " +
-        figureText(accurate.rarityIndex) +
-        " is below 10<sup>&#8722;4</sup>. Counts like these are too unlikely under the model "
-        "to trust the estimate: check the counts and the sizes.</p>";
+}
+
+void appendImprobable(std::string& out, const AccurateFigures& accurate) {
+  out +=
+      "<p class=\"improbable\" role=\"alert\"><strong>&#9888; Improbable outcome</strong>: "
+      "the rarity index " +
+      figureText(accurate.rarityIndex) +
+      " is below 10<sup>&#8722;4</sup>. Counts like these are too unlikely under the model "
+      "to trust the estimate: check the counts and the sizes.</p>";
 }
 
 std::string labelHtml(std::string_view label) {
@@ -493,8 +496,9 @@ h1{font-size:1.4em;margin:0 0 .3em}h2{font-size:1.15em;margin:0 0 .6em;overflow-
 .data-set{border-top:1px solid var(--rule);padding:1em 0 1.5em}
 .data-set.is-improbable{border-left:6px solid var(--alarm);padding-left:14px}
 .number{color:var(--muted);font-weight:normal;margin-right:.5em}
-.body{display:flex;flex-wrap:wrap;gap:1.5em;align-items:flex-start}
-.numbers{flex:1 1 380px;min-width:0}
+.body{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1.35fr);grid-template-rows:auto 1fr;grid-template-areas:"rows plot" "figures plot";gap:.5em 1.5em;align-items:start;align-content:start}
+table.rows{grid-area:rows}svg.plot{grid-area:plot}.figures{grid-area:figures}
+@media (max-width:820px){.body{grid-template-columns:minmax(0,1fr);grid-template-rows:auto;grid-template-areas:"rows" "plot" "figures"}}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
 th,td{padding:.15em .6em;border-bottom:1px solid var(--rule);text-align:right;vertical-align:top}
 th{font-weight:600;border-bottom:2px solid var(--ink)}
@@ -503,7 +507,7 @@ td.label,th.label{text-align:left;overflow-wrap:anywhere}
 .figures dt{color:var(--muted)}.figures dd{margin:0}
 .improbable{border:3px solid var(--alarm);background:#fde8e8;color:#7f1d1d;padding:.6em .8em;margin:.8em 0;font-size:1.05em}
 svg{font-family:inherit}
-svg.plot{flex:1 1 520px;max-width:640px;width:100%;height:auto}
+svg.plot{width:100%;height:auto;display:block}
 .frame{fill:none;stroke:var(--ink);stroke-width:1}
 .grid{stroke:var(--rule);stroke-width:.7;stroke-dasharray:3 3}
 .tick{stroke:var(--ink);stroke-width:1}
@@ -536,9 +540,7 @@ svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5e
  .data-set,table.rows,svg,.figures,.improbable{break-inside:avoid}
  .data-set.is-long table.rows{font-size:7pt}
  .data-set.is-long th,.data-set.is-long td{padding:0 .5em}
- .body{flex-wrap:nowrap;gap:1em}
- .numbers{flex:0 1 48%}
- svg.plot{flex:0 1 52%}
+ .body{grid-template-columns:minmax(0,1fr) minmax(0,1.2fr);grid-template-rows:min-content 1fr;grid-template-areas:"rows plot" "rows figures";gap:.5em 1em}
  .summary tr{break-inside:avoid}
  .improbable,.summary tr.is-improbable td,.fault{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 }
@@ -633,12 +635,13 @@ std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& a
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
   out += "\" id=\"set-" + integerText(number) + "\"><h2><span class=\"number\">Data set " +
-         integerText(number) + "</span>" + labelHtml(dataSet.label) +
-         "</h2><div class=\"body\"><div class=\"numbers\">";
+         integerText(number) + "</span>" + labelHtml(dataSet.label) + "</h2>";
+  // First under the heading, where it cannot be missed.
+  if (isImprobable(accurate)) appendImprobable(out, accurate);
+  out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
-  appendFigures(out, analysis, accurate, header);
-  out += "</div>";
   appendPlot(out, dataSet, analysis, accurate, header);
+  appendFigures(out, analysis, accurate, header);
   out += "</div></section>\n";
   return out;
 }
