@@ -44,6 +44,17 @@ def check_dom(path, sets, texts):
         fail(f"{path}: {summary_rows} summary rows, expected {sets}")
     if re.search(r"<script\b", dom, re.IGNORECASE):
         fail(f"{path}: the DOM holds a script element")
+    # Nothing to fetch: no link or source in any tag but the page's own
+    # anchors, and no url() in its style.
+    for tag in re.findall(r"<[a-zA-Z][^>]*>", dom):
+        for name, value in re.findall(r'\s([\w:-]+)="([^"]*)"', tag):
+            if name.lower() in ("src", "href", "xlink:href", "action", "srcset", "data", "poster"):
+                if not re.fullmatch(r"#set-\d+", value):
+                    fail(f"{path}: a tag would fetch {value!r}: {tag}")
+            if name.lower().startswith("on"):
+                fail(f"{path}: a tag with a handler: {tag}")
+    if "url(" in dom or "@import" in dom:
+        fail(f"{path}: the style would fetch")
     for section in re.findall(r'<section class="data-set.*?</section>', dom, re.DOTALL):
         if section.count('<svg class="plot"') != 1 or section.count("</svg>") != 1:
             fail(f"{path}: a section whose plot is not one whole SVG: {section[:200]}")

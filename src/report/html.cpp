@@ -222,15 +222,24 @@ constexpr struct {
 } Y_TICKS[] = {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}};
 constexpr double TICK_LENGTH = 5;
 constexpr double TICK_LABEL_GAP = 16;
+constexpr double COORDINATE_STEPS = 10;
 
+// A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
+// as a page holds hundreds of them per data set.
 void appendCoordinate(std::string& out, double value) {
+  long long tenths = std::llround(value * COORDINATE_STEPS);
   char text[NUMBER_CHARACTERS];
-  const auto result = std::to_chars(text, text + sizeof text, std::round(value * 10) / 10,
-                                    std::chars_format::fixed, 1);
-  std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
-  if (written.ends_with(".0")) written.remove_suffix(2);
-  if (written == "-0") written = "0";
-  out += written;
+  char* end = text;
+  if (tenths < 0) {
+    *end++ = '-';
+    tenths = -tenths;
+  }
+  end = std::to_chars(end, text + sizeof text - 2, tenths / 10).ptr;
+  if (tenths % 10 != 0) {
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + tenths % 10);
+  }
+  out.append(text, end);
 }
 
 std::string coordinate(double value) {
@@ -565,6 +574,7 @@ constexpr double ARROW_HALF_WIDTH = 4;
 constexpr double ARROW_OVERHANG = 2;
 constexpr double ESTIMATE_RADIUS = 3.5;
 
+constexpr std::size_t SECTION_BYTES = 8192;  // room for most sections at once
 constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
 }  // namespace
@@ -630,8 +640,16 @@ std::string dataNumberText(double value, Markup markup) {
 
 std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
                            const HtmlRunHeader& header) {
+  std::string out;
+  appendDataSetSection(out, number, dataSet, analysis, header);
+  return out;
+}
+
+void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
+                          const Analysis& analysis, const HtmlRunHeader& header) {
   const AccurateFigures& accurate = accurateOf(analysis);
-  std::string out = "<section class=\"data-set";
+  out.reserve(out.size() + SECTION_BYTES);
+  out += "<section class=\"data-set";
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
   out += "\" id=\"set-" + integerText(number) + "\"><h2><span class=\"number\">Data set " +
@@ -643,7 +661,6 @@ std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& a
   appendPlot(out, dataSet, analysis, accurate, header);
   appendFigures(out, analysis, accurate, header);
   out += "</div></section>\n";
-  return out;
 }
 
 HtmlPage::HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
@@ -680,7 +697,8 @@ void HtmlPage::keepRange(double value) {
 }
 
 void HtmlPage::add(const DataSet& dataSet, const Analysis& analysis) {
-  text_ = dataSetSection(dataSets_ + 1, dataSet, analysis, header_);
+  text_.clear();
+  appendDataSetSection(text_, dataSets_ + 1, dataSet, analysis, header_);
   const AccurateFigures& accurate = *analysis.accurate;
   const SummaryRecord record = recordOf(dataSet, analysis, accurate, header_.mode);
   std::memcpy(rows_.next(), &record, sizeof record);

@@ -57,6 +57,10 @@ constexpr int FOREST_MOST_ROWS = 1000;
 std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
                            const HtmlRunHeader& header);
 
+/// The same, added to out.
+void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
+                          const Analysis& analysis, const HtmlRunHeader& header);
+
 /// The page, written as the run goes. A failed create, write or close raises
 /// " *** FAULT - cannot write the HTML file NAME ***".
 class HtmlPage {

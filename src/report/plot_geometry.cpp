@@ -20,12 +20,10 @@ constexpr double LN_T_ALL_POSITIVE = 6.7;
 constexpr int MANTISSAS[] = {1, 2, 5};
 constexpr double COORDINATE_STEPS = 10;  // the page writes coordinates to 0.1
 
-// 1 - e^(-lambda x) for x = 10^log10x, in logs: lambda x can lie far outside
-// the doubles while the fraction is plainly 0 or 1.
-double fractionPositive(double lambda, double log10x) {
-  if (!(lambda > 0)) return 0;
-  if (std::isinf(lambda)) return 1;
-  const double lnT = std::log(lambda) + log10x * std::numbers::ln10;
+// 1 - e^(-lambda x) for x = 10^log10x, from ln lambda: lambda x can lie far
+// outside the doubles while the fraction is plainly 0 or 1.
+double fractionPositive(double lnLambda, double log10x) {
+  const double lnT = lnLambda + log10x * std::numbers::ln10;
   if (lnT < LN_T_ALL_NEGATIVE) return 0;
   if (lnT > LN_T_ALL_POSITIVE) return 1;
   return -std::expm1(-std::exp(lnT));
@@ -33,8 +31,14 @@ double fractionPositive(double lambda, double log10x) {
 
 std::vector<double> curveFractions(double lambda, const LogAxis& axis) {
   std::vector<double> fractions(CURVE_SAMPLES + 1);
+  if (!(lambda > 0) || std::isinf(lambda)) {
+    std::fill(fractions.begin(), fractions.end(), lambda > 0 ? 1.0 : 0.0);
+    return fractions;
+  }
+  const double lnLambda = std::log(lambda);
   for (int i = 0; i <= CURVE_SAMPLES; ++i)
-    fractions[i] = fractionPositive(lambda, axis.low + (axis.high - axis.low) * i / CURVE_SAMPLES);
+    fractions[i] =
+        fractionPositive(lnLambda, axis.low + (axis.high - axis.low) * i / CURVE_SAMPLES);
   return fractions;
 }
 
