@@ -8,37 +8,27 @@
 // an unchanged file of input/. The report header's clock time and the
 // organisation notice of its title are the only parts masked. The folders are
 // listed when the test binary is built, so a new case shows in ctest after the
-// next build of kvalo_tests.
+// next build of kvalo_tests. The runs go through the shared harness; a failed
+// case leaves its working directory for a look.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kvalo::harness::contentOf;
 
 const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
-constexpr auto RUN_TIME_LIMIT = std::chrono::seconds(60);
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
@@ -100,37 +90,6 @@ std::string difference(const std::string& expected, const std::string& actual) {
   return out.str();
 }
 
-// Runs the program in workDir with stdin from `replies`, stdout and stderr into
-// the two files; returns the exit status, or -signal when it was killed.
-int runProgram(const fs::path& workDir, const fs::path& replies, const fs::path& outPath,
-               const fs::path& errPath) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(replies.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(127);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (child < 0) return -1000;
-  const auto deadline = std::chrono::steady_clock::now() + RUN_TIME_LIMIT;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
-}
-
 // The regular files of a directory, by name.
 std::map<std::string, fs::path> filesIn(const fs::path& dir) {
   std::map<std::string, fs::path> files;
@@ -142,33 +101,27 @@ std::map<std::string, fs::path> filesIn(const fs::path& dir) {
 
 class EndToEnd : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvalo-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-    fs::create_directory(scratch_ / "work");
-  }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(scratch_);
+    if (HasFailure()) sandbox_.keep();
   }
-  fs::path scratch_;
+  kvalo::harness::Sandbox sandbox_;
 };
 
 TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const fs::path caseDir = CASES_DIR / GetParam();
-  const fs::path work = scratch_ / "work";
+  const fs::path work = sandbox_.dir();
   const auto inputs = filesIn(caseDir / "input");
   for (const auto& [name, path] : inputs) fs::copy_file(path, work / name);
-  fs::path replies = caseDir / "replies";
-  if (!fs::exists(replies)) replies = "/dev/null";
+  const fs::path replies = caseDir / "replies";
 
-  const int status = runProgram(work, replies, scratch_ / "stdout", scratch_ / "stderr");
+  const kvalo::harness::Outcome outcome =
+      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string());
 
-  SCOPED_TRACE("case " + GetParam() + ", left in " + scratch_.string());
-  EXPECT_EQ(std::to_string(status) + "\n", readFile(caseDir / "status")) << "exit status";
-  for (const char* stream : {"stdout", "stderr"}) {
-    const std::string expected = masked(readFile(caseDir / stream));
-    const std::string actual = masked(readFile(scratch_ / stream));
+  SCOPED_TRACE("case " + GetParam() + ", left in " + work.string());
+  EXPECT_EQ(std::to_string(outcome.status) + "\n", contentOf(caseDir / "status")) << "exit status";
+  for (const auto& [stream, text] : {std::pair{"stdout", &outcome.out}, {"stderr", &outcome.err}}) {
+    const std::string expected = masked(contentOf(caseDir / stream));
+    const std::string actual = masked(*text);
     EXPECT_TRUE(expected == actual) << stream << ": " << difference(expected, actual);
   }
 
@@ -179,8 +132,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left no file " << name;
       continue;
     }
-    const std::string expected = masked(readFile(path));
-    const std::string actual = masked(readFile(left.at(name)));
+    const std::string expected = masked(contentOf(path));
+    const std::string actual = masked(contentOf(left.at(name)));
     EXPECT_TRUE(expected == actual) << name << ": " << difference(expected, actual);
   }
   for (const auto& [name, path] : left) {
@@ -189,7 +142,7 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left an unexpected file " << name;
       continue;
     }
-    EXPECT_TRUE(readFile(path) == readFile(inputs.at(name))) << "the run changed " << name;
+    EXPECT_TRUE(contentOf(path) == contentOf(inputs.at(name))) << "the run changed " << name;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "harness/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,14 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-namespace kvalo::reliability {
+namespace kvalo::harness {
 
 namespace {
 
@@ -95,12 +94,13 @@ int statusOf(pid_t child, bool killed) {
 Sandbox::Sandbox() {
   // A reply the program has stopped reading must not end the test with it.
   signal(SIGPIPE, SIG_IGN);
-  std::string pattern = (fs::temp_directory_path() / "kvalo-reliability-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "kvalo-run-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   dir_ = pattern;
 }
 
 Sandbox::~Sandbox() {
+  if (kept_) return;
   std::error_code ignored;
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(dir_, ignored);
@@ -170,33 +170,4 @@ std::string contentOf(const fs::path& path) {
 
 bool runningAsRoot() { return geteuid() == 0; }
 
-bool showsNonFiniteNumber(const std::string& report, bool fieldsFit) {
-  if (fieldsFit && report.find("**") != std::string::npos) return true;
-  auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
-  for (std::size_t start = 0; start < report.size();) {
-    if (!isLetter(report[start])) {
-      ++start;
-      continue;
-    }
-    std::size_t end = start;
-    std::string word;
-    while (end < report.size() && isLetter(report[end]))
-      word += static_cast<char>(std::tolower(static_cast<unsigned char>(report[end++])));
-    if (word == "nan" || word == "inf") return true;
-    start = end;
-  }
-  return false;
-}
-
-bool endsWithSummary(const std::string& report) {
-  static const std::string rule(52, '-');
-  std::string text = report;
-  if (text.ends_with("\r\n")) {
-    text.resize(text.size() - 2);
-  } else if (text.ends_with("\n")) {
-    text.resize(text.size() - 1);
-  }
-  return text.ends_with("\n" + rule) || text.ends_with("\n " + rule);
-}
-
-}  // namespace kvalo::reliability
+}  // namespace kvalo::harness
