@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "reliability/harness.h"
+#include "harness/harness.h"
 
 namespace kvalo {
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::contentOf;
+using harness::contentOf;
 
 // The three cases, a label with markup, and a data set of one size.
 constexpr const char* LOTS =
@@ -41,12 +41,12 @@ std::string withoutTimeLine(std::string report) {
 TEST(HtmlOutput, PageBesideAnUnchangedRun) {
   for (const char* level : {"95", "-95"}) {
     SCOPED_TRACE(level);
-    reliability::Sandbox sandbox;
+    harness::Sandbox sandbox;
     sandbox.write("lots.dat", LOTS);
     const std::string replies = std::string("lots.dat\nlots.out\n") + level + "\n";
-    const reliability::Outcome with = sandbox.run(replies, {"--html", "lots.html"});
+    const harness::Outcome with = sandbox.run(replies, {"--html", "lots.html"});
     const std::string withReport = sandbox.read("lots.out");
-    const reliability::Outcome without = sandbox.run(replies);
+    const harness::Outcome without = sandbox.run(replies);
     EXPECT_EQ(with.status, 0);
     EXPECT_EQ(with.out, without.out);
     EXPECT_EQ(with.err, without.err);
@@ -83,9 +83,9 @@ TEST(HtmlOutput, MustNotBeTheDataFileTheOutputFileOrTheCsvFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
-    reliability::Sandbox sandbox;
+    harness::Sandbox sandbox;
     sandbox.write("lots.dat", LOTS);
-    const reliability::Outcome outcome = sandbox.run(c.replies, c.arguments);
+    const harness::Outcome outcome = sandbox.run(c.replies, c.arguments);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, c.fault);
     EXPECT_EQ(sandbox.read("lots.dat"), LOTS);
@@ -93,11 +93,11 @@ TEST(HtmlOutput, MustNotBeTheDataFileTheOutputFileOrTheCsvFile) {
 }
 
 TEST(HtmlOutput, AFaultMidFileLeavesAPageOfTheDataSetsBeforeItAndTheFault) {
-  reliability::Sandbox sandbox;
+  harness::Sandbox sandbox;
   sandbox.write("lots.dat",
                 "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird <i>\n1\n10\n11\n10\n:\n");
-  const reliability::Outcome with = sandbox.run("lots.dat\nlots.out\n95\n", {"--html", "p.html"});
-  const reliability::Outcome without = sandbox.run("lots.dat\nlots.out\n95\n");
+  const harness::Outcome with = sandbox.run("lots.dat\nlots.out\n95\n", {"--html", "p.html"});
+  const harness::Outcome without = sandbox.run("lots.dat\nlots.out\n95\n");
   EXPECT_EQ(with.status, 1);
   EXPECT_EQ(with.err, without.err) << "the fault's text on the console is the same";
   ASSERT_NE(with.err.find("*** FAULT"), std::string::npos);
@@ -118,10 +118,10 @@ TEST(HtmlOutput, AFaultMidFileLeavesAPageOfTheDataSetsBeforeItAndTheFault) {
 
 TEST(HtmlOutput, AFileThatCannotBeWrittenEndsTheRunWithExitStatus1) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  reliability::Sandbox sandbox;
+  harness::Sandbox sandbox;
   sandbox.write("lots.dat", LOTS);
   fs::create_symlink("/dev/full", sandbox.path("full.html"));
-  const reliability::Outcome outcome =
+  const harness::Outcome outcome =
       sandbox.run("lots.dat\nlots.out\n95\n", {"--html", "full.html"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "\n*** FAULT - cannot write the HTML file full.html ***\n");
