@@ -505,7 +505,7 @@ h1{font-size:1.4em;margin:0 0 .3em}h2{font-size:1.15em;margin:0 0 .6em;overflow-
 .data-set{border-top:1px solid var(--rule);padding:1em 0 1.5em}
 .data-set.is-improbable{border-left:6px solid var(--alarm);padding-left:14px}
 .number{color:var(--muted);font-weight:normal;margin-right:.5em}
-.body{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1.35fr);grid-template-rows:auto 1fr;grid-template-areas:"rows plot" "figures plot";gap:.5em 1.5em;align-items:start;align-content:start}
+.body{display:grid;grid-template-columns:minmax(min-content,1fr) minmax(0,1.35fr);grid-template-rows:auto 1fr;grid-template-areas:"rows plot" "figures plot";gap:.5em 1.5em;align-items:start;align-content:start}
 table.rows{grid-area:rows}svg.plot{grid-area:plot}.figures{grid-area:figures}
 @media (max-width:820px){.body{grid-template-columns:minmax(0,1fr);grid-template-rows:auto;grid-template-areas:"rows" "plot" "figures"}}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
@@ -545,11 +545,11 @@ svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5e
 @media print{
  body{font-size:9.5pt;max-width:none;padding:0}
  .data-set{padding:0;border-top:none}
- .data-set+.data-set,.summary,.forest-page{break-before:page}
+ .data-set+.data-set,.summary,.forest,.forest-page+.forest-page{break-before:page}
  .data-set,table.rows,svg,.figures,.improbable{break-inside:avoid}
  .data-set.is-long table.rows{font-size:7pt}
  .data-set.is-long th,.data-set.is-long td{padding:0 .5em}
- .body{grid-template-columns:minmax(0,1fr) minmax(0,1.2fr);grid-template-rows:min-content 1fr;grid-template-areas:"rows plot" "rows figures";gap:.5em 1em}
+ .body{grid-template-columns:minmax(min-content,1fr) minmax(0,1.2fr);grid-template-rows:min-content 1fr;grid-template-areas:"rows plot" "rows figures";gap:.5em 1em}
  .summary tr{break-inside:avoid}
  .improbable,.summary tr.is-improbable td,.fault{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 }
