@@ -512,7 +512,7 @@ table{border-collapse:collapse;font-variant-numeric:tabular-nums}
 th,td{padding:.15em .6em;border-bottom:1px solid var(--rule);text-align:right;vertical-align:top}
 th{font-weight:600;border-bottom:2px solid var(--ink)}
 td.label,th.label{text-align:left;overflow-wrap:anywhere}
-.figures{display:grid;grid-template-columns:max-content 1fr;gap:.15em 1em;margin:1em 0}
+.figures{display:grid;grid-template-columns:minmax(0,auto) max-content;gap:.15em 1em;margin:1em 0}
 .figures dt{color:var(--muted)}.figures dd{margin:0}
 .improbable{border:3px solid var(--alarm);background:#fde8e8;color:#7f1d1d;padding:.6em .8em;margin:.8em 0;font-size:1.05em}
 svg{font-family:inherit}
