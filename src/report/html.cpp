@@ -215,13 +215,19 @@ std::string upperText(const Shown& shown) {
 
 constexpr double PLOT_WIDTH = 640;
 constexpr double PLOT_HEIGHT = 400;
-const plot::Frame PLOT_FRAME = {64, 14, 560, 324};
+constexpr double PLOT_FRAME_LEFT = 64;
+constexpr double PLOT_FRAME_TOP = 14;
+const plot::Frame PLOT_FRAME = {PLOT_FRAME_LEFT, PLOT_FRAME_TOP, 560, 324};
 constexpr struct {
   double fraction;
   const char* label;
 } Y_TICKS[] = {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}};
 constexpr double TICK_LENGTH = 5;
-constexpr double TICK_LABEL_GAP = 16;
+constexpr double TICK_LABEL_GAP = 16;     // from the axis to a label's baseline
+constexpr double TICK_LABEL_SPACE = 3;    // between a tick and its label
+constexpr double TEXT_BASELINE_DROP = 4;  // centres 12-unit text on its point
+constexpr double X_TITLE_RAISE = 14;      // the x title's baseline above the bottom
+constexpr double Y_TITLE_X = 16;
 constexpr double COORDINATE_STEPS = 10;
 
 // A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
@@ -293,25 +299,54 @@ void appendXAxis(std::string& out, const plot::LogAxis& axis, const plot::Frame&
   out += "</g>";
 }
 
-void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
-                const AccurateFigures& accurate, const HtmlRunHeader& header) {
+// The frame, the y axis with its grid and the axis titles: the same in every
+// plot but for the x axis title, so made once.
+std::string plotFrameMarkup(EstimationMode mode) {
   const plot::Frame& frame = PLOT_FRAME;
-  const plot::LogAxis axis = plot::logAxisOf(dataSet.sampleSize, dataSet.sizeCount);
-  out += "<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-         coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
-         "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
-  out += "<rect class=\"frame\" x=\"" + coordinate(frame.left) + "\" y=\"" + coordinate(frame.top) +
-         "\" width=\"" + coordinate(frame.width) + "\" height=\"" + coordinate(frame.height) +
-         "\"/>";
-  out += "<g class=\"y-axis\">";
+  std::string out = "<rect class=\"frame\" x=\"" + coordinate(frame.left) + "\" y=\"" +
+                    coordinate(frame.top) + "\" width=\"" + coordinate(frame.width) +
+                    "\" height=\"" + coordinate(frame.height) + "\"/><g class=\"y-axis\">";
   for (const auto& tick : Y_TICKS) {
     const double y = plot::heightOf(tick.fraction, frame);
     if (tick.fraction > 0 && tick.fraction < 1)
       appendLine(out, "grid", frame.left, y, frame.right(), y);
     appendLine(out, "tick", frame.left - TICK_LENGTH, y, frame.left, y);
-    appendText(out, "tick-label y", frame.left - TICK_LENGTH - 3, y + 4, tick.label);
+    appendText(out, "tick-label y", frame.left - TICK_LENGTH - TICK_LABEL_SPACE,
+               y + TEXT_BASELINE_DROP, tick.label);
   }
   out += "</g>";
+  appendText(out, "axis-title", frame.left + frame.width / 2, PLOT_HEIGHT - X_TITLE_RAISE,
+             std::string(sizeName(mode)) + " (log scale)");
+  const std::string middle = coordinate(frame.top + frame.height / 2);
+  appendText(out, "axis-title", Y_TITLE_X, frame.top + frame.height / 2,
+             "Fraction of samples positive",
+             (" transform=\"rotate(-90 " + coordinate(Y_TITLE_X) + " " + middle + ")\"").c_str());
+  return out;
+}
+
+// The key stands top left in the frame, where a rising curve leaves room.
+constexpr std::string_view KEY_BAND =
+    "<g class=\"key\"><rect class=\"key-box\" x=\"74\" y=\"24\" width=\"214\" "
+    "height=\"58\"/><rect class=\"band\" x=\"82\" y=\"31\" width=\"22\" height=\"10\"/>"
+    "<text class=\"key-text\" x=\"112\" y=\"40\">";
+constexpr std::string_view KEY_FIT_AND_POINTS =
+    " confidence band</text><line class=\"fit\" x1=\"82\" y1=\"53\" x2=\"104\" y2=\"53\"/>"
+    "<text class=\"key-text\" x=\"112\" y=\"57\">fitted 1 &#8722; e<tspan "
+    "class=\"exponent\" dy=\"-0.45em\">&#8722;&#955;&#770;x</tspan></text><circle "
+    "class=\"key-point\" cx=\"93\" cy=\"70\" r=\"4\"/><text class=\"key-text\" x=\"112\" "
+    "y=\"74\">observed (area &#8733; tested, most ";
+static_assert(PLOT_FRAME_LEFT == 64 && PLOT_FRAME_TOP == 14, "the key's place follows the frame");
+
+void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
+                const AccurateFigures& accurate, const HtmlRunHeader& header) {
+  static const std::string SEED_FRAME = plotFrameMarkup(EstimationMode::SeedProportion);
+  static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
+  const plot::Frame& frame = PLOT_FRAME;
+  const plot::LogAxis axis = plot::logAxisOf(dataSet.sampleSize, dataSet.sizeCount);
+  out += "<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+         coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
+         "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
+  out += header.mode == EstimationMode::Density ? DENSITY_FRAME : SEED_FRAME;
   appendXAxis(out, axis, frame);
 
   out += "<polygon class=\"band\"";
@@ -332,32 +367,10 @@ void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analys
            figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
   }
   out += "</g>";
-
-  const double middle = frame.left + frame.width / 2;
-  appendText(out, "axis-title", middle, PLOT_HEIGHT - 14,
-             std::string(sizeName(header.mode)) + " (log scale)");
-  appendText(
-      out, "axis-title", 16, frame.top + frame.height / 2, "Fraction of samples positive",
-      (" transform=\"rotate(-90 16 " + coordinate(frame.top + frame.height / 2) + ")\"").c_str());
-
-  // The key stands top left, where a rising curve leaves room.
-  const double keyX = frame.left + 10;
-  const double keyY = frame.top + 10;
-  out += "<g class=\"key\"><rect class=\"key-box\" x=\"" + coordinate(keyX) + "\" y=\"" +
-         coordinate(keyY) + "\" width=\"214\" height=\"58\"/>";
-  out += "<rect class=\"band\" x=\"" + coordinate(keyX + 8) + "\" y=\"" + coordinate(keyY + 7) +
-         "\" width=\"22\" height=\"10\"/>";
-  appendText(out, "key-text", keyX + 38, keyY + 16,
-             percentText(header.level.percent) + " confidence band");
-  appendLine(out, "fit", keyX + 8, keyY + 29, keyX + 30, keyY + 29);
-  appendText(
-      out, "key-text", keyX + 38, keyY + 33,
-      "fitted 1 &#8722; e<tspan class=\"exponent\" dy=\"-0.45em\">&#8722;&#955;&#770;x</tspan>");
-  out += "<circle class=\"key-point\" cx=\"" + coordinate(keyX + 19) + "\" cy=\"" +
-         coordinate(keyY + 46) + "\" r=\"4\"/>";
-  appendText(out, "key-text", keyX + 38, keyY + 50,
-             "observed (area &#8733; tested, most " + integerText(mostTested) + ")");
-  out += "</g></svg>";
+  out += KEY_BAND;
+  out += percentText(header.level.percent);
+  out += KEY_FIT_AND_POINTS;
+  out += integerText(mostTested) + ")</text></g></svg>";
 }
 
 // ---------------------------------------------------------------- the section
