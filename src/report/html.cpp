@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "report/plot_geometry.h"
 #include "report/report.h"
 
 namespace kvalo {
@@ -228,12 +229,11 @@ constexpr double TICK_LABEL_SPACE = 3;    // between a tick and its label
 constexpr double TEXT_BASELINE_DROP = 4;  // centres 12-unit text on its point
 constexpr double X_TITLE_RAISE = 14;      // the x title's baseline above the bottom
 constexpr double Y_TITLE_X = 16;
-constexpr double COORDINATE_STEPS = 10;
 
 // A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
 // as a page holds hundreds of them per data set.
 void appendCoordinate(std::string& out, double value) {
-  long long tenths = std::llround(value * COORDINATE_STEPS);
+  long long tenths = std::llround(value * plot::COORDINATE_STEPS);
   char text[NUMBER_CHARACTERS];
   char* end = text;
   if (tenths < 0) {

@@ -17,7 +17,6 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "report/checked_file.h"
-#include "report/plot_geometry.h"
 #include "report/record_store.h"
 
 namespace kvalo {

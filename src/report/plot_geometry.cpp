@@ -18,7 +18,6 @@ constexpr double SINGLE_VALUE_HALF_SPAN = 0.5;
 constexpr double LN_T_ALL_NEGATIVE = -745.2;
 constexpr double LN_T_ALL_POSITIVE = 6.7;
 constexpr int MANTISSAS[] = {1, 2, 5};
-constexpr double COORDINATE_STEPS = 10;  // the page writes coordinates to 0.1
 
 // 1 - e^(-lambda x) for x = 10^log10x, from ln lambda: lambda x can lie far
 // outside the doubles while the fraction is plainly 0 or 1.
@@ -99,7 +98,7 @@ double heightOf(double fraction, const Frame& frame) {
 std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame) {
   const std::vector<double> fractions = curveFractions(lambda, axis);
   std::vector<double> heights(fractions.size());
-  // Heights as the page writes them, to a tenth of a unit.
+  // Heights as the page writes them.
   for (std::size_t i = 0; i < fractions.size(); ++i)
     heights[i] = std::round(heightOf(fractions[i], frame) * COORDINATE_STEPS) / COORDINATE_STEPS;
   std::vector<Point> points;

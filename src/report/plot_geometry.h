@@ -11,6 +11,9 @@
 
 namespace kvalo::plot {
 
+/// Coordinates are written to a tenth of a unit: 10 steps to the unit.
+constexpr double COORDINATE_STEPS = 10;
+
 /// The area inside a plot's axes, in SVG user units; y grows downwards.
 struct Frame {
   double left = 0, top = 0, width = 0, height = 0;
