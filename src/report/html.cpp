@@ -548,7 +548,7 @@ svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5e
 .bar{stroke:var(--fit);stroke-width:2}
 .bar-estimate{fill:var(--fit)}
 .bar-open{fill:var(--fit)}
-.forest-label{font-size:11px;fill:var(--ink)}
+.forest-label{font-size:12px;fill:var(--ink)}
 .forest-label.is-improbable{fill:var(--alarm);font-weight:700}
 .note{color:var(--muted)}
 .fault{border:3px solid var(--alarm);padding:.6em 1em;margin:1.5em 0;background:#fde8e8}
@@ -575,7 +575,7 @@ constexpr int LONG_TABLE_ROWS = 20;
 // Forest plot geometry, in SVG units.
 constexpr double FOREST_WIDTH = 900;
 constexpr double FOREST_LABEL_WIDTH = 250;
-constexpr double FOREST_ROW_HEIGHT = 15;
+constexpr double FOREST_ROW_HEIGHT = 18;
 constexpr double FOREST_TOP = 10;
 constexpr double FOREST_AXIS_SPACE = 46;
 constexpr double FOREST_RIGHT_MARGIN = 20;
