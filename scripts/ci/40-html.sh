@@ -6,7 +6,8 @@
 #   - the browser logs no error (nothing fetched, nothing refused);
 #   - its DOM holds one plot per data set, and the labels as escaped text;
 #   - a screenshot's plot is drawn (band, curve and points);
-#   - printed to PDF on A4 and on Letter, each data set has a page of its own.
+#   - printed to PDF on A4 and on Letter, each data set has a page of its own,
+#     and so has each panel of the forest plot (120 data sets make three).
 # Chromium is Debian's `chromium` on PATH, or KVALO_CHROMIUM. The pages,
 # screenshots and PDFs stay in build-html/ (KVALO_HTML_BUILD).
 set -euo pipefail
@@ -86,6 +87,9 @@ hostile_texts=(
   'Improbable outcome'
 )
 
+# 120 data sets: the forest plot in three panels.
+for _ in $(seq 1 20); do cat "$root/examples/seeds.dat"; echo; done >many_sets.dat
+
 # name, data file, level, data sets in it
 pages=(
   "seeds $root/examples/seeds.dat 95 6"
@@ -94,6 +98,7 @@ pages=(
   "all_positive $root/examples/all_positive.dat 95 1"
   "hostile_seeds hostile.dat 95 6"
   "hostile_density hostile.dat -99 6"
+  "many many_sets.dat 95 120"
 )
 
 for entry in "${pages[@]}"; do

@@ -10,7 +10,7 @@
       observed points each cover a fair number of pixels.
   html_check.py pdf PDF_FILE SETS
       the printed page: every data set's heading, figures and plot on one
-      page of their own.
+      page of their own, and each panel of the forest plot too.
   html_check.py excerpt PAGE OUT N
       writes OUT: the page's head and its N-th data set's section alone.
 
@@ -129,14 +129,21 @@ def check_screenshot(path):
         fail(f"{path}: the plot area looks blank")
 
 
+FOREST_ROWS_PER_PANEL = 50  # as the page draws them
+FOREST_MOST_ROWS = 1000
+
+
 def check_pdf(path, sets):
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
     pages = int(re.search(r"^Pages:\s+(\d+)", info, re.MULTILINE).group(1))
     size = re.search(r"^Page size:\s+(.*)$", info, re.MULTILINE).group(1)
     seen = {}
+    panels = {}  # forest panel: the pages its rows are on
     for page in range(1, pages + 1):
         text = subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), path, "-"],
                               capture_output=True, text=True, check=True).stdout
+        for row in re.findall(r"^\s*(\d+)\. ", text, re.MULTILINE):
+            panels.setdefault((int(row) - 1) // FOREST_ROWS_PER_PANEL, set()).add(page)
         headings = [int(n) for n in re.findall(r"Data set (\d+)\b", text)]
         if len(headings) > 1:
             fail(f"{path}: page {page} holds data sets {headings}")
@@ -152,7 +159,16 @@ def check_pdf(path, sets):
                 fail(f"{path}: data set {number} is split: page {page} lacks {part!r}")
     if sorted(seen) != list(range(1, sets + 1)):
         fail(f"{path}: data sets found on pages: {sorted(seen)}, expected 1 to {sets}")
-    print(f"{path}: {pages} pages of {size}, each of the {sets} data sets on a page of its own")
+    expected_panels = (min(sets, FOREST_MOST_ROWS) + FOREST_ROWS_PER_PANEL - 1) // FOREST_ROWS_PER_PANEL
+    if len(panels) != expected_panels:
+        fail(f"{path}: {len(panels)} forest panels, expected {expected_panels}")
+    for panel, on in panels.items():
+        if len(on) != 1:
+            fail(f"{path}: forest panel {panel + 1} split over pages {sorted(on)}")
+    if len(set().union(*panels.values())) != len(panels):
+        fail(f"{path}: two forest panels share a page")
+    print(f"{path}: {pages} pages of {size}, each of the {sets} data sets and each of the "
+          f"{len(panels)} forest panels on a page of its own")
 
 
 def excerpt(page, out, number):
