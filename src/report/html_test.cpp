@@ -238,6 +238,20 @@ TEST_F(HtmlPageTest, FinishedPageHoldsEverySectionTheSummaryAndTheForestPanels) 
   EXPECT_EQ(text.find("http:"), text.find("http://www.w3.org/2000/svg")) << "nothing fetched";
 }
 
+TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {
+  const fs::path path = dir_ / "empty.html";
+  {
+    HtmlPage page(path.string(), {}, headerOf(EstimationMode::Density));
+    page.finish();
+  }
+  const std::string text = contentOf(path);
+  EXPECT_NE(text.find("<tbody>\n</tbody>"), std::string::npos);
+  EXPECT_EQ(text.find("<svg class=\"forest-panel\""), std::string::npos);
+  EXPECT_NE(text.find("The run completed: 0 data sets."), std::string::npos);
+  EXPECT_EQ(text.find("stopped before its end"), std::string::npos) << "a finished page stays so";
+  EXPECT_TRUE(text.ends_with("</html>\n"));
+}
+
 TEST_F(HtmlPageTest, ForestPlotStopsAtItsLimitWhileTheTableKeepsEveryRow) {
   const fs::path path = dir_ / "many.html";
   const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
