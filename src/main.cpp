@@ -29,7 +29,8 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE] [--html FILE] | --help | --version
+constexpr std::string_view USAGE =
+    R"(Usage: kvalo [--csv FILE] [--html FILE] [--extended] | --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
 per sample, or the amount of material at one step of a dilution series) are
@@ -74,6 +75,8 @@ Options:
                  at three significant digits and a plot of observed against
                  fitted, then the summary and a forest plot; the page needs
                  no network and prints one data set per page
+  --extended     add to each report block the bias-adjusted estimate, the
+                 rarity index and, for an improbable outcome, a warning
   -h, --help     show this text and exit
   --version      show the version and exit
 
@@ -88,6 +91,10 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
     if (argc == 2 && argument == "--version") return show(VERSION);
+    if (argument == "--extended" && !options.extended) {
+      options.extended = true;
+      continue;
+    }
     std::optional<std::string>* file = argument == "--csv"    ? &options.csvPath
                                        : argument == "--html" ? &options.htmlPath
                                                               : nullptr;

@@ -27,7 +27,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Result result = runKvalo({option});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: kvalo [--csv FILE] [--html FILE] | --help | --version\n", 0),
+    EXPECT_EQ(result.out.rfind(
+                  "Usage: kvalo [--csv FILE] [--html FILE] [--extended] | --help | --version\n", 0),
               0u);
     EXPECT_NE(result.out.find("  printf 'seeds.dat\\nseeds.out\\n95\\n' | kvalo\n"),
               std::string::npos);
@@ -53,7 +54,8 @@ TEST(CommandLine, AnyOtherArgumentShowsTheUsageOnStandardError) {
                                              {"--html"},
                                              {"--html", ""},
                                              {"--html", "a.html", "--html", "b.html"},
-                                             {"--csv", "a.csv", "--html"}}) {
+                                             {"--csv", "a.csv", "--html"},
+                                             {"--extended", "--extended"}}) {
     SCOPED_TRACE(arguments[0]);
     const Result result = runKvalo(arguments);
     EXPECT_EQ(result.status, 2);
