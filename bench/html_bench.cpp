@@ -32,19 +32,21 @@ void htmlSection(benchmark::State& state) {
     analysis.fitted[i] = 20 * -std::expm1(-lambda * dataSet.sampleSize[i]);
     dataSet.positive[i] = static_cast<int>(analysis.fitted[i]);
   }
-  AccurateFigures accurate;
-  accurate.lambdaHat = lambda;
-  accurate.lowerLimit = 0.0081;
-  accurate.upperLimit = 0.0178;
-  accurate.proportion = -std::expm1(-lambda);
-  accurate.proportionLower = -std::expm1(-0.0081);
-  accurate.proportionUpper = -std::expm1(-0.0178);
-  accurate.chiSquared = 3.456;
-  accurate.P = 0.327;
-  accurate.rarityIndex = 0.41;
-  accurate.lambdaAdjusted = 0.0119;
-  accurate.proportionFirth = 0.0118;
-  analysis.accurate = accurate;
+  constexpr double LOWER = 0.0081;
+  constexpr double UPPER = 0.0178;
+  analysis.accurate = AccurateFigures{.lambdaHat = lambda,
+                                      .lowerLimit = LOWER,
+                                      .upperLimit = UPPER,
+                                      .proportion = -std::expm1(-lambda),
+                                      .proportionLower = -std::expm1(-LOWER),
+                                      .proportionUpper = -std::expm1(-UPPER),
+                                      .chiSquared = 3.456,
+                                      .P = 0.327,
+                                      .rarityIndex = 0.41,
+                                      .lambdaAdjusted = 0.0119,
+                                      .proportionFirth = 0.0118,
+                                      .waldLower = 0.0085,
+                                      .waldUpper = 0.0179};
   const HtmlRunHeader header{"Kvalo", "SETS.DAT", " Time: 12:00 on 01/01/26", levelOf(95), mode};
   std::size_t bytes = 0;
   std::string section;  // reused, as the page reuses its own
