@@ -66,28 +66,27 @@ bool RecordStore::spill(const char* records) {
   return !spillFailed_;
 }
 
-void RecordStore::forEach(const std::function<void(const char*)>& visit,
-                          const std::vector<std::string>& faultLines) {
-  Records buffer;
-  if (spillFile_ != nullptr) {
-    if (std::fseek(spillFile_, 0, SEEK_SET) != 0) raiseFault(faultLines);
-    buffer = newBlock(recordSize_, recordsPerBlock_);
-  }
-  const std::size_t size = blockBytes();
-  for (const Records& block : blocks_) {
-    if (block) {
-      visitBlock(block.get(), recordsPerBlock_, visit);
-      continue;
-    }
-    if (std::fread(buffer.get(), 1, size, spillFile_) != size) raiseFault(faultLines);
-    visitBlock(buffer.get(), recordsPerBlock_, visit);
-  }
-  visitBlock(current_.get(), currentCount_, visit);
+RecordStore::BlockReader::BlockReader(RecordStore& store,
+                                      const std::vector<std::string>& faultLines)
+    : store_(store), faultLines_(faultLines) {
+  if (store.spillFile_ == nullptr) return;
+  if (std::fseek(store.spillFile_, 0, SEEK_SET) != 0) raiseFault(faultLines_);
+  buffer_ = newBlock(store.recordSize_, store.recordsPerBlock_);
 }
 
-void RecordStore::visitBlock(const char* records, int count,
-                             const std::function<void(const char*)>& visit) const {
-  for (int i = 0; i < count; ++i) visit(records + static_cast<std::size_t>(i) * recordSize_);
+const char* RecordStore::BlockReader::next(int& count) {
+  if (block_ < store_.blocks_.size()) {
+    const Records& block = store_.blocks_[block_++];
+    count = store_.recordsPerBlock_;
+    if (block) return block.get();
+    const std::size_t size = store_.blockBytes();
+    if (std::fread(buffer_.get(), 1, size, store_.spillFile_) != size) raiseFault(faultLines_);
+    return buffer_.get();
+  }
+  if (currentDone_) return nullptr;
+  currentDone_ = true;
+  count = store_.currentCount_;
+  return store_.current_.get();
 }
 
 }  // namespace kvalo

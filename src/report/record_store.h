@@ -37,16 +37,35 @@ class RecordStore {
   std::size_t size() const { return count_; }
   /// Hands every record to visit, in the order kept. A failed read of the
   /// temporary file raises faultLines.
-  void forEach(const std::function<void(const char*)>& visit,
-               const std::vector<std::string>& faultLines);
+  template <class Visit>
+  void forEach(Visit&& visit, const std::vector<std::string>& faultLines) {
+    BlockReader reader(*this, faultLines);
+    int count = 0;
+    while (const char* records = reader.next(count))
+      for (int i = 0; i < count; ++i) visit(records + static_cast<std::size_t>(i) * recordSize_);
+  }
 
  private:
   using Records = std::unique_ptr<char[]>;  // recordsPerBlock_ packed records
+
+  /// The blocks in order, read back from the file where they went there.
+  class BlockReader {
+   public:
+    BlockReader(RecordStore& store, const std::vector<std::string>& faultLines);
+    /// The next block's records and their count, or nullptr after the last.
+    const char* next(int& count);
+
+   private:
+    RecordStore& store_;
+    const std::vector<std::string>& faultLines_;
+    Records buffer_;
+    std::size_t block_ = 0;
+    bool currentDone_ = false;
+  };
+
   std::size_t blockBytes() const;
   void finishBlock();
   bool spill(const char* records);
-  void visitBlock(const char* records, int count,
-                  const std::function<void(const char*)>& visit) const;
 
   const std::size_t recordSize_;
   const int recordsPerBlock_;

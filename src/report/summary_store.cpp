@@ -20,7 +20,12 @@ void pack(const SummaryEntry& entry, char* row) {
   }
 }
 
-SummaryEntry unpack(const char* row) {
+}  // namespace
+
+const std::vector<std::string> SummaryStore::READ_BACK_FAULT = {
+    " *** FAULT - cannot read back the summary rows ***"};
+
+SummaryEntry SummaryStore::unpack(const char* row) {
   SummaryEntry entry;
   std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
@@ -32,19 +37,12 @@ SummaryEntry unpack(const char* row) {
   return entry;
 }
 
-}  // namespace
-
 SummaryStore::SummaryStore(int rowsPerBlock, int memoryBlocks, SpillOpener openSpill)
     : records_(PACKED_ROW_SIZE, rowsPerBlock, memoryBlocks, std::move(openSpill)) {}
 
 void SummaryStore::append(const SummaryEntry& entry) {
   pack(entry, records_.next());
   records_.commit();
-}
-
-void SummaryStore::forEach(const std::function<void(const SummaryEntry&)>& visit) {
-  records_.forEach([&](const char* row) { visit(unpack(row)); },
-                   {" *** FAULT - cannot read back the summary rows ***"});
 }
 
 }  // namespace kvalo

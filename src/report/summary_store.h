@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_set.h"
 #include "report/record_store.h"
@@ -44,9 +46,15 @@ class SummaryStore {
   std::size_t size() const { return records_.size(); }
   /// Hands every row to visit, in the order appended. A failed read of the
   /// temporary file raises " *** FAULT - cannot read back the summary rows ***".
-  void forEach(const std::function<void(const SummaryEntry&)>& visit);
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    records_.forEach([&](const char* row) { visit(unpack(row)); }, READ_BACK_FAULT);
+  }
 
  private:
+  static SummaryEntry unpack(const char* row);
+  static const std::vector<std::string> READ_BACK_FAULT;
+
   RecordStore records_;
 };
 
