@@ -1,9 +1,11 @@
 #include "io/channel.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "fault.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -14,8 +16,53 @@ constexpr const char* ERRORS_FAULT = " *** FAULT - input/output error on standar
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view FILE_LINE_END = "\r\n";
+
+}  // namespace
+
+bool Channel::makeRoom(std::size_t columns) {
+  if (cursor_ == nullptr) return false;
+  if (static_cast<std::size_t>(limit_ - cursor_) >= columns) return true;
+  drain();
+  return static_cast<std::size_t>(limit_ - cursor_) >= columns;
+}
+
 void Channel::write(const Layout& layout, Values values) {
+  const std::size_t columns =
+      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2;
+  if (makeRoom(columns)) {
+    cursor_ = renderDirect(cursor_, layout, values, FILE_LINE_END);
+    return;
+  }
   renderEach(layout, values, lineBuffer_, *this);
+}
+
+void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
+                           LineSink& faultSink) {
+  // The line is rendered after its blank, where it will stay: the work line
+  // is the buffer itself.
+  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size();
+  if (layout.lineCount() == 1 && makeRoom(columns)) {
+    char* const line = cursor_ + 1;
+    const int length = static_cast<int>(renderDirect(line, layout, values, {}) - line);
+    const int kept = trimRendered(line, length, trimming, faultSink);
+    if (kept >= 0) {
+      *cursor_ = ' ';
+      std::memcpy(line + kept, FILE_LINE_END.data(), FILE_LINE_END.size());
+      cursor_ = line + kept + FILE_LINE_END.size();
+      return;
+    }
+  }
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  renderInto(workLine, layout, values);
+  trimWorkLine(workLine, trimming, faultSink);
+  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
+  // overlapping copy and stops the build.
+  lineBuffer_.assign(1, ' ');
+  lineBuffer_.append(workLine, 0, static_cast<std::size_t>(significantLength(workLine)));
+  writeLine(lineBuffer_);
 }
 
 Console::Console() : Console(std::cout, std::cerr) {}
@@ -78,8 +125,9 @@ void Console::writeControl(std::string_view bytes) {
 
 namespace {
 
-// Large enough that a report reaches the file in few system calls.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+// Large enough that a report reaches the file in few system calls, small
+// enough to stay in the processor's cache, from which the kernel copies it.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -94,16 +142,18 @@ OutputFile::OutputFile(const std::string& path, std::string displayName)
   if (path.find('\0') != std::string::npos) fail();
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) fail();
-  // The lines gather in pending_ and reach the file a buffer at a time, so
+  // The lines gather in buffer_ and reach the file a buffer at a time, so
   // the stream needs no buffer of its own.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  pending_.reserve(OUTPUT_BUFFER_SIZE);
+  buffer_ = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE);
+  cursor_ = buffer_.get();
+  limit_ = cursor_ + OUTPUT_BUFFER_SIZE;
 }
 
 OutputFile::~OutputFile() {
   if (file_ == nullptr) return;
   // The reports written before a fault stay in the file.
-  std::fwrite(pending_.data(), 1, pending_.size(), file_);
+  std::fwrite(buffer_.get(), 1, static_cast<std::size_t>(cursor_ - buffer_.get()), file_);
   std::fclose(file_);
 }
 
@@ -112,27 +162,61 @@ void OutputFile::fail() {
     std::fclose(file_);
     file_ = nullptr;
   }
+  // Nothing more reaches the buffer: every write takes the line-by-line way,
+  // which finds the file closed.
+  cursor_ = limit_ = nullptr;
   raiseFault({" *** FAULT - cannot write the output file " + displayName_ + " ***"});
 }
 
 void OutputFile::writeLine(std::string_view line) {
   if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (pending_.size() + line.size() + 2 > OUTPUT_BUFFER_SIZE) writePending();
-  pending_.append(line).append("\r\n");
+  if (static_cast<std::size_t>(limit_ - cursor_) < line.size() + 2) drain();
+  if (line.size() + 2 > OUTPUT_BUFFER_SIZE) {  // a line longer than the buffer goes on its own
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
+    line = {};
+  }
+  if (!line.empty()) std::memcpy(cursor_, line.data(), line.size());
+  cursor_ += line.size();
+  std::memcpy(cursor_, "\r\n", 2);
+  cursor_ += 2;
 }
 
-void OutputFile::writePending() {
-  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) fail();
-  pending_.clear();
+void OutputFile::drain() {
+  if (file_ == nullptr) fail();
+  const auto size = static_cast<std::size_t>(cursor_ - buffer_.get());
+  if (std::fwrite(buffer_.get(), 1, size, file_) != size) fail();
+  cursor_ = buffer_.get();
 }
 
 void OutputFile::close() {
   if (file_ == nullptr) return;  // closed already
-  writePending();
+  drain();
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
+  cursor_ = limit_ = nullptr;
   if (!flushed || !closed) fail();
+}
+
+MemoryFile::MemoryFile(std::size_t bufferSize)
+    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
+  cursor_ = buffer_.get();
+  limit_ = cursor_ + bufferSize;
+}
+
+void MemoryFile::writeLine(std::string_view line) {
+  drain();
+  text_.append(line).append("\r\n");
+}
+
+void MemoryFile::drain() {
+  text_.append(buffer_.get(), static_cast<std::size_t>(cursor_ - buffer_.get()));
+  cursor_ = buffer_.get();
+}
+
+const std::string& MemoryFile::text() {
+  drain();
+  return text_;
 }
 
 }  // namespace kvalo

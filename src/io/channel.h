@@ -4,13 +4,16 @@
 // break after it, so the cursor stays behind a prompt. The output file holds
 // every line unchanged, first column included, ended by CR LF.
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 
@@ -22,9 +25,26 @@ class Channel : public LineSink {
   virtual void writeLine(std::string_view line) = 0;
   /// Renders a layout and writes its lines in order.
   void write(const Layout& layout, Values values = {});
+  /// Renders a one-line layout holding proportions into a work line, trims
+  /// it, and writes one blank and the work line without its trailing blanks;
+  /// trimming faults go to faultSink.
+  void writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
+                    LineSink& faultSink);
+
+ protected:
+  /// For a channel whose lines end in CR LF and gather in a buffer of its own:
+  /// lines are rendered straight into [cursor_, limit_) when they fit, with
+  /// no copy and no call per line; drain() makes room.
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  /// Writes out what the buffer holds, so that it is empty again.
+  virtual void drain() {}
 
  private:
   void takeLine(std::string_view line) final { writeLine(line); }
+  /// Room for `columns` characters at cursor_, draining when needed; false when
+  /// the channel has no buffer or the buffer is too small.
+  bool makeRoom(std::size_t columns);
   std::string lineBuffer_;  // reused by every write, so rendering does not allocate
 };
 
@@ -99,11 +119,27 @@ class OutputFile : public Channel {
 
  private:
   [[noreturn]] void fail();
-  void writePending();
+  void drain() override;
 
   std::FILE* file_ = nullptr;
   std::string displayName_;
-  std::string pending_;  // lines not yet written, each ended by CR LF
+  std::unique_ptr<char[]> buffer_;  // lines not yet written, each ended by CR LF
+};
+
+/// Lines gathered as an output file has them, each ended by CR LF, in memory:
+/// for tests of the code that writes them, straight into the buffer as to a file.
+class MemoryFile : public Channel {
+ public:
+  /// A buffer of bufferSize characters, drained into text whenever it is full.
+  explicit MemoryFile(std::size_t bufferSize = 1 << 12);
+  void writeLine(std::string_view line) override;
+  /// Everything written so far.
+  const std::string& text();
+
+ private:
+  void drain() override;
+  std::unique_ptr<char[]> buffer_;
+  std::string text_;
 };
 
 /// Keeps the lines written to it, for tests of the code that writes them.

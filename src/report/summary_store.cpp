@@ -6,10 +6,6 @@
 namespace kvalo {
 namespace {
 
-// A row as stored: the label's characters, the case in one byte, then the
-// three doubles' bytes, with no padding between them.
-constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
-
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;

@@ -18,6 +18,10 @@ namespace kvalo {
 /// Characters of a data set's label that the summary shows.
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
+/// Bytes of a row as kept: the label's characters, the case in one byte, then
+/// the three doubles' bytes, with no padding between them.
+constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
+
 /// What the summary prints of one data set.
 struct SummaryEntry {
   char label[SUMMARY_LABEL_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
