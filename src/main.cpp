@@ -6,7 +6,6 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,12 @@
 #include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
+#include "run/command_line.h"
 #include "run/run.h"
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-
-constexpr std::string_view VERSION = "Kvalo 1.0\n";
 
 int show(std::string_view text) {
   std::cout << text << std::flush;
@@ -29,80 +27,22 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE =
-    R"(Usage: kvalo [--csv FILE] [--html FILE] [--extended] | --help | --version
-
-Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
-per sample, or the amount of material at one step of a dilution series) are
-each tested whole; for every size the data give the number of samples tested
-and the number that tested positive. Kvalo fits P(positive) = 1 - exp(-lambda x)
-and reports for every data set the maximum-likelihood estimate, likelihood-ratio
-confidence limits, the fitted numbers positive and a chi-squared goodness-of-fit
-test, then a summary of all data sets.
-
-Run without arguments, Kvalo asks three questions:
-  Input name of data file        an existing file; .DAT is added when the name
-                                 has no extension (NAME.dat is found as well)
-  Input name of output file      Enter for the data file's name with .OUT;
-                                 .OUT is added when the name has no extension;
-                                 * shows the reports on the screen, with a key
-                                 press between data sets
-  Input level for confidence limits
-                                 Enter for 95.0; a negative level, such as -95,
-                                 reports the density lambda instead of the
-                                 proportion of infected seeds
-
-The data file holds one or more data sets, each: a label line, the number of
-sizes K, then K sizes, K numbers positive, K numbers tested, and a colon.
-For example:
-  Seed lot 7, 1994
-  3
-  10 50 100
-  1 4 9
-  20 20 20
-  :
-
-To run without questions, pipe the three replies into standard input:
-  printf 'seeds.dat\nseeds.out\n95\n' | kvalo
-
-Options:
-  --csv FILE     also write the results to FILE as CSV: a header row, then one
-                 row per data set, written as each is reported, with the
-                 estimate, the limits and the goodness of fit at full
-                 precision; FILE must differ from the data and output files
-  --html FILE    also write the results to FILE as one HTML page: for every
-                 data set its rows, the estimate, the limits and the checks
-                 at three significant digits and a plot of observed against
-                 fitted, then the summary and a forest plot; the page needs
-                 no network and prints one data set per page
-  --extended     add to each report block the bias-adjusted estimate, the
-                 rarity index and, for an improbable outcome, a warning
-  -h, --help     show this text and exit
-  --version      show the version and exit
-
-Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
-)";
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  kvalo::RunOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
-    if (argc == 2 && argument == "--version") return show(VERSION);
-    if (argument == "--extended" && !options.extended) {
-      options.extended = true;
-      continue;
-    }
-    std::optional<std::string>* file = argument == "--csv"    ? &options.csvPath
-                                       : argument == "--html" ? &options.htmlPath
-                                                              : nullptr;
-    if (file == nullptr || file->has_value() || i + 1 == argc || *argv[i + 1] == '\0') {
-      std::cerr << USAGE << std::flush;
+  const kvalo::CommandLine commandLine = kvalo::parseCommandLine(argc, argv);
+  using Action = kvalo::CommandLine::Action;
+  switch (commandLine.action) {
+    case Action::Help:
+      return show(kvalo::USAGE);
+    case Action::Version:
+      return show(kvalo::VERSION);
+    case Action::UsageError:
+      std::cerr << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n" << std::flush;
       return EXIT_USAGE;
-    }
-    *file = argv[++i];
+    case Action::Dialogue:
+    case Action::Run:
+      break;
   }
 
   kvalo::Console console(std::cout, std::cerr);
@@ -117,7 +57,10 @@ int main(int argc, char** argv) {
     return console.finish(EXIT_FAILURE);
   };
   try {
-    kvalo::MAIN(console, keyboard, options, outputs);
+    if (commandLine.action == Action::Run)
+      kvalo::MAIN(console, commandLine.start, commandLine.options, outputs);
+    else
+      kvalo::MAIN(console, keyboard, commandLine.options, outputs);
   } catch (const kvalo::Fault& fault) {
     return fail(fault.lines);
   } catch (const std::bad_alloc&) {

@@ -13,6 +13,17 @@ namespace {
 
 constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask
 
+const DistinctFile* sameFile(const struct stat& status,
+                             const std::vector<DistinctFile>& mustDiffer) {
+  for (const DistinctFile& other : mustDiffer) {
+    struct stat otherStatus {};
+    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
+        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino)
+      return &other;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CheckedFile::CheckedFile(const std::string& path, std::string kind,
@@ -27,13 +38,9 @@ CheckedFile::CheckedFile(const std::string& path, std::string kind,
     ::close(fd);
     fail();
   }
-  for (const DistinctFile& other : mustDiffer) {
-    struct stat otherStatus {};
-    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
-        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino) {
-      ::close(fd);
-      raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other.role + " ***"});
-    }
+  if (const DistinctFile* same = sameFile(status, mustDiffer)) {
+    ::close(fd);
+    raiseFault({" *** FAULT - " + kind_ + " must differ from the " + same->role + " ***"});
   }
   // A pipe or a terminal has nothing to truncate.
   if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
@@ -45,6 +52,18 @@ CheckedFile::CheckedFile(const std::string& path, std::string kind,
     ::close(fd);
     fail();
   }
+}
+
+CheckedFile::CheckedFile(StandardOutput, std::string kind,
+                         const std::vector<DistinctFile>& mustDiffer)
+    : path_("(standard output)"), kind_(std::move(kind)), standardOutput_(true) {
+  // Standard output redirected to the data or the output file would mix this
+  // output into it; a pipe or a terminal is never one of them.
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) == 0)
+    if (const DistinctFile* same = sameFile(status, mustDiffer))
+      raiseFault({" *** FAULT - " + kind_ + " must differ from the " + same->role + " ***"});
+  file_ = stdout;
 }
 
 CheckedFile::~CheckedFile() { closeQuietly(); }
@@ -79,7 +98,7 @@ void CheckedFile::close() {
 bool CheckedFile::closeQuietly() noexcept {
   if (file_ == nullptr) return true;
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = standardOutput_ || std::fclose(file_) == 0;
   file_ = nullptr;
   return flushed && closed;
 }

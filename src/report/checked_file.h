@@ -19,11 +19,17 @@ struct DistinctFile {
 /// One output file, written through a buffer.
 class CheckedFile {
  public:
+  /// Selects standard output, which is left open.
+  enum StandardOutput { STANDARD_OUTPUT };
+
   /// Creates or truncates the file at path; kind ("CSV file") names it in the
   /// faults. An existing file that is one of mustDiffer is left untouched and
   /// raises " *** FAULT - KIND must differ from the ROLE ***".
   CheckedFile(const std::string& path, std::string kind,
               const std::vector<DistinctFile>& mustDiffer);
+  /// Writes to standard output, named "(standard output)" in the faults; it
+  /// must not be one of mustDiffer either, which raises the same fault.
+  CheckedFile(StandardOutput, std::string kind, const std::vector<DistinctFile>& mustDiffer);
   /// Closes a file not closed yet without reporting: a fault is already on its way.
   ~CheckedFile();
   CheckedFile(const CheckedFile&) = delete;
@@ -50,6 +56,7 @@ class CheckedFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string kind_;
+  bool standardOutput_ = false;
 };
 
 }  // namespace kvalo

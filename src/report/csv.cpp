@@ -50,6 +50,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
   if (value) line += csvNumber(*value);
 }
 
+/// The file of mustDiffer that status describes, if any.
+
 }  // namespace
 
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
@@ -142,6 +144,12 @@ std::string csvRecord(const CsvRow& row) {
 
 CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
     : file_(path, "CSV file", mustDiffer) {
+  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.flush();
+}
+
+CsvFile::CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer) {
   file_.write(std::string(CSV_HEADER) + LINE_END);
   file_.flush();
 }

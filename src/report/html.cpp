@@ -587,6 +587,9 @@ constexpr double ARROW_HALF_WIDTH = 4;
 constexpr double ARROW_OVERHANG = 2;
 constexpr double ESTIMATE_RADIUS = 3.5;
 
+// 8,192 summary rows of 128 bytes stay in memory, the rest in a temporary file.
+constexpr int RECORDS_PER_BLOCK = 1024;
+constexpr int MEMORY_BLOCKS = 8;
 constexpr std::size_t SECTION_BYTES = 8192;  // room for most sections at once
 constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
@@ -680,7 +683,19 @@ HtmlPage::HtmlPage(const std::string& path, const std::vector<DistinctFile>& mus
                    HtmlRunHeader header)
     : file_(path, "HTML file", mustDiffer),
       header_(std::move(header)),
-      rows_(sizeof(SummaryRecord), 1024, 8) {
+      rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
+  writeHead();
+}
+
+HtmlPage::HtmlPage(CheckedFile::StandardOutput, const std::vector<DistinctFile>& mustDiffer,
+                   HtmlRunHeader header)
+    : file_(CheckedFile::STANDARD_OUTPUT, "HTML file", mustDiffer),
+      header_(std::move(header)),
+      rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
+  writeHead();
+}
+
+void HtmlPage::writeHead() {
   const std::string dataFile = htmlEscaped(trimmed(header_.dataFileName));
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

@@ -69,6 +69,9 @@ class HtmlPage {
   /// " *** FAULT - HTML file must differ from the ROLE ***".
   HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
            HtmlRunHeader header);
+  /// The same on standard output, which is left open.
+  HtmlPage(CheckedFile::StandardOutput, const std::vector<DistinctFile>& mustDiffer,
+           HtmlRunHeader header);
   /// A page not finished is ended with a note that the run stopped early.
   ~HtmlPage();
   HtmlPage(const HtmlPage&) = delete;
@@ -84,6 +87,7 @@ class HtmlPage {
   bool endWithFault(const std::vector<std::string>& faultLines) noexcept;
 
  private:
+  void writeHead();
   void writeSummaryTable();
   void writeForestPlot();
   void writeEnd();

@@ -47,6 +47,64 @@ std::string significantText(const std::string& text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// The reports of a started run, one data set at a time, and the summary.
+// Only the dialogue pauses and announces where the report went.
+void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
+                RunOutputs& outputs) {
+  std::optional<CsvFile> csv;
+  if (options.csvPath) {
+    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
+                                              {run.outputFilePath, "output file"}};
+    if (*options.csvPath == STANDARD_STREAM)
+      csv.emplace(CsvFile::STANDARD_OUTPUT, others);
+    else
+      csv.emplace(*options.csvPath, others);
+  }
+  const RunSettings& settings = run.settings;
+  const bool pauses = run.dialogue && settings.reportToScreen;
+  const Level level = levelOf(settings.confidencePercent);
+  if (options.htmlPath) {
+    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
+                                              {run.outputFilePath, "output file"},
+                                              {options.csvPath.value_or(""), "CSV file"}};
+    HtmlRunHeader header{std::string(REPORT_TITLE), significantText(run.dataFileName),
+                         run.timeLine, level, settings.estimationMode};
+    outputs.htmlPath = *options.htmlPath;
+    if (*options.htmlPath == STANDARD_STREAM)
+      outputs.html = std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others,
+                                                std::move(header));
+    else
+      outputs.html = std::make_unique<HtmlPage>(*options.htmlPath, others, std::move(header));
+  }
+  HtmlPage* html = outputs.html.get();
+  Channel& out = run.reports(console);
+  Reader reader(*run.dataFile);
+  SummaryStore summary;
+  DataSet dataSet;
+
+  bool started = false;
+  while (reader.read(dataSet)) {
+    // No pause before the first report: the header is still on the screen.
+    if (started && pauses) pause(console, *keyboard);
+    started = true;
+    processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
+                   csv ? &*csv : nullptr, html);
+  }
+
+  if (pauses) pause(console, *keyboard);
+  writeSummary(out, console.errors(), settings.estimationMode, summary);
+  // Only a report that reached the disk is announced as sent.
+  if (run.outputFile) run.outputFile->close();
+  if (!run.dialogue && settings.reportToScreen) console.flushOutput();
+  if (csv) csv->close();
+  if (html != nullptr) {
+    html->finish();
+    outputs.html.reset();
+  }
+  if (run.dialogue && !settings.reportToScreen)
+    console.screen().write(COMPLETION, {settings.outputFileName});
+}
+
 }  // namespace
 
 RunOutputs::RunOutputs() = default;
@@ -61,54 +119,25 @@ std::vector<std::string> RunOutputs::endWithFault(
   return {" *** FAULT - cannot write the HTML file " + htmlPath + " ***"};
 }
 
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs) {
+  StartedRun run = START(console, keyboard);
+  runReports(console, &keyboard, run, options, outputs);
+}
+
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options,
+          RunOutputs& outputs) {
+  StartedRun run = startFromCommandLine(console, start);
+  runReports(console, nullptr, run, options, outputs);
+}
+
 void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   RunOutputs outputs;
   MAIN(console, keyboard, options, outputs);
 }
 
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs) {
-  StartedRun run = START(console, keyboard);
-  std::optional<CsvFile> csv;
-  if (options.csvPath)
-    csv.emplace(*options.csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
-                                                    {run.outputFilePath, "output file"}});
-  const RunSettings& settings = run.settings;
-  const Level level = levelOf(settings.confidencePercent);
-  if (options.htmlPath) {
-    outputs.htmlPath = *options.htmlPath;
-    outputs.html = std::make_unique<HtmlPage>(
-        *options.htmlPath,
-        std::vector<DistinctFile>{{run.dataFilePath, "data file"},
-                                  {run.outputFilePath, "output file"},
-                                  {options.csvPath.value_or(""), "CSV file"}},
-        HtmlRunHeader{std::string(REPORT_TITLE), significantText(run.dataFileName), run.timeLine,
-                      level, settings.estimationMode});
-  }
-  HtmlPage* html = outputs.html.get();
-  Channel& out = run.reports(console);
-  Reader reader(*run.dataFile);
-  SummaryStore summary;
-  DataSet dataSet;
-
-  bool started = false;
-  while (reader.read(dataSet)) {
-    // No pause before the first report: the header is still on the screen.
-    if (started && settings.reportToScreen) pause(console, keyboard);
-    started = true;
-    processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
-                   csv ? &*csv : nullptr, html);
-  }
-
-  if (settings.reportToScreen) pause(console, keyboard);
-  writeSummary(out, console.errors(), settings.estimationMode, summary);
-  // Only a report that reached the disk is announced as sent.
-  if (run.outputFile) run.outputFile->close();
-  if (csv) csv->close();
-  if (html != nullptr) {
-    html->finish();
-    outputs.html.reset();
-  }
-  if (!settings.reportToScreen) console.screen().write(COMPLETION, {settings.outputFileName});
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options) {
+  RunOutputs outputs;
+  MAIN(console, start, options, outputs);
 }
 
 }  // namespace kvalo

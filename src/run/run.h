@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "startup/start.h"
+
 namespace kvalo {
 
 class Console;
 class Keyboard;
 class HtmlPage;
 
-/// What a run writes beside the classic report.
+/// What a run writes beside the classic report. A path of STANDARD_STREAM
+/// is standard output.
 struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
@@ -38,10 +41,17 @@ class RunOutputs {
   std::string htmlPath;
 };
 
-/// Runs the whole program once; a fault ends it by raising a Fault.
+/// Runs the whole program once, the dialogue first; a fault ends it by
+/// raising a Fault.
 void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs);
 
-/// The same with outputs of its own, which a fault ends without its text.
+/// Runs once with the settings of the command line, without the dialogue and
+/// without a pause: nothing on standard output but what is sent there.
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options,
+          RunOutputs& outputs);
+
+/// The same two with outputs of their own, which a fault ends without its text.
 void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options = {});
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options = {});
 
 }  // namespace kvalo
