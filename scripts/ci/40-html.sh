@@ -15,20 +15,13 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/../.."
 root=$PWD
 
-need=()
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# What the check needs beside the build; Chromium only when no other is set.
+extra=(poppler-utils python3 fonts-dejavu-core)
 chromium=${KVALO_CHROMIUM:-$(command -v chromium || true)}
-[ -n "$chromium" ] || need+=(chromium)
-for pkg in poppler-utils python3 fonts-dejavu-core; do have "$pkg" || need+=("$pkg"); done
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
-  chromium=${KVALO_CHROMIUM:-$(command -v chromium)}
-fi
+[ -n "$chromium" ] || extra+=(chromium)
+bash scripts/setup.sh build "${extra[@]}"
+chromium=${KVALO_CHROMIUM:-$(command -v chromium)}
 
-bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target kvalo >/dev/null
 kvalo=$root/build/kvalo
