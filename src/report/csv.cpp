@@ -1,12 +1,6 @@
 #include "report/csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
-
-#include "fault.h"
 
 namespace kvalo {
 
@@ -23,7 +17,6 @@ constexpr char QUOTE = '"';
 constexpr char LINE_END = '\n';
 // "-2.2250738585072014e-308" is the longest shortest form of a double.
 constexpr std::size_t NUMBER_CHARACTERS = 32;
-constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask
 
 std::string_view modeName(EstimationMode mode) {
   return mode == EstimationMode::Density ? "density" : "seed_proportion";
@@ -58,16 +51,6 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 }
 
 /// The file of mustDiffer that status describes, if any.
-const DistinctFile* sameFile(const struct stat& status,
-                             const std::vector<DistinctFile>& mustDiffer) {
-  for (const DistinctFile& other : mustDiffer) {
-    struct stat otherStatus {};
-    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
-        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino)
-      return &other;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -160,72 +143,23 @@ std::string csvRecord(const CsvRow& row) {
 }
 
 CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
-    : path_(path) {
-  // Opened without truncating, so that a file it must not be is seen on the
-  // open file itself and left as it was.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_PERMISSIONS);
-  if (fd < 0) fail();
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    ::close(fd);
-    fail();
-  }
-  if (const DistinctFile* same = sameFile(status, mustDiffer)) {
-    ::close(fd);
-    raiseFault({" *** FAULT - CSV file must differ from the " + same->role + " ***"});
-  }
-  // A pipe or a terminal has nothing to truncate.
-  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    fail();
-  }
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    fail();
-  }
-  writeLine(std::string(CSV_HEADER) + LINE_END);
+    : file_(path, "CSV file", mustDiffer) {
+  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.flush();
 }
 
 CsvFile::CsvFile(StandardOutput /*standardOutput*/, const std::vector<DistinctFile>& mustDiffer)
-    : path_("(standard output)"), standardOutput_(true) {
-  // Standard output redirected to the data or the output file would mix the
-  // rows into it; a pipe or a terminal is never one of them.
-  struct stat status {};
-  if (fstat(STDOUT_FILENO, &status) == 0)
-    if (const DistinctFile* same = sameFile(status, mustDiffer))
-      raiseFault({" *** FAULT - CSV file must differ from the " + same->role + " ***"});
-  file_ = stdout;
-  writeLine(std::string(CSV_HEADER) + LINE_END);
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer) {
+  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.flush();
 }
 
-CsvFile::~CsvFile() {
-  // A fault is on its way, or the file was closed: nothing to report.
-  if (file_ != nullptr && !standardOutput_) static_cast<void>(std::fclose(file_));
+// Flushed row by row, so that a fault later in the run leaves the rows before it.
+void CsvFile::write(const CsvRow& row) {
+  file_.write(csvRecord(row));
+  file_.flush();
 }
 
-void CsvFile::fail() {
-  if (file_ != nullptr) {
-    if (!standardOutput_) static_cast<void>(std::fclose(file_));  // the fault below says it all
-    file_ = nullptr;
-  }
-  raiseFault({" *** FAULT - cannot write the CSV file " + path_ + " ***"});
-}
-
-void CsvFile::writeLine(std::string_view line) {
-  if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
-    fail();
-}
-
-void CsvFile::write(const CsvRow& row) { writeLine(csvRecord(row)); }
-
-void CsvFile::close() {
-  if (file_ == nullptr) return;  // closed already
-  const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = standardOutput_ || std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed) fail();
-}
+void CsvFile::close() { file_.close(); }
 
 }  // namespace kvalo

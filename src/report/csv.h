@@ -5,7 +5,6 @@
 // their quotes doubled, label bytes passed through as read, LF line ends.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
+#include "report/checked_file.h"
 
 namespace kvalo {
 
@@ -54,12 +54,6 @@ std::string csvNumber(double value);
 /// The row's line, LF ended.
 std::string csvRecord(const CsvRow& row);
 
-/// A file the CSV file must not be, under any name, and what the fault calls it.
-struct DistinctFile {
-  std::string path;  // empty, or naming no file: nothing to compare
-  std::string role;  // "data file", "output file"
-};
-
 /// The CSV file: the header row, then one row per data set, each flushed as it
 /// is written so that a fault later in the run leaves the rows before it. A
 /// failed create, write or close raises " *** FAULT - cannot write the CSV file
@@ -76,23 +70,13 @@ class CsvFile {
   /// Writes to standard output, which is left open; it must not be one of
   /// mustDiffer either, which raises the same fault.
   CsvFile(StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer);
-  /// Closes a file not closed yet without reporting: a fault is already on its way.
-  ~CsvFile();
-  CsvFile(const CsvFile&) = delete;
-  CsvFile& operator=(const CsvFile&) = delete;
-
   /// Writes one data set's row and flushes it to the file.
   void write(const CsvRow& row);
   /// Closes, raising the write fault if the data did not reach the file.
   void close();
 
  private:
-  void writeLine(std::string_view line);
-  [[noreturn]] void fail();
-
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  bool standardOutput_ = false;
+  CheckedFile file_;
 };
 
 }  // namespace kvalo
