@@ -54,7 +54,7 @@ CheckedFile::CheckedFile(const std::string& path, std::string kind,
   }
 }
 
-CheckedFile::CheckedFile(StandardOutput, std::string kind,
+CheckedFile::CheckedFile(StandardOutput /*standardOutput*/, std::string kind,
                          const std::vector<DistinctFile>& mustDiffer)
     : path_("(standard output)"), kind_(std::move(kind)), standardOutput_(true) {
   // Standard output redirected to the data or the output file would mix this

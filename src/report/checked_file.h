@@ -29,7 +29,8 @@ class CheckedFile {
               const std::vector<DistinctFile>& mustDiffer);
   /// Writes to standard output, named "(standard output)" in the faults; it
   /// must not be one of mustDiffer either, which raises the same fault.
-  CheckedFile(StandardOutput, std::string kind, const std::vector<DistinctFile>& mustDiffer);
+  CheckedFile(StandardOutput standardOutput, std::string kind,
+              const std::vector<DistinctFile>& mustDiffer);
   /// Closes a file not closed yet without reporting: a fault is already on its way.
   ~CheckedFile();
   CheckedFile(const CheckedFile&) = delete;

@@ -39,7 +39,8 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   const unsigned char lead = at(0);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;  // the range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -471,8 +472,10 @@ struct SummaryRecord {
 
 SummaryRecord recordOf(const DataSet& dataSet, const Analysis& analysis,
                        const AccurateFigures& accurate, EstimationMode mode) {
-  SummaryRecord record;
-  std::memset(&record, 0, sizeof record);  // padding too: the bytes go to a file
+  SummaryRecord record{};
+  // Padding too: the bytes go to a file. All-zero bits are 0.0 in IEEE doubles.
+  // cppcheck-suppress memsetClassFloat
+  std::memset(&record, 0, sizeof record);
   std::memcpy(record.label, dataSet.label.data(),
               std::min<std::size_t>(dataSet.label.size(), LABEL_READ_LENGTH));
   const Shown shown = shownOf(analysis.estimateCase, accurate, mode);
@@ -490,7 +493,7 @@ SummaryRecord recordOf(const DataSet& dataSet, const Analysis& analysis,
 }
 
 SummaryRecord recordAt(const char* bytes) {
-  SummaryRecord record;
+  SummaryRecord record{};
   std::memcpy(&record, bytes, sizeof record);
   return record;
 }
@@ -599,7 +602,7 @@ std::string htmlEscaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '&':
         out += "&amp;";
@@ -687,8 +690,8 @@ HtmlPage::HtmlPage(const std::string& path, const std::vector<DistinctFile>& mus
   writeHead();
 }
 
-HtmlPage::HtmlPage(CheckedFile::StandardOutput, const std::vector<DistinctFile>& mustDiffer,
-                   HtmlRunHeader header)
+HtmlPage::HtmlPage(CheckedFile::StandardOutput /*standardOutput*/,
+                   const std::vector<DistinctFile>& mustDiffer, HtmlRunHeader header)
     : file_(CheckedFile::STANDARD_OUTPUT, "HTML file", mustDiffer),
       header_(std::move(header)),
       rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {

@@ -70,7 +70,7 @@ class HtmlPage {
   HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
            HtmlRunHeader header);
   /// The same on standard output, which is left open.
-  HtmlPage(CheckedFile::StandardOutput, const std::vector<DistinctFile>& mustDiffer,
+  HtmlPage(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
            HtmlRunHeader header);
   /// A page not finished is ended with a note that the run stopped early.
   ~HtmlPage();

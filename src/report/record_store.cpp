@@ -22,7 +22,8 @@ RecordStore::RecordStore(std::size_t recordSize, int recordsPerBlock, int memory
       current_(newBlock(recordSize, recordsPerBlock)) {}
 
 RecordStore::~RecordStore() {
-  if (spillFile_ != nullptr) std::fclose(spillFile_);
+  // The temporary file goes with its rows; a failed close loses nothing.
+  if (spillFile_ != nullptr) static_cast<void>(std::fclose(spillFile_));
 }
 
 std::size_t RecordStore::blockBytes() const {
@@ -57,11 +58,12 @@ bool RecordStore::spill(const char* records) {
       return false;
     }
   }
-  const std::size_t size = blockBytes();
+  const std::size_t bytes = blockBytes();
   // At the end also after the records were read back. A block only partly
   // written stays at the end of the file, where no read reaches: nothing is
   // written after it.
-  if (std::fseek(spillFile_, 0, SEEK_END) != 0 || std::fwrite(records, 1, size, spillFile_) != size)
+  if (std::fseek(spillFile_, 0, SEEK_END) != 0 ||
+      std::fwrite(records, 1, bytes, spillFile_) != bytes)
     spillFailed_ = true;
   return !spillFailed_;
 }
@@ -79,8 +81,8 @@ const char* RecordStore::BlockReader::next(int& count) {
     const Records& block = store_.blocks_[block_++];
     count = store_.recordsPerBlock_;
     if (block) return block.get();
-    const std::size_t size = store_.blockBytes();
-    if (std::fread(buffer_.get(), 1, size, store_.spillFile_) != size) raiseFault(faultLines_);
+    const std::size_t bytes = store_.blockBytes();
+    if (std::fread(buffer_.get(), 1, bytes, store_.spillFile_) != bytes) raiseFault(faultLines_);
     return buffer_.get();
   }
   if (currentDone_) return nullptr;

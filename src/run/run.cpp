@@ -67,12 +67,12 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                               {run.outputFilePath, "output file"},
                                               {options.csvPath.value_or(""), "CSV file"}};
-    HtmlRunHeader header{std::string(REPORT_TITLE), significantText(run.dataFileName),
-                         run.timeLine, level, settings.estimationMode};
+    HtmlRunHeader header{std::string(REPORT_TITLE), significantText(run.dataFileName), run.timeLine,
+                         level, settings.estimationMode};
     outputs.htmlPath = *options.htmlPath;
     if (*options.htmlPath == STANDARD_STREAM)
-      outputs.html = std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others,
-                                                std::move(header));
+      outputs.html =
+          std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header));
     else
       outputs.html = std::make_unique<HtmlPage>(*options.htmlPath, others, std::move(header));
   }

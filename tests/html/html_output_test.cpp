@@ -13,7 +13,6 @@ namespace kvalo {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::contentOf;
 
 // The three cases, a label with markup, and a data set of one size.
 constexpr const char* LOTS =
@@ -121,8 +120,7 @@ TEST(HtmlOutput, AFileThatCannotBeWrittenEndsTheRunWithExitStatus1) {
   harness::Sandbox sandbox;
   sandbox.write("lots.dat", LOTS);
   fs::create_symlink("/dev/full", sandbox.path("full.html"));
-  const harness::Outcome outcome =
-      sandbox.run("lots.dat\nlots.out\n95\n", {"--html", "full.html"});
+  const harness::Outcome outcome = sandbox.run("lots.dat\nlots.out\n95\n", {"--html", "full.html"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "\n*** FAULT - cannot write the HTML file full.html ***\n");
 }
