@@ -1,7 +1,5 @@
 // Kvalo: the command line, the run, the one catch of a fault, the exit status.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -13,11 +11,14 @@
 #include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
+#include "io/platform.h"
 #include "run/run.h"
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
 
 constexpr std::string_view VERSION = "Kvalo 1.0\n";
 
@@ -77,6 +78,7 @@ Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
+  kvalo::useBinaryStandardStreams();
   kvalo::RunOptions options;
   if (argc > 1) {
     const std::string_view argument = argv[1];
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
   }
 
   kvalo::Console console(std::cout, std::cerr);
-  console.setTerminal(isatty(STDOUT_FILENO) == 1);
-  kvalo::Keyboard keyboard(STDIN_FILENO, &std::cout);
+  console.setTerminal(kvalo::isTerminal(STANDARD_OUTPUT));
+  kvalo::Keyboard keyboard(STANDARD_INPUT, &std::cout);
   try {
     kvalo::MAIN(console, keyboard, options);
   } catch (const kvalo::Fault& fault) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "fault.h"
+#include "io/platform.h"
 
 namespace kvalo {
 
@@ -66,7 +67,13 @@ int Console::finish(int status) {
 void Console::clearScreen() {
   // Cursor to the top left corner, then erase the whole screen.
   constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J";
-  if (terminal_) writeControl(CLEAR_SCREEN);
+  if (!terminal_) return;
+  if (&screen_.stream() == &std::cout) {
+    errors_.stream().flush();
+    std::cout.flush();
+    if (clearConsoleScreen()) return;
+  }
+  writeControl(CLEAR_SCREEN);
 }
 
 void Console::writeControl(std::string_view bytes) {
@@ -78,61 +85,22 @@ void Console::writeControl(std::string_view bytes) {
 
 namespace {
 
-// Large enough that a report reaches the file in few system calls.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
-
-std::string withoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, std::string displayName)
-    : displayName_(withoutTrailingBlanks(std::move(displayName))) {
-  // A name cut short by a NUL byte would open some other file.
-  if (path.find('\0') != std::string::npos) fail();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) fail();
-  // The lines gather in pending_ and reach the file a buffer at a time, so
-  // the stream needs no buffer of its own.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  pending_.reserve(OUTPUT_BUFFER_SIZE);
-}
-
-OutputFile::~OutputFile() {
-  if (file_ == nullptr) return;
-  // The reports written before a fault stay in the file.
-  std::fwrite(pending_.data(), 1, pending_.size(), file_);
-  std::fclose(file_);
-}
-
-void OutputFile::fail() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  raiseFault({" *** FAULT - cannot write the output file " + displayName_ + " ***"});
-}
+OutputFile::OutputFile(const std::string& path, std::string_view displayName,
+                       const std::vector<MustDiffer>& mustDiffer)
+    : file_(path,
+            " *** FAULT - cannot write the output file " +
+                std::string(withoutTrailingBlanks(displayName)) + " ***",
+            mustDiffer) {}
 
 void OutputFile::writeLine(std::string_view line) {
-  if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (pending_.size() + line.size() + 2 > OUTPUT_BUFFER_SIZE) writePending();
-  pending_.append(line).append("\r\n");
-}
-
-void OutputFile::writePending() {
-  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) fail();
-  pending_.clear();
-}
-
-void OutputFile::close() {
-  if (file_ == nullptr) return;  // closed already
-  writePending();
-  const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed) fail();
+  file_.write(line);
+  file_.write("\r\n");
 }
 
 }  // namespace kvalo

@@ -4,12 +4,12 @@
 // break after it, so the cursor stays behind a prompt. The output file holds
 // every line unchanged, first column included, ended by CR LF.
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/checked_file.h"
 #include "text/field_editing.h"
 
 namespace kvalo {
@@ -50,7 +50,8 @@ class Console {
   void setTerminal(bool terminal) { terminal_ = terminal; }
   bool isTerminal() const { return terminal_; }
   /// CLRSCR: an empty screen with the cursor at the top left, when standard
-  /// output is a terminal; a file or pipe keeps clean text.
+  /// output is a terminal; a file or pipe keeps clean text. The process's own
+  /// console is cleared through its interface where it has one.
   void clearScreen();
 
  private:
@@ -86,24 +87,17 @@ class Console {
 class OutputFile : public Channel {
  public:
   /// Creates or truncates the file at path; displayName is the NAME of the fault.
-  /// A file that cannot be created raises the same fault.
-  OutputFile(const std::string& path, std::string displayName);
-  /// Closes a file not closed yet without reporting: a fault is already on its way.
-  ~OutputFile() override;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  /// A file that cannot be created raises the same fault; a file that is one
+  /// of mustDiffer is left as it was and raises that entry's fault.
+  OutputFile(const std::string& path, std::string_view displayName,
+             const std::vector<MustDiffer>& mustDiffer = {});
 
   void writeLine(std::string_view line) override;
   /// Flushes and closes, raising the write fault if the data did not reach the file.
-  void close();
+  void close() { file_.close(); }
 
  private:
-  [[noreturn]] void fail();
-  void writePending();
-
-  std::FILE* file_ = nullptr;
-  std::string displayName_;
-  std::string pending_;  // lines not yet written, each ended by CR LF
+  CheckedFile file_;  // left by a fault, it keeps the reports written before it
 };
 
 /// Keeps the lines written to it, for tests of the code that writes them.

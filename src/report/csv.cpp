@@ -1,9 +1,5 @@
 #include "report/csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 
 #include "fault.h"
@@ -22,7 +18,6 @@ constexpr char QUOTE = '"';
 constexpr char LINE_END = '\n';
 // "-2.2250738585072014e-308" is the longest shortest form of a double.
 constexpr std::size_t NUMBER_CHARACTERS = 32;
-constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask
 
 std::string_view modeName(EstimationMode mode) {
   return mode == EstimationMode::Density ? "density" : "seed_proportion";
@@ -133,64 +128,29 @@ std::string csvRecord(const CsvRow& row) {
   return line;
 }
 
+namespace {
+
+std::vector<MustDiffer> mustDifferFrom(const std::vector<DistinctFile>& others) {
+  std::vector<MustDiffer> mustDiffer;
+  for (const DistinctFile& other : others)
+    mustDiffer.push_back(
+        {other.path, " *** FAULT - CSV file must differ from the " + other.role + " ***"});
+  return mustDiffer;
+}
+
+}  // namespace
+
 CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
-    : path_(path) {
-  // Opened without truncating, so that a file it must not be is seen on the
-  // open file itself and left as it was.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_PERMISSIONS);
-  if (fd < 0) fail();
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    ::close(fd);
-    fail();
-  }
-  for (const DistinctFile& other : mustDiffer) {
-    struct stat otherStatus {};
-    if (!other.path.empty() && stat(other.path.c_str(), &otherStatus) == 0 &&
-        status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino) {
-      ::close(fd);
-      raiseFault({" *** FAULT - CSV file must differ from the " + other.role + " ***"});
-    }
-  }
-  // A pipe or a terminal has nothing to truncate.
-  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    fail();
-  }
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    fail();
-  }
+    : file_(path, " *** FAULT - cannot write the CSV file " + path + " ***",
+            mustDifferFrom(mustDiffer)) {
   writeLine(std::string(CSV_HEADER) + LINE_END);
 }
 
-CsvFile::~CsvFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void CsvFile::fail() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  raiseFault({" *** FAULT - cannot write the CSV file " + path_ + " ***"});
-}
-
 void CsvFile::writeLine(std::string_view line) {
-  if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
-    fail();
+  file_.write(line);
+  file_.flush();
 }
 
 void CsvFile::write(const CsvRow& row) { writeLine(csvRecord(row)); }
-
-void CsvFile::close() {
-  if (file_ == nullptr) return;  // closed already
-  const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed) fail();
-}
 
 }  // namespace kvalo

@@ -5,7 +5,6 @@
 // their quotes doubled, label bytes passed through as read, LF line ends.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
+#include "io/checked_file.h"
 
 namespace kvalo {
 
@@ -65,22 +65,15 @@ class CsvFile {
   /// file that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - CSV file must differ from the ROLE ***".
   CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer);
-  /// Closes a file not closed yet without reporting: a fault is already on its way.
-  ~CsvFile();
-  CsvFile(const CsvFile&) = delete;
-  CsvFile& operator=(const CsvFile&) = delete;
-
   /// Writes one data set's row and flushes it to the file.
   void write(const CsvRow& row);
   /// Closes, raising the write fault if the data did not reach the file.
-  void close();
+  void close() { file_.close(); }
 
  private:
   void writeLine(std::string_view line);
-  [[noreturn]] void fail();
 
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  CheckedFile file_;  // left by a fault, it keeps the rows written before it
 };
 
 }  // namespace kvalo

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data_set.h"
+#include "io/platform.h"
 
 namespace kvalo {
 
@@ -35,13 +36,13 @@ struct SummaryEntry {
 /// The summary rows of a run, in the order the data sets were read.
 class SummaryStore {
  public:
-  /// Opens the temporary file for rows past the first ones; std::tmpfile by default.
+  /// Opens the temporary file for rows past the first ones; openTemporaryFile by default.
   using SpillOpener = std::function<std::FILE*()>;
 
   /// Keeps memoryBlocks blocks of rowsPerBlock rows in memory, the rest in the
   /// temporary file.
   explicit SummaryStore(int rowsPerBlock = 4096, int memoryBlocks = 16,
-                        SpillOpener openSpill = std::tmpfile);
+                        SpillOpener openSpill = openTemporaryFile);
   ~SummaryStore();
   SummaryStore(const SummaryStore&) = delete;
   SummaryStore& operator=(const SummaryStore&) = delete;

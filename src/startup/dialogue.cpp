@@ -1,9 +1,5 @@
 #include "startup/dialogue.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +7,7 @@
 
 #include "fault.h"
 #include "io/keyboard.h"
+#include "io/platform.h"
 #include "text/field_editing.h"
 #include "text/text.h"
 
@@ -86,17 +83,6 @@ std::string typedName(std::string_view reply) {
 
 /// A name as the program shows it: upper case, in its 60-character text.
 std::string shownName(const std::string& name) { return upperCase(fixedText(name, NAME_LENGTH)); }
-
-bool isReadableRegularFile(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;  // could name no file
-  // Non-blocking, so that a name of a pipe cannot hang the question.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  close(fd);
-  return regular;
-}
 
 struct DataFileName {
   std::string typed;  // as typed, with extension: the name opened
@@ -195,25 +181,11 @@ void askLevel(Console& console, Keyboard& keyboard, RunSettings& settings) {
   settings.confidencePercent = level;
 }
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-bool identify(const std::string& path, FileIdentity& identity) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return false;
-  identity = {status.st_dev, status.st_ino};
-  return true;
-}
-
 std::string twoDigits(int value) { return renderLine(TWO_DIGITS, {value / 10, value % 10}); }
 
 std::tm localNow() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
+  return localTimeOf(now);
 }
 
 }  // namespace
@@ -238,10 +210,9 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   const std::string typedOutput = askOutputFile(console, keyboard, stemOf(dataFile.typed));
   settings.outputFileName = shownName(typedOutput);
 
-  FileIdentity dataIdentity;
   run.dataFilePath = dataFile.path;
   run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
-  if (!*run.dataFile || !identify(dataFile.path, dataIdentity))
+  if (!*run.dataFile)
     raiseFault(
         {" *** FAULT - cannot open the data file " + significant(run.dataFileName) + " ***"});
 
@@ -256,12 +227,11 @@ StartedRun START(Console& console, Keyboard& keyboard) {
     settings.reportToScreen = false;
     const std::string& path = typedOutput;
     const std::string nameShown = significant(settings.outputFileName);
-    // Checked before the output file is created: truncating it would destroy the data.
-    FileIdentity outputIdentity;
-    if (identify(path, outputIdentity) && outputIdentity.device == dataIdentity.device &&
-        outputIdentity.inode == dataIdentity.inode)
-      raiseFault({" *** FAULT - output file must differ from the data file ***"});
-    run.outputFile = std::make_unique<OutputFile>(path, nameShown);
+    // Truncating the data file would destroy the data.
+    run.outputFile = std::make_unique<OutputFile>(
+        path, nameShown,
+        std::vector<MustDiffer>{
+            {dataFile.path, " *** FAULT - output file must differ from the data file ***"}});
     run.outputFilePath = path;
   }
   console.screen().write(BLANK_LINE);
