@@ -1,9 +1,8 @@
 // The platform's services on Windows.
 
-#include <windows.h>
-// After windows.h, which they need.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 

@@ -14,6 +14,7 @@
 
 #include "fault.h"
 #include "io/keyboard.h"
+#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -76,9 +77,7 @@ class Dialogue : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDirectory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kvalo-dialogue-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = reliability::newScratchDirectory("kvalo-dialogue");
     fs::current_path(directory_);
   }
   void TearDown() override {

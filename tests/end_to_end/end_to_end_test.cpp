@@ -10,30 +10,25 @@
 // listed when the test binary is built, so a new case shows in ctest after the
 // next build of kvalo_tests.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "reliability/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
-constexpr auto RUN_TIME_LIMIT = std::chrono::seconds(60);
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,37 +95,6 @@ std::string difference(const std::string& expected, const std::string& actual) {
   return out.str();
 }
 
-// Runs the program in workDir with stdin from `replies`, stdout and stderr into
-// the two files; returns the exit status, or -signal when it was killed.
-int runProgram(const fs::path& workDir, const fs::path& replies, const fs::path& outPath,
-               const fs::path& errPath) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(replies.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(127);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execl(KVALO_BINARY, KVALO_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (child < 0) return -1000;
-  const auto deadline = std::chrono::steady_clock::now() + RUN_TIME_LIMIT;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
-}
-
 // The regular files of a directory, by name.
 std::map<std::string, fs::path> filesIn(const fs::path& dir) {
   std::map<std::string, fs::path> files;
@@ -140,35 +104,24 @@ std::map<std::string, fs::path> filesIn(const fs::path& dir) {
   return files;
 }
 
-class EndToEnd : public testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvalo-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-    fs::create_directory(scratch_ / "work");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(scratch_);
-  }
-  fs::path scratch_;
-};
+class EndToEnd : public testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const fs::path caseDir = CASES_DIR / GetParam();
-  const fs::path work = scratch_ / "work";
+  const kvalo::reliability::Sandbox sandbox;
+  const fs::path& work = sandbox.dir();
   const auto inputs = filesIn(caseDir / "input");
   for (const auto& [name, path] : inputs) fs::copy_file(path, work / name);
-  fs::path replies = caseDir / "replies";
-  if (!fs::exists(replies)) replies = "/dev/null";
 
-  const int status = runProgram(work, replies, scratch_ / "stdout", scratch_ / "stderr");
+  // No replies file: standard input ends at once.
+  const kvalo::reliability::Outcome outcome = sandbox.run(readFile(caseDir / "replies"));
 
-  SCOPED_TRACE("case " + GetParam() + ", left in " + scratch_.string());
-  EXPECT_EQ(std::to_string(status) + "\n", readFile(caseDir / "status")) << "exit status";
-  for (const char* stream : {"stdout", "stderr"}) {
+  SCOPED_TRACE("case " + GetParam());
+  EXPECT_EQ(std::to_string(outcome.status) + "\n", readFile(caseDir / "status")) << "exit status";
+  for (const auto& [stream, actualText] :
+       {std::pair{"stdout", &outcome.out}, {"stderr", &outcome.err}}) {
     const std::string expected = masked(readFile(caseDir / stream));
-    const std::string actual = masked(readFile(scratch_ / stream));
+    const std::string actual = masked(*actualText);
     EXPECT_TRUE(expected == actual) << stream << ": " << difference(expected, actual);
   }
 

@@ -32,6 +32,9 @@ struct Step {
 /// How standard input ends once every step has been typed.
 enum class InputEnd { Closed, NeverOpen };
 
+/// A new empty directory in the temporary folder, its name beginning with prefix.
+fs::path newScratchDirectory(const std::string& prefix);
+
 /// A fresh working directory, removed afterwards.
 class Sandbox {
  public:
