@@ -42,6 +42,12 @@ std::string contentOf(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+bool symbolicLinkMade(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+}
+
 bool showsNonFiniteNumber(const std::string& report, bool fieldsFit) {
   if (fieldsFit && report.find("**") != std::string::npos) return true;
   auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };

@@ -65,6 +65,10 @@ class Sandbox {
 /// The whole text of a file; empty when it cannot be read.
 std::string contentOf(const fs::path& path);
 
+/// Makes link a symbolic link to target; false where the system has none to
+/// offer (Wine, Windows without the privilege).
+bool symbolicLinkMade(const fs::path& target, const fs::path& link);
+
 /// Whether the tests run with the powers of root, to which no file is read-only.
 bool runningAsRoot();
 

@@ -1,11 +1,13 @@
-// The runner of the sandbox on Windows: CreateProcess with three pipes. The
-// replies are typed by a thread of their own, so that a child that writes a
-// lot before it reads can never hold both sides in a full pipe.
+// The runner of the sandbox on Windows: CreateProcess, the replies through a
+// pipe typed by a thread of their own, standard output and error into files
+// read as they grow.
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -17,8 +19,9 @@ namespace {
 
 // Far above any run of the tests; a run still going then is hanging.
 constexpr auto RUN_TIME_LIMIT = std::chrono::seconds(120);
-constexpr auto IDLE_WAIT = std::chrono::milliseconds(2);
-constexpr DWORD READ_CHUNK = 65536;
+// How often the child's output is looked at while it runs.
+constexpr DWORD LOOK_INTERVAL_MS = 5;
+constexpr DWORD READ_CHUNK = 1 << 16;
 constexpr UINT KILLED_STATUS = 1000;
 
 void closeIfOpen(HANDLE& handle) {
@@ -54,25 +57,37 @@ std::string quoted(const std::string& argument) {
   return text + "\"";
 }
 
-// Reads what is waiting in the pipe without blocking; closes it at its end.
-void drain(HANDLE& pipe, std::string& into) {
-  DWORD available = 0;
-  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-    closeIfOpen(pipe);  // every writer has gone
-    return;
+// A file the child writes one of its streams to, read as it grows.
+class Capture {
+ public:
+  explicit Capture(const fs::path& path) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    constexpr DWORD SHARED = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    childEnd_ = CreateFileW(path.c_str(), GENERIC_WRITE, SHARED, &inherited, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    reader_ = CreateFileW(path.c_str(), GENERIC_READ, SHARED, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (childEnd_ == INVALID_HANDLE_VALUE || reader_ == INVALID_HANDLE_VALUE)
+      throw std::runtime_error("capture file " + path.string());
   }
-  while (available > 0) {
+  ~Capture() {
+    closeIfOpen(childEnd_);
+    closeIfOpen(reader_);
+  }
+  HANDLE childEnd() const { return childEnd_; }
+  void closeChildEnd() { closeIfOpen(childEnd_); }
+  /// Adds what the child has written since the last look.
+  void readInto(std::string& text) {
     char chunk[READ_CHUNK];
     DWORD count = 0;
-    if (!ReadFile(pipe, chunk, available < READ_CHUNK ? available : READ_CHUNK, &count, nullptr) ||
-        count == 0) {
-      closeIfOpen(pipe);
-      return;
-    }
-    into.append(chunk, count);
-    available -= count;
+    while (ReadFile(reader_, chunk, sizeof chunk, &count, nullptr) && count > 0)
+      text.append(chunk, count);
   }
-}
+
+ private:
+  HANDLE childEnd_ = nullptr;
+  HANDLE reader_ = nullptr;
+};
 
 // Types one step's text; the flag says when it is done, or the child stopped reading.
 class Typist {
@@ -104,19 +119,24 @@ class Typist {
 
 Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::path& standardOutput,
                      const std::vector<std::string>& arguments) const {
-  HANDLE in = nullptr, out = nullptr, err = nullptr;
-  HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
+  // The two output streams go to files outside the working directory: a
+  // child writing a console line at a time into a pipe takes a trip through
+  // the system for each under Wine, a hundred times slower than into a file.
+  const fs::path captures = newScratchDirectory("kvalo-streams");
+  std::optional<Capture> out;
+  if (standardOutput.empty()) out.emplace(captures / "stdout");
+  Capture err(captures / "stderr");
+  HANDLE in = nullptr;
+  HANDLE childIn = nullptr;
   if (end != InputEnd::NeverOpen) makePipe(in, childIn, true);
-  if (standardOutput.empty()) {
-    makePipe(out, childOut, false);
-  } else {
+  HANDLE childOut = out ? out->childEnd() : nullptr;
+  if (!out) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     childOut =
         CreateFileW(standardOutput.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (childOut == INVALID_HANDLE_VALUE) throw std::runtime_error("standard output file");
   }
-  makePipe(err, childErr, false);
 
   std::string commandLine = quoted(KVALO_BINARY);
   for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
@@ -125,59 +145,82 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = childIn;  // null with NeverOpen: the child has no standard input
   startup.hStdOutput = childOut;
-  startup.hStdError = childErr;
+  startup.hStdError = err.childEnd();
   PROCESS_INFORMATION child{};
   const std::string directory = dir_.string();
   const BOOL started = CreateProcessA(KVALO_BINARY, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, directory.c_str(), &startup, &child);
   closeIfOpen(childIn);
-  closeIfOpen(childOut);
-  closeIfOpen(childErr);
+  if (out) {
+    out->closeChildEnd();
+  } else {
+    CloseHandle(childOut);
+  }
+  err.closeChildEnd();
   if (!started) throw std::runtime_error("CreateProcess " + std::string(KVALO_BINARY));
   CloseHandle(child.hThread);
 
   Outcome outcome;
-  Typist typist;
-  std::size_t step = 0;
-  const auto deadline = std::chrono::steady_clock::now() + RUN_TIME_LIMIT;
   bool killed = false;
-  while (out != nullptr || err != nullptr) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      TerminateProcess(child.hProcess, KILLED_STATUS);
-      outcome.err += "\n(killed: the run took too long)";
-      killed = true;
-      break;
+  {
+    Typist typist;
+    std::size_t step = 0;
+    const auto deadline = std::chrono::steady_clock::now() + RUN_TIME_LIMIT;
+    bool running = true;
+    while (running) {
+      running = WaitForSingleObject(child.hProcess, LOOK_INTERVAL_MS) == WAIT_TIMEOUT;
+      if (out) out->readInto(outcome.out);
+      if (running && std::chrono::steady_clock::now() > deadline) {
+        TerminateProcess(child.hProcess, KILLED_STATUS);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        killed = true;
+        break;
+      }
+      // Type the current step once its text has shown.
+      if (!typist.busy() && step < steps.size() &&
+          outcome.out.find(steps[step].awaited) != std::string::npos) {
+        if (steps[step].action) steps[step].action();
+        if (in != nullptr && !steps[step].typed.empty()) typist.type(in, steps[step].typed);
+        ++step;
+      }
+      if (step == steps.size() && !typist.busy() && in != nullptr) {
+        typist.finish();
+        closeIfOpen(in);
+      }
     }
-    // Type the current step once its text has shown.
-    if (!typist.busy() && step < steps.size() &&
-        outcome.out.find(steps[step].awaited) != std::string::npos) {
-      if (steps[step].action) steps[step].action();
-      if (in != nullptr && !steps[step].typed.empty()) typist.type(in, steps[step].typed);
-      ++step;
-    }
-    if (step == steps.size() && !typist.busy() && in != nullptr) {
-      typist.finish();
-      closeIfOpen(in);
-    }
-    const std::size_t before = outcome.out.size() + outcome.err.size();
-    if (out != nullptr) drain(out, outcome.out);
-    if (err != nullptr) drain(err, outcome.err);
-    if (outcome.out.size() + outcome.err.size() == before) std::this_thread::sleep_for(IDLE_WAIT);
+    // A typist still blocked on a child that stopped reading was freed by its end.
+    closeIfOpen(in);
   }
-  // A typist still blocked on a child that stopped reading is freed by its end.
-  WaitForSingleObject(child.hProcess, INFINITE);
-  typist.finish();
-  closeIfOpen(in);
-  closeIfOpen(out);
-  closeIfOpen(err);
+  if (out) out->readInto(outcome.out);
+  err.readInto(outcome.err);
+  if (killed) outcome.err += "\n(killed: the run took too long)";
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
   outcome.status = killed ? -1 : static_cast<int>(status);
+  out.reset();
+  std::error_code ignored;
+  fs::remove_all(captures, ignored);
   return outcome;
 }
 
-// Windows has no user to whom every file is open; a read-only file is read-only.
-bool runningAsRoot() { return false; }
+// Whether the tests run with powers to which no file is read-only: a file
+// marked read-only that still opens for writing says so (Wine run by root).
+bool runningAsRoot() {
+  static const bool unlimited = [] {
+    const fs::path probe = newScratchDirectory("kvalo-read-only") / "probe";
+    std::ofstream(probe) << "probe";
+    fs::permissions(probe, fs::perms::owner_read);
+    const HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool writable = handle != INVALID_HANDLE_VALUE;
+    if (writable) CloseHandle(handle);
+    fs::permissions(probe, fs::perms::owner_all);
+    std::error_code ignored;
+    fs::remove_all(probe.parent_path(), ignored);
+    return writable;
+  }();
+  return unlimited;
+}
 
 }  // namespace kvalo::reliability
