@@ -9,6 +9,7 @@
 #include "counting_channel.h"
 #include "io/channel.h"
 #include "text/field_editing.h"
+#include "text/text.h"
 #include "text/trimming.h"
 
 namespace kvalo {
@@ -39,7 +40,7 @@ void renderReportBlock(benchmark::State& state) {
     FMT1(workLine, 2, 2, true, out);
     out.write(WORK_LINE, {workLine});
     renderInto(workLine, FIT, {fitted * 7, K - 1, fitted});
-    REMSP(workLine);
+    closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
     out.write(WORK_LINE, {workLine});
     fitted += 1e-9;  // a new value every time
   }

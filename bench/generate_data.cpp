@@ -25,14 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "data_set.h"
-#include "estimation/estimate.h"
-#include "estimation/goodness_of_fit.h"
-#include "estimation/limits.h"
+#include "estimation/analysis.h"
 #include "fault.h"
 
 namespace kvalo {
@@ -40,8 +39,8 @@ namespace {
 
 constexpr std::uint64_t DEFAULT_SEED = 20261222;
 constexpr int MAX_GENERATED_SIZES = 8;
-// The confidence fraction of a run at 95 %: the percentage times the float 0.01.
-const double CONFIDENCE_FRACTION = 95.0 * static_cast<double>(0.01f);
+// The data sets must behave at the level of a run at 95 %.
+const Level RUN_LEVEL = levelOf(95.0);
 // Reported proportions must show a non-zero digit in ten decimals and must
 // not round to 1 there, or the trimming of the report complains.
 constexpr double SMALLEST_PRINTED_PROPORTION = 1e-9;
@@ -93,6 +92,18 @@ struct Draft {
   double sampleSize[MAX_GENERATED_SIZES] = {};
   int positive[MAX_GENERATED_SIZES] = {};
   int tested[MAX_GENERATED_SIZES] = {};
+
+  /// The data set the reader will make of it.
+  DataSet dataSet() const {
+    DataSet d;
+    d.sizeCount = sizeCount;
+    for (int i = 0; i < sizeCount; ++i) {
+      d.sampleSize[i] = sampleSize[i];
+      d.positive[i] = positive[i];
+      d.tested[i] = tested[i];
+    }
+    return d;
+  }
 };
 
 // Lab files hold mostly short series; a few hold a single size.
@@ -191,30 +202,20 @@ void drawPositives(Random& random, Draft& draft, double lambda) {
   }
 }
 
-bool isPrintable(double limit) {
-  if (limit < 0) return true;  // a missing limit prints no number
-  const double proportion = -std::expm1(-limit);
+bool isPrintable(std::optional<double> limit) {
+  if (!limit) return true;  // a missing limit prints no number
+  const double proportion = -std::expm1(-*limit);
   return proportion >= SMALLEST_PRINTED_PROPORTION && proportion <= LARGEST_PRINTED_PROPORTION;
 }
 
 // Runs the data set through what the run driver does with it.
 bool isWellBehaved(const Draft& d) {
-  const int K = d.sizeCount;
   try {
-    const double lambdaHat = std::exp(LOGMPN(K, d.positive, d.tested, d.sampleSize));
-    double lowerLimit = 0;
-    double upperLimit = 0;
-    LRLIM(lambdaHat, K, d.positive, d.tested, d.sampleSize, lowerLimit, upperLimit,
-          CONFIDENCE_FRACTION);
-    const int df = degreesOfFreedom(K);
-    double chiSquared = 0;
-    for (int i = 0; i < K; ++i)
-      chiSquared += pearsonTerm(df, d.positive[i], d.tested[i],
-                                fittedPositive(lambdaHat, d.tested[i], d.sampleSize[i]));
-    if (df > 0) goodnessOfFitP(df, chiSquared);
-    const bool twoSided = lowerLimit > 0 && upperLimit > 0;
-    return isPrintable(lowerLimit) && isPrintable(upperLimit) &&
-           (!twoSided || isPrintable(lambdaHat));
+    const Analysis a = analyse(d.dataSet(), RUN_LEVEL);
+    // Only a two-sided data set prints its estimate as a number.
+    const bool twoSided = a.estimateCase == EstimateCase::Normal;
+    return isPrintable(a.lowerLimit) && isPrintable(a.upperLimit) &&
+           (!twoSided || isPrintable(a.lambdaHat));
   } catch (const Fault&) {
     return false;
   }

@@ -45,10 +45,8 @@ void readDataSet(benchmark::State& state) {
   std::istringstream stream(file);
   auto reader = std::make_unique<Reader>(stream);
   DataSet dataSet;
-  bool endOfData = false;
   for (auto _ : state) {
-    reader->READ(dataSet, endOfData);
-    if (endOfData) {
+    if (!reader->read(dataSet)) {
       state.PauseTiming();
       stream.clear();
       stream.str(file);

@@ -1,5 +1,5 @@
 // Drives the field editor with arbitrary layouts and values, and the trimming
-// of report numbers (FMT1, REMSP) with arbitrary and with rendered work lines.
+// of report numbers (FMT1, closeBlankRunsWithin) with arbitrary and with rendered work lines.
 //
 // Every field is checked against an oracle built on the C library's exact
 // decimal expansion of a double ("%.1100f" prints every digit of the binary
@@ -21,6 +21,7 @@
 #include "fuzz/checks.h"
 #include "io/channel.h"
 #include "text/field_editing.h"
+#include "text/text.h"
 #include "text/trimming.h"
 
 namespace kvalo {
@@ -220,7 +221,7 @@ void fuzzLayout(FuzzedDataProvider& input) {
   }
 }
 
-// REMSP keeps the non-blank characters in order, leaves single blanks before
+// Closing up keeps the non-blank characters in order, leaves single blanks before
 // the last of them and blanks after, and keeps the line's length.
 void checkClosedUp(const std::string& before, const std::string& after) {
   require(after.size() == before.size(), "closing up keeps the line's length");
@@ -267,8 +268,8 @@ void trimLine(const std::string& original, int significantDigits, int numberInde
   require(closedFaults.lines == openFaults.lines, "closing up changes no fault");
   if (closedFaults.lines.empty()) {
     std::string expected = open;
-    REMSP(expected);
-    require(closed == expected, "trimming with close-up is trimming, then REMSP");
+    closeBlankRunsWithin(expected, WORK_LINE_LENGTH);
+    require(closed == expected, "trimming with close-up is trimming, then closing up");
     checkClosedUp(open, closed);
   }
 }
@@ -316,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string line = input.ConsumeBytesAsString(kvalo::WORK_LINE_LENGTH);
       line.resize(kvalo::WORK_LINE_LENGTH, ' ');
       std::string closed = line;
-      kvalo::REMSP(closed);
+      kvalo::closeBlankRunsWithin(closed, kvalo::WORK_LINE_LENGTH);
       kvalo::checkClosedUp(line, closed);
       break;
     }

@@ -19,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvalo::Reader reader(file);
   kvalo::DataSet dataSet;
   try {
-    for (;;) {
-      bool endOfData = false;
-      reader.READ(dataSet, endOfData);
-      if (endOfData) break;
+    while (reader.read(dataSet)) {
       kvalo::fuzz::require(dataSet.label.size() == kvalo::LABEL_LENGTH, "label length");
       const int k = dataSet.sizeCount;
       kvalo::fuzz::require(k >= 1 && k <= kvalo::MAX_SIZES, "number of sizes in range");

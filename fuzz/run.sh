@@ -14,7 +14,7 @@ seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
 targets=(field_editing reader run)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF -DKVALO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 

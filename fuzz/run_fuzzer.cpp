@@ -13,14 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "data_set.h"
+#include "estimation/analysis.h"
 #include "estimation/estimate.h"
-#include "estimation/goodness_of_fit.h"
-#include "estimation/limits.h"
 #include "fault.h"
 #include "float32.h"
 #include "fuzz/checks.h"
@@ -62,40 +62,34 @@ bool contains(const std::string& text, const char* part) {
 
 // The results a completed run reported for each data set, computed again.
 void checkResults(const std::string& data, double percent) {
-  const double confidenceFraction = percent * static_cast<double>(0.01f);
+  const kvalo::Level level = kvalo::levelOf(percent);
   std::istringstream file(data);
   kvalo::Reader reader(file);
   kvalo::DataSet d;
-  for (bool endOfData = false;;) {
-    reader.READ(d, endOfData);
-    if (endOfData) return;
+  while (reader.read(d)) {
     const int K = d.sizeCount;
-    const double lambdaHat = std::exp(kvalo::LOGMPN(K, d.positive, d.tested, d.sampleSize));
-    require(std::isfinite(lambdaHat) && lambdaHat > 0, "a finite positive estimate");
-    double lower = 0;
-    double upper = 0;
-    kvalo::LRLIM(lambdaHat, K, d.positive, d.tested, d.sampleSize, lower, upper,
-                 confidenceFraction);
+    const kvalo::Analysis a = kvalo::analyse(d, level);
+    require(std::isfinite(a.lambdaHat) && a.lambdaHat > 0, "a finite positive estimate");
+    const auto finitePositive = [](const std::optional<double>& limit) {
+      return limit && std::isfinite(*limit) && *limit > 0;
+    };
     if (kvalo::hasNoPositives(K, d.positive)) {
-      require(lower == kvalo::MISSING_LIMIT && std::isfinite(upper) && upper > 0,
+      require(a.estimateCase == kvalo::EstimateCase::ZeroEstimate && !a.lowerLimit &&
+                  finitePositive(a.upperLimit),
               "without positives, a finite positive upper limit alone");
     } else if (kvalo::hasNoNegatives(K, d.positive, d.tested)) {
-      require(upper == kvalo::MISSING_LIMIT && std::isfinite(lower) && lower > 0,
+      require(a.estimateCase == kvalo::EstimateCase::InfiniteEstimate && !a.upperLimit &&
+                  finitePositive(a.lowerLimit),
               "without negatives, a finite positive lower limit alone");
     } else {
-      require(std::isfinite(lower) && std::isfinite(upper) && 0 < lower && lower < lambdaHat &&
-                  lambdaHat < upper,
+      require(a.estimateCase == kvalo::EstimateCase::Normal && finitePositive(a.lowerLimit) &&
+                  finitePositive(a.upperLimit) && *a.lowerLimit < a.lambdaHat &&
+                  a.lambdaHat < *a.upperLimit,
               "finite limits on either side of the estimate");
     }
-    const int df = kvalo::degreesOfFreedom(K);
-    if (df <= 0) continue;
-    double chiSquared = 0;
-    for (int i = 0; i < K; ++i) {
-      const double fitted = kvalo::fittedPositive(lambdaHat, d.tested[i], d.sampleSize[i]);
-      chiSquared += kvalo::pearsonTerm(df, d.positive[i], d.tested[i], fitted);
-    }
-    const kvalo::Float32 P = kvalo::goodnessOfFitP(df, chiSquared);
-    require(std::isfinite(chiSquared) && P >= 0 && P <= 1, "a finite statistic, P in [0, 1]");
+    if (!a.hasTest()) continue;
+    require(std::isfinite(a.chiSquared) && *a.P >= 0 && *a.P <= 1,
+            "a finite statistic, P in [0, 1]");
   }
 }
 

@@ -1,3 +1,9 @@
+// One data set's results, computed once for every output: LOGMPN's estimate,
+// LRLIM's limits, the fitted values, Pearson's statistic and its P, each as
+// precise as the routine that gives it (see their files); nothing here rounds
+// them further. The level becomes a fraction through the float32 0.01 alone,
+// as the printed limits depend on that fraction's last bits.
+
 #include "estimation/analysis.h"
 
 #include <cmath>

@@ -1,3 +1,12 @@
+// LOGMPN: the maximum-likelihood estimate of ln lambda, the log of the most
+// probable number, by full Newton-Raphson steps on theta = ln lambda with the
+// score and observed information of the group-test likelihood. The start is
+// the mean of the rows' own estimates, each with half a positive added to r and
+// one sample to n so that no row's proportion is 0 or 1. The iteration stops
+// when the score is below 5e-5 (float32), which puts theta within about 5e-5/J
+// of the maximum: several orders below the two significant digits reported.
+// Without positives or without negatives no maximum exists; fixed thetas stand in.
+
 #include "estimation/estimate.h"
 
 #include <cmath>

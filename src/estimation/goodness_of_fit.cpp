@@ -1,6 +1,11 @@
-#include "estimation/goodness_of_fit.h"
+// Pearson's chi-squared goodness-of-fit test of the group-test model: each row
+// adds (r - f)^2 / (f (1 - f / n)), f the fitted number positive, that is the
+// squared residual over its binomial variance, on K - 1 degrees of freedom
+// (one parameter fitted from K rows). The statistic is summed in double; P is
+// GAMMQ's upper tail in single precision, about 1 part in 10^6, reported to
+// three decimals.
 
-#include <cmath>
+#include "estimation/goodness_of_fit.h"
 
 #include "estimation/likelihood.h"
 #include "statistics/chi_squared_tail.h"
@@ -12,27 +17,6 @@ constexpr Float32 HALF = 0.5f;
 constexpr Float32 SMALLEST_REPORTED_P = 0.001f;
 
 }  // namespace
-
-double DEV(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double L;
-  double U;
-  logLikelihoodAndScore(lambda, K, r, n, x, L, U);
-  return L;
-}
-
-void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
-                           double& L, double& U) {
-  L = 0;
-  U = 0;
-  for (int i = 0; i < K; ++i) {
-    const double t = lambda * x[i];
-    checkUnitsPerSample(t, "DEV");
-    const double p = probabilityPositive(t);
-    const int negatives = n[i] - r[i];
-    L = (L + r[i] * std::log(p)) - negatives * t;
-    U -= scoreTerm(t, p, r[i], n[i]);
-  }
-}
 
 int degreesOfFreedom(int K) { return K - 1; }
 

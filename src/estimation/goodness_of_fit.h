@@ -1,19 +1,10 @@
 #pragma once
-// The log-likelihood of a data set, and the pieces of Pearson's goodness-of-fit
-// test that the report computes row by row as it prints the table.
+// The pieces of Pearson's goodness-of-fit test that the report computes row by
+// row as it prints the table.
 
 #include "float32.h"
 
 namespace kvalo {
-
-/// DEV: ln L(lambda) without the binomial coefficients, rows summed in order.
-double DEV(double lambda, int K, const int r[], const int n[], const double x[]);
-
-/// DEV and SCORE2 at one lambda from one p per row, as a search for a limit
-/// needs both: L and U are those routines' results to the bit, and a row out
-/// of range is DEV's fault.
-void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
-                           double& L, double& U);
 
 /// The degrees of freedom of the test, K - 1; no test is available when not above 0.
 int degreesOfFreedom(int K);

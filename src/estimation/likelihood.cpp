@@ -1,3 +1,12 @@
+// The group-test (most-probable-number) likelihood: a sample of size x is
+// positive with probability p = 1 - e^(-lambda x), rows independent binomials,
+// so ln L = sum r ln p - (n - r) lambda x without the binomial coefficients.
+// Its value, its score and its observed information with respect to
+// theta = ln lambda are the closed forms of that model (the textbook MPN
+// likelihood of serial-dilution counts, e.g. Cochran 1950), evaluated in double:
+// p by expm1 keeps its full relative precision down to t = 1e-17, and the rows
+// are summed in order, so every result is the same to the bit from run to run.
+
 #include "estimation/likelihood.h"
 
 #include <cmath>
@@ -15,6 +24,27 @@ void checkUnitsPerSample(double t, std::string_view routine) {
 
 // A plain 1 - exp(-t) is 0 below t ~ 1.1e-16 and would then divide by zero.
 double probabilityPositive(double t) { return -std::expm1(-t); }
+
+double logLikelihood(double lambda, int K, const int r[], const int n[], const double x[]) {
+  double L;
+  double U;
+  logLikelihoodAndScore(lambda, K, r, n, x, L, U);
+  return L;
+}
+
+void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
+                           double& L, double& U) {
+  L = 0;
+  U = 0;
+  for (int i = 0; i < K; ++i) {
+    const double t = lambda * x[i];
+    checkUnitsPerSample(t, "DEV");
+    const double p = probabilityPositive(t);
+    const int negatives = n[i] - r[i];
+    L = (L + r[i] * std::log(p)) - negatives * t;
+    U -= scoreTerm(t, p, r[i], n[i]);
+  }
+}
 
 double SCORE2(double lambda, int K, const int r[], const int n[], const double x[]) {
   double U = 0;

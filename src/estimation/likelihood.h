@@ -18,6 +18,17 @@ void checkUnitsPerSample(double t, std::string_view routine);
 /// p = 1 - e^(-t) without cancellation, so that p ~ t down to t = 1e-17.
 double probabilityPositive(double t);
 
+/// The log-likelihood ln L(lambda) without the binomial coefficients, rows
+/// summed in order: sum of r ln p - (n - r) t. Known as DEV, the name its range
+/// fault keeps.
+double logLikelihood(double lambda, int K, const int r[], const int n[], const double x[]);
+
+/// logLikelihood and SCORE2 at one lambda from one p per row, as a search for
+/// a limit needs both: L and U are those routines' results to the bit, and a
+/// row out of range is the log-likelihood's (DEV's) fault.
+void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
+                           double& L, double& U);
+
 /// SCORE2: the score dlnL/dtheta at lambda, rows summed in order.
 double SCORE2(double lambda, int K, const int r[], const int n[], const double x[]);
 

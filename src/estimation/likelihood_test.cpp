@@ -6,13 +6,55 @@
 #include <limits>
 #include <vector>
 
-#include "estimation/goodness_of_fit.h"
 #include "fault_testing.h"
 
 namespace kvalo {
 namespace {
 
 const std::vector<std::string> SCORE2_FAULT = {" *** FAULT - Illegal call to function SCORE2 ***"};
+
+const std::vector<std::string> DEV_FAULT = {" *** FAULT - Illegal call to function DEV ***"};
+
+TEST(LogLikelihood, DataSetsWithoutPositivesOrWithoutNegatives) {
+  const int none[] = {0, 0, 0}, n[] = {3, 4, 5};
+  const double x[] = {2, 1, 0.5};
+  const double lambda = 0.3;
+  EXPECT_DOUBLE_EQ(logLikelihood(lambda, 3, none, n, x), -lambda * (3 * 2 + 4 * 1 + 5 * 0.5));
+  double allPositive = 0;
+  for (int i = 0; i < 3; ++i) allPositive += n[i] * std::log(1 - std::exp(-lambda * x[i]));
+  EXPECT_DOUBLE_EQ(logLikelihood(lambda, 3, n, n, x), allPositive);
+  EXPECT_EQ(logLikelihood(lambda, 0, n, n, x), 0);
+}
+
+TEST(LogLikelihood, MixedRows) {
+  const int r[] = {2}, n[] = {5};
+  const double x[] = {1};
+  EXPECT_DOUBLE_EQ(logLikelihood(0.4, 1, r, n, x), 2 * std::log(1 - std::exp(-0.4)) - 3 * 0.4);
+}
+
+TEST(LogLikelihood, AcceptsTheBoundsOfTheRangeAndNothingBeyond) {
+  const int r[] = {1}, n[] = {2};
+  const struct {
+    double t;
+    bool legal;
+  } cases[] = {
+      {1e-17, true},
+      {9.9e18, true},
+      {std::nextafter(1e-17, 0.0), false},
+      {std::nextafter(9.9e18, 1e19), false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) {
+    const double x[] = {c.t};
+    double L = 0;
+    const auto lines = faultLinesOf([&] { L = logLikelihood(1, 1, r, n, x); });
+    EXPECT_EQ(lines, c.legal ? std::vector<std::string>{} : DEV_FAULT) << c.t;
+    EXPECT_TRUE(std::isfinite(L)) << c.t;  // 0 when it faults
+  }
+  // Where 1 - exp(-t) is 0 the positive still counts as ln t.
+  const double x[] = {1e-17};
+  EXPECT_NEAR(logLikelihood(1, 1, r, n, x), std::log(1e-17) - 1e-17, 1e-12);
+}
 
 TEST(Likelihood, ScoreVanishesAtTheOneRowEstimate) {
   const int r[] = {3}, n[] = {10};

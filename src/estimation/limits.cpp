@@ -1,3 +1,14 @@
+// LRLIM and POSNEG: likelihood-ratio confidence limits for lambda. Two-sided,
+// the two thetas at which ln L has fallen from its maximum by z^2 / 2, z the
+// normal deviate of the level (by Wilks' theorem 2 (ln L^ - ln L) is chi-squared
+// on 1 df); the search starts from the Wald limits theta^ -+ z / sqrt(J) and
+// takes full Newton steps on both at once. One-sided, where no finite estimate
+// exists: without positives the exact limit -ln(1 - CL) / sum n x; without
+// negatives the lambda at which ln L = ln(1 - CL), by Newton steps. The searches
+// stop when ln L is within 0.0005 of its target, which leaves a limit within
+// 0.0005 / |score| of the exact one in ln lambda: about 1 part in 10^4 of lambda
+// for a data set of moderate information, well below the two digits reported.
+
 #include "estimation/limits.h"
 
 #include <algorithm>
@@ -95,12 +106,12 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
   double thetaL = thetaHat - z * s;
   double thetaU = thetaHat + z * s;
   const double h = (z * HALF) * z;
-  const Float32 T = toFloat32(DEV(lambdaHat, K, r, n, x) - h);
+  const Float32 T = toFloat32(logLikelihood(lambdaHat, K, r, n, x) - h);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambdaL = std::exp(thetaL);
     const double lambdaU = std::exp(thetaU);
-    // The scores come with the log-likelihoods; a row out of range is DEV's
-    // fault, at the lower limit first.
+    // The scores come with the log-likelihoods; a row out of range is the
+    // log-likelihood's (DEV's) fault, at the lower limit first.
     double logLikelihoodL, scoreL, logLikelihoodU, scoreU;
     logLikelihoodAndScore(lambdaL, K, r, n, x, logLikelihoodL, scoreL);
     logLikelihoodAndScore(lambdaU, K, r, n, x, logLikelihoodU, scoreU);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "file_testing.h"
 #include "io/keyboard.h"
-#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -173,7 +173,7 @@ TEST(KeyboardOnPosixPseudoTerminal, IgnoredSignalStaysIgnoredAtAPause) {
 // before the second report and before the summary.
 TEST(KeyboardOnPosixPseudoTerminal, CursorKeyAnswersOnePauseOfTheProgram) {
   namespace fs = std::filesystem;
-  const fs::path directory = reliability::newScratchDirectory("kvalo-pause");
+  const fs::path directory = newScratchDirectory("kvalo-pause");
   std::ofstream(directory / "seeds.dat") << "Lot A\n2\n10 100\n1 5\n20 20\n:\n"
                                             "Lot B\n1\n50\n3\n10\n:\n";
   {

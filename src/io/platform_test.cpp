@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "reliability/harness.h"
+#include "file_testing.h"
 
 namespace kvalo {
 namespace {
@@ -27,7 +27,7 @@ class Platform : public ::testing::Test {
   }
 
  private:
-  fs::path directory_ = reliability::newScratchDirectory("kvalo-platform");
+  fs::path directory_ = newScratchDirectory("kvalo-platform");
 };
 
 TEST_F(Platform, AFileIsKnownUnderEveryNameAndOpen) {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "file_testing.h"
 #include "io/platform.h"
-#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -22,7 +22,7 @@ std::ptrdiff_t filesIn(const fs::path& directory) {
 }
 
 TEST(PlatformOnWindows, TheTemporaryFileLivesInTheTemporaryFolderUntilClosed) {
-  const fs::path folder = reliability::newScratchDirectory("kvalo-temp");
+  const fs::path folder = newScratchDirectory("kvalo-temp");
   const std::string saved = fs::temp_directory_path().string();
   ASSERT_EQ(_putenv_s("TMP", folder.string().c_str()), 0);  // where GetTempPath looks first
   std::FILE* file = openTemporaryFile();

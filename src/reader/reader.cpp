@@ -92,7 +92,7 @@ bool convertNumber(std::string_view text, double& value) {
   return error == std::errc() && end == last;
 }
 
-/// One call of READ: the data set being filled and the reports of its faults.
+/// One call of read(): the data set being filled and the reports of its faults.
 class DataSetReading {
  public:
   DataSetReading(DataFile& dataFile, ScannerState& scanner, std::string& messageBuffer,
@@ -160,9 +160,9 @@ class DataSetReading {
   /// tokenColumn > 0 also closes the quote up to a token shorter than its field.
   void composed(const Layout& layout, Values values, int tokenColumn = 0) {
     renderInto(messageBuffer_, layout, values);
-    RMSPAC(messageBuffer_, MESSAGE_BUFFER_LENGTH);
+    closeBlankRunsBefore(messageBuffer_, MESSAGE_BUFFER_LENGTH);
     if (tokenColumn > 0) {
-      const int tokenLength = STRLEN(scanner_.token);
+      const int tokenLength = significantLength(scanner_.token);
       // A shorter token leaves one blank before the quote; a longer one fills its field.
       if (tokenLength < QUOTED_TOKEN_WIDTH) CPRESS(messageBuffer_, tokenColumn + tokenLength);
     }
@@ -214,7 +214,7 @@ class DataSetReading {
   int wholeValue(Reading reading, int valuesRead) {
     valueToken(reading, valuesRead);
     int value = 0;
-    if (NOTINT(scanner_.tokenText, scanner_.tokenLength) ||
+    if (!isIntegerToken(scanner_.tokenText, scanner_.tokenLength) ||
         !convertWhole(scanner_.tokenText, value))
       wrongForm(reading, NOT_WHOLE, NOT_WHOLE_TOKEN_COLUMN);
     return value;
@@ -223,8 +223,8 @@ class DataSetReading {
   double numberValue(int valuesRead) {
     valueToken(Reading::Sizes, valuesRead);
     double value = 0;
-    const bool numberForm = !NOTINT(scanner_.tokenText, scanner_.tokenLength) ||
-                            !NTREAL(scanner_.tokenText, scanner_.tokenLength);
+    const bool numberForm = isIntegerToken(scanner_.tokenText, scanner_.tokenLength) ||
+                            isRealToken(scanner_.tokenText, scanner_.tokenLength);
     if (!numberForm || !convertNumber(scanner_.tokenText, value))
       wrongForm(Reading::Sizes, NOT_NUMBER, NOT_NUMBER_TOKEN_COLUMN);
     return value;
@@ -241,18 +241,14 @@ class DataSetReading {
 
 Reader::Reader(std::istream& dataFile) : dataFile_(dataFile) {}
 
-void Reader::READ(DataSet& dataSet, bool& endOfData) {
+bool Reader::read(DataSet& dataSet) {
   scanner_.column = LINE_BUFFER_LENGTH;  // nothing of the last data set's line is read again
   messageBuffer_.assign(MESSAGE_BUFFER_LENGTH, ' ');
-  endOfData = false;
 
   dataSet.label.resize(LABEL_LENGTH, ' ');
   do {
-    if (!dataFile_.readLine(dataSet.label, LABEL_READ_LENGTH)) {
-      endOfData = true;
-      return;
-    }
-  } while (STRLEN(std::string_view(dataSet.label).substr(0, LABEL_READ_LENGTH)) == 0);
+    if (!dataFile_.readLine(dataSet.label, LABEL_READ_LENGTH)) return false;
+  } while (significantLength(std::string_view(dataSet.label).substr(0, LABEL_READ_LENGTH)) == 0);
 
   DataSetReading reading(dataFile_, scanner_, messageBuffer_, dataSet);
   // A last data set whose end marker the end of the file replaces is delivered
@@ -260,6 +256,7 @@ void Reader::READ(DataSet& dataSet, bool& endOfData) {
   reading.values();
   scanner_.column = LINE_BUFFER_LENGTH;  // the rest of the marker's line is not read
   reading.checkRows();
+  return true;
 }
 
 }  // namespace kvalo

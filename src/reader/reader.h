@@ -21,9 +21,10 @@ class Reader {
   /// Reads from dataFile, which must stay open while the reader is used.
   explicit Reader(std::istream& dataFile);
 
-  /// Fills dataSet with the next data set, checked, or sets endOfData when the
-  /// file holds no further one. A defect raises a Fault with its report.
-  void READ(DataSet& dataSet, bool& endOfData);
+  /// Fills dataSet with the next data set, checked, and returns true; returns
+  /// false when the file holds no further one (the classic READ's end-of-data
+  /// flag). A defect raises a Fault with its report.
+  bool read(DataSet& dataSet);
 
  private:
   DataFile dataFile_;

@@ -40,9 +40,7 @@ std::vector<Read> readAll(const std::string& text) {
   std::vector<Read> sets;
   for (;;) {
     DataSet dataSet;
-    bool endOfData = false;
-    reader.READ(dataSet, endOfData);
-    if (endOfData) return sets;
+    if (!reader.read(dataSet)) return sets;
     EXPECT_EQ(dataSet.label.size(), static_cast<std::size_t>(LABEL_LENGTH));
     Read read{dataSet.label.substr(0, dataSet.label.find_last_not_of(' ') + 1), {}};
     for (int i = 0; i < dataSet.sizeCount; ++i)
@@ -104,9 +102,7 @@ TEST(Reader, LeavesTheLabelsLastPositionAlone) {
   Reader reader(stream);
   DataSet dataSet;
   dataSet.label[LABEL_LENGTH - 1] = '#';
-  bool endOfData = true;
-  reader.READ(dataSet, endOfData);
-  ASSERT_FALSE(endOfData);
+  ASSERT_TRUE(reader.read(dataSet));
   EXPECT_EQ(dataSet.label, std::string(79, 'x') + "#");
 }
 

@@ -110,41 +110,41 @@ void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
   setToken(state, start, column - start);
 }
 
-bool NOTINT(std::string_view token, int tokenLength) {
+bool isIntegerToken(std::string_view token, int tokenLength) {
   int i = 0;
   if (at(token, 1) == '-') i = 1;
   for (;;) {
     ++i;
-    if (i > tokenLength) return false;
-    if (!isDigit(at(token, i))) return true;
+    if (i > tokenLength) return true;
+    if (!isDigit(at(token, i))) return false;
   }
 }
 
-bool NTREAL(std::string_view token, int tokenLength) {
+bool isRealToken(std::string_view token, int tokenLength) {
   int i = 0;
   int decimalPoints = 0;
   if (at(token, 1) == '-') i = 1;
   for (;;) {  // mantissa
     ++i;
-    if (i > tokenLength) return false;
+    if (i > tokenLength) return true;
     const unsigned char c = at(token, i);
     if (isDigit(c)) continue;
     if (c == '.') {
-      if (++decimalPoints > 1) return true;
+      if (++decimalPoints > 1) return false;
       continue;
     }
     if (c == 'E' || c == 'e') break;
-    return true;
+    return false;
   }
   ++i;  // exponent sign
-  if (i > tokenLength) return true;
+  if (i > tokenLength) return false;
   if (at(token, i) == '+' || at(token, i) == '-') {
     ++i;
-    if (i > tokenLength) return true;
+    if (i > tokenLength) return false;
   }
   for (; i <= tokenLength; ++i)  // exponent digits
-    if (!isDigit(at(token, i))) return true;
-  return false;
+    if (!isDigit(at(token, i))) return false;
+  return true;
 }
 
 }  // namespace kvalo

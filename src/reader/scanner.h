@@ -61,14 +61,15 @@ struct ScannerState {
 /// it sets endOfFile and leaves the last token as it was.
 void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile);
 
-/// True when the first tokenLength characters of token are NOT a whole number
-/// (an optional leading "-", then digits). A position past the end of token
-/// counts as a character that is no digit.
-bool NOTINT(std::string_view token, int tokenLength);
+/// True when the first tokenLength characters of token are a whole number (an
+/// optional leading "-", then digits); the classic NOTINT, the other way round.
+/// A position past the end of token counts as a character that is no digit.
+bool isIntegerToken(std::string_view token, int tokenLength);
 
-/// True when the first tokenLength characters of token are NOT a number (an
+/// True when the first tokenLength characters of token are a number (an
 /// optional "-", digits with at most one ".", then optionally E or e, an
-/// optional sign and at least one digit).
-bool NTREAL(std::string_view token, int tokenLength);
+/// optional sign and at least one digit); the classic NTREAL, the other way
+/// round.
+bool isRealToken(std::string_view token, int tokenLength);
 
 }  // namespace kvalo

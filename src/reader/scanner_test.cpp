@@ -53,15 +53,15 @@ TEST(FormTests, AcceptWholeNumbersAndNumbersAsTheTableSays) {
   };
   for (const auto& c : cases) {
     const int length = static_cast<int>(c.token.size());
-    EXPECT_EQ(NOTINT(c.token, length), c.notWhole) << c.token;
-    EXPECT_EQ(NTREAL(c.token, length), c.notNumber) << c.token;
+    EXPECT_EQ(!isIntegerToken(c.token, length), c.notWhole) << c.token;
+    EXPECT_EQ(!isRealToken(c.token, length), c.notNumber) << c.token;
   }
 }
 
 TEST(FormTests, NeverReadBeyondTheTokensStorage) {
-  EXPECT_TRUE(NOTINT("12", 5));
-  EXPECT_TRUE(NTREAL("1E", 4));
-  EXPECT_TRUE(NTREAL("1.5", 9));
+  EXPECT_FALSE(isIntegerToken("12", 5));
+  EXPECT_FALSE(isRealToken("1E", 4));
+  EXPECT_FALSE(isRealToken("1.5", 9));
 }
 
 /// Every token of a data file as the whole text and the length of it, after

@@ -110,7 +110,7 @@ void writeWorkLine(Channel& out, const std::string& workLine) {
   // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
   // overlapping copy and stops the build.
   std::string line(1, ' ');
-  line.append(workLine, 0, static_cast<std::size_t>(STRLEN(workLine)));
+  line.append(workLine, 0, static_cast<std::size_t>(significantLength(workLine)));
   out.writeLine(line);
 }
 
@@ -155,7 +155,7 @@ void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, F
   }
   std::string workLine(WORK_LINE_LENGTH, ' ');
   renderInto(workLine, FIT, {chiSquared, degreesOfFreedom, P});
-  REMSP(workLine);
+  closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
   writeWorkLine(out, workLine);
 }
 

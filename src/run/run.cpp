@@ -52,10 +52,7 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   DataSet dataSet;
 
   bool started = false;
-  for (;;) {
-    bool endOfData = false;
-    reader.READ(dataSet, endOfData);
-    if (endOfData) break;
+  while (reader.read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && settings.reportToScreen) pause(console, keyboard);
     started = true;

@@ -64,7 +64,7 @@ std::string fixedText(std::string_view value, int length) {
 }
 
 std::string significant(const std::string& text) {
-  return text.substr(0, static_cast<std::size_t>(STRLEN(text)));
+  return text.substr(0, static_cast<std::size_t>(significantLength(text)));
 }
 
 std::string upperCase(std::string text) {
@@ -122,7 +122,8 @@ std::string askOutputFile(Console& console, Keyboard& keyboard, const std::strin
   renderInto(prompt, OUTPUT_PROMPT_TEXT, {shownStem});
   // A stem of 40 or more is shown cut to 40; closing up there would eat the
   // blank before the colon.
-  if (STRLEN(shownStem) < STEM_SHOWN) CPRESS(prompt, STRLEN(shownStem) + STEM_SHOWN + 1);
+  const int shownLength = significantLength(shownStem);
+  if (shownLength < STEM_SHOWN) CPRESS(prompt, shownLength + STEM_SHOWN + 1);
   console.screen().write(OUTPUT_PROMPT, {significant(prompt)});
   std::string typed = typedName(keyboard.readReply());
   if (typed.empty()) typed = stem + ".OUT";
@@ -170,7 +171,7 @@ void askLevel(Console& console, Keyboard& keyboard, RunSettings& settings) {
   console.screen().write(LEVEL_PROMPT);
   const std::string reply = fixedText(keyboard.readReply(), LEVEL_REPLY_LENGTH);
   double level = DEFAULT_CONFIDENCE_PERCENT;
-  if (STRLEN(reply) > 0 && !readNumber(reply, level))
+  if (significantLength(reply) > 0 && !readNumber(reply, level))
     raiseFault({" *** FAULT - the confidence level must be a number ***"});
   if (level < 0) {
     level = -level;

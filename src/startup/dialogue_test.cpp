@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fault.h"
+#include "file_testing.h"
 #include "io/keyboard.h"
-#include "reliability/harness.h"
 
 namespace kvalo {
 namespace {
@@ -77,7 +77,7 @@ class Dialogue : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDirectory_ = fs::current_path();
-    directory_ = reliability::newScratchDirectory("kvalo-dialogue");
+    directory_ = newScratchDirectory("kvalo-dialogue");
     fs::current_path(directory_);
   }
   void TearDown() override {
@@ -259,7 +259,7 @@ TEST_F(Dialogue, LevelReplies) {
 TEST_F(Dialogue, OutputFileMustNotBeTheDataFile) {
   makeFile("seeds.dat", SEEDS);
   // The name "alias" opens alias.OUT; Wine has no symbolic links.
-  const bool aliased = reliability::symbolicLinkMade("seeds.dat", "alias.OUT");
+  const bool aliased = symbolicLinkMade("seeds.dat", "alias.OUT");
   fs::create_hard_link("seeds.dat", "linked.out");
   for (const char* reply : {"seeds.dat", "alias", "linked.out", "./seeds.dat"}) {
     SCOPED_TRACE(reply);

@@ -1,8 +1,12 @@
-// The regularised incomplete gamma function Q(a, x): a power series for
-// x < a + 1, a continued fraction (a renormalised three-term recurrence) for
-// x >= a + 1, and a six-term Lanczos approximation of ln Gamma. The working
-// values are single precision and so is the result: about 1 part in 10^6,
-// ample for a P value printed to three decimals.
+// GAMMQ, GSER, GCF, GAMMLN: the regularised upper incomplete gamma function
+// Q(a, x), the chi-squared tail on 2a df at 2x. A power series for the lower
+// function P(a, x) where x < a + 1 (Abramowitz and Stegun 6.5.29), a continued
+// fraction for Q(a, x) where x >= a + 1 (6.5.31), evaluated by a renormalised
+// three-term recurrence, and the six-term Lanczos (1964) approximation of
+// ln Gamma, within 2e-10 before it is rounded to float32. The working values
+// are single precision and so is the result: about 1 part in 10^6 (each
+// expansion stops at a relative change of 3e-7), ample for a P value printed
+// to three decimals.
 
 #include "statistics/chi_squared_tail.h"
 

@@ -12,7 +12,7 @@ int lengthOf(std::string_view s) { return static_cast<int>(s.size()); }
 
 }  // namespace
 
-int STRLEN(std::string_view s) {
+int significantLength(std::string_view s) {
   int position = lengthOf(s);
   while (position > 0 && s[position - 1] == BLANK) --position;
   return position;
@@ -28,13 +28,13 @@ int STEMLN(std::string_view s) {
 }
 
 void TOCAPS(std::string& s) {
-  const int length = STRLEN(s);
+  const int length = significantLength(s);
   for (int i = 0; i < length; ++i) {
     if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 'a' + 'A');
   }
 }
 
-void RMSPAC(std::string& s, int n) {
+void closeBlankRunsBefore(std::string& s, int n) {
   const int length = lengthOf(s);
   n = std::min(n, length);  // a run cannot start past the end of the text
   int i = 1;
@@ -53,6 +53,21 @@ void RMSPAC(std::string& s, int n) {
     }
     i += 2;
   }
+}
+
+void closeBlankRunsWithin(std::string& s, int columns) {
+  int end = std::min(lengthOf(s), columns);
+  while (end > 0 && s[static_cast<std::size_t>(end - 1)] == BLANK) --end;
+  // Copy positions 1 ... end, dropping every blank that follows a blank; the
+  // positions freed at the end become blanks.
+  int out = 0;
+  for (int in = 0; in < end; ++in) {
+    if (s[static_cast<std::size_t>(in)] == BLANK && out > 0 &&
+        s[static_cast<std::size_t>(out - 1)] == BLANK)
+      continue;
+    s[static_cast<std::size_t>(out++)] = s[static_cast<std::size_t>(in)];
+  }
+  std::fill(s.begin() + out, s.begin() + end, BLANK);
 }
 
 void CPRESS(std::string& s, int k) {

@@ -8,14 +8,21 @@
 
 namespace kvalo {
 
-/// Position of the last non-blank character; 0 for an all-blank text.
-int STRLEN(std::string_view s);
+/// The length of s without its trailing blanks: the position of the last
+/// non-blank character, 0 for an all-blank text (the classic STRLEN).
+int significantLength(std::string_view s);
 /// Length of a file name's stem before its extension dot, or -1 without one.
 int STEMLN(std::string_view s);
 /// Upper-cases a-z among the significant characters.
 void TOCAPS(std::string& s);
-/// Closes every run of blanks that starts before position n to one blank.
-void RMSPAC(std::string& s, int n);
+/// Closes every run of blanks that starts before position n to one blank,
+/// pulling the rest of the text left and blanking what it frees (the classic
+/// RMSPAC); a run is closed only as far as position n.
+void closeBlankRunsBefore(std::string& s, int n);
+/// Closes every run of blanks among the first `columns` characters, up to the
+/// last non-blank of them, to one blank; the characters freed become blanks
+/// and the text past `columns` is not touched (the classic REMSP).
+void closeBlankRunsWithin(std::string& s, int columns);
 /// Removes the run of blanks that starts at position k.
 void CPRESS(std::string& s, int k);
 

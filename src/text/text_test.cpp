@@ -12,12 +12,12 @@ std::string padded(std::string text, std::size_t length) {
   return text;
 }
 
-TEST(Text, STRLENIsThePositionOfTheLastNonBlank) {
-  EXPECT_EQ(STRLEN(std::string(60, ' ')), 0);
-  EXPECT_EQ(STRLEN(""), 0);
-  EXPECT_EQ(STRLEN(padded("AB", 60)), 2);
-  EXPECT_EQ(STRLEN("AB\t  "), 3);  // a tab is not a blank
-  EXPECT_EQ(STRLEN(" A B "), 4);
+TEST(Text, SignificantLengthIsThePositionOfTheLastNonBlank) {
+  EXPECT_EQ(significantLength(std::string(60, ' ')), 0);
+  EXPECT_EQ(significantLength(""), 0);
+  EXPECT_EQ(significantLength(padded("AB", 60)), 2);
+  EXPECT_EQ(significantLength("AB\t  "), 3);  // a tab is not a blank
+  EXPECT_EQ(significantLength(" A B "), 4);
 }
 
 TEST(Text, STEMLNFindsTheExtensionDot) {
@@ -46,7 +46,7 @@ TEST(Text, TOCAPSChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(other, "\xc3\xa9T\xc3\xa9_[X]{}");
 }
 
-TEST(Text, RMSPACClosesRunsOfBlanksThatStartBeforeN) {
+TEST(Text, CloseBlankRunsBeforeClosesRunsThatStartBeforeN) {
   const struct {
     std::string text;
     int n;
@@ -62,7 +62,7 @@ TEST(Text, RMSPACClosesRunsOfBlanksThatStartBeforeN) {
   };
   for (const auto& c : cases) {
     std::string text = c.text;
-    RMSPAC(text, c.n);
+    closeBlankRunsBefore(text, c.n);
     EXPECT_EQ(text, c.expected) << '"' << c.text << "\" N = " << c.n;
   }
 }
@@ -84,6 +84,34 @@ TEST(Text, CPRESSRemovesTheRunOfBlanksAtK) {
     CPRESS(text, c.k);
     EXPECT_EQ(text, c.expected) << '"' << c.text << "\" K = " << c.k;
   }
+}
+
+// The trimmer closes up its 70-column work line.
+constexpr int WORK_LINE_COLUMNS = 70;
+
+TEST(Text, CloseBlankRunsWithinClosesRunsBeforeTheLastNonBlank) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"Goodness-of-fit chi-squared statistic =    3.46 ( 3 df; P = 0.327)",
+       "Goodness-of-fit chi-squared statistic = 3.46 ( 3 df; P = 0.327)"},
+      {"   A", " A"},  // a line beginning with three blanks keeps one
+      {"A  B   C", "A B C"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string line = padded(c.line, WORK_LINE_COLUMNS);
+    closeBlankRunsWithin(line, WORK_LINE_COLUMNS);
+    EXPECT_EQ(line, padded(c.expected, WORK_LINE_COLUMNS)) << c.line;
+  }
+}
+
+TEST(Text, CloseBlankRunsWithinWorksOnlyOnItsColumns) {
+  // Columns past 70 are not the line's.
+  std::string line = padded("A  B", WORK_LINE_COLUMNS) + "  C";
+  closeBlankRunsWithin(line, WORK_LINE_COLUMNS);
+  EXPECT_EQ(line, padded("A B", WORK_LINE_COLUMNS) + "  C");
 }
 
 }  // namespace

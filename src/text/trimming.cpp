@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/field_editing.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -71,23 +72,7 @@ void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeU
     std::fill(line.begin() + (q - 1), line.begin() + e, BLANK);
   }
 
-  if (closeUp) REMSP(line);
-}
-
-void REMSP(std::string& line) {
-  const int last = columnsOf(line);
-  int end = last;
-  while (end > 0 && line[static_cast<std::size_t>(end - 1)] == BLANK) --end;
-  // Copy columns 1 ... end, dropping every blank that follows a blank; the
-  // columns freed at the end become blanks.
-  int out = 0;
-  for (int in = 0; in < end; ++in) {
-    if (line[static_cast<std::size_t>(in)] == BLANK && out > 0 &&
-        line[static_cast<std::size_t>(out - 1)] == BLANK)
-      continue;
-    line[static_cast<std::size_t>(out++)] = line[static_cast<std::size_t>(in)];
-  }
-  std::fill(line.begin() + out, line.begin() + end, BLANK);
+  if (closeUp) closeBlankRunsWithin(line, WORK_LINE_LENGTH);
 }
 
 }  // namespace kvalo

@@ -14,7 +14,5 @@ constexpr int WORK_LINE_LENGTH = 70;
 /// firstColumn to significantDigits digits; faults go to faultSink.
 void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
           LineSink& faultSink, int firstColumn = 1);
-/// Closes up every run of blanks before the last non-blank to one blank.
-void REMSP(std::string& line);
 
 }  // namespace kvalo

@@ -91,29 +91,5 @@ TEST(FMT1, FullStopsCanBeCountedFromALaterColumn) {
               12);
 }
 
-TEST(REMSP, ClosesRunsOfBlanksBeforeTheLastNonBlank) {
-  const struct {
-    const char* line;
-    const char* expected;
-  } cases[] = {
-      {"Goodness-of-fit chi-squared statistic =    3.46 ( 3 df; P = 0.327)",
-       "Goodness-of-fit chi-squared statistic = 3.46 ( 3 df; P = 0.327)"},
-      {"   A", " A"},  // a line beginning with three blanks keeps one
-      {"A  B   C", "A B C"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    std::string line = workLine(c.line);
-    REMSP(line);
-    EXPECT_EQ(line, workLine(c.expected)) << c.line;
-  }
-}
-
-TEST(REMSP, WorksOnlyOnTheSeventyColumns) {
-  std::string line = workLine("A  B") + "  C";  // columns past 70 are not the line's
-  REMSP(line);
-  EXPECT_EQ(line, workLine("A B") + "  C");
-}
-
 }  // namespace
 }  // namespace kvalo

@@ -1,18 +1,18 @@
 // The CSV file of a whole run beside its report: every number the report
-// prints is the CSV value edited by the report's own field.
+// prints is the CSV value written by the report's own writers.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "estimation/goodness_of_fit.h"
+#include "float32.h"
+#include "harness/harness.h"
 #include "io/channel.h"
-#include "reliability/harness.h"
-#include "text/field_editing.h"
-#include "text/trimming.h"
+#include "report/report.h"
+#include "report/summary.h"
+#include "report/summary_store.h"
 
 namespace kvalo {
 namespace {
@@ -39,15 +39,8 @@ constexpr const char* LOTS =
 
 constexpr const char* RULE_49 = " -------------------------------------------------";
 constexpr const char* RULE_52 = " ----------------------------------------------------";
-constexpr int WORK_LINE_LENGTH = 70;
-constexpr int SIGNIFICANT_DIGITS = 2;
-constexpr int SUMMARY_LABEL_LENGTH = 10;
 
-using reliability::contentOf;
-
-void writeFile(const fs::path& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
+using harness::contentOf;
 
 std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -133,10 +126,11 @@ struct RunResult {
 class CsvOutput : public ::testing::Test {
  protected:
   fs::path path(const char* name) const { return sandbox_.path(name); }
+  void write(const char* name, const std::string& bytes) const { sandbox_.write(name, bytes); }
 
   /// Runs kvalo in the test's directory with the replies on standard input.
   RunResult runKvalo(const std::vector<std::string>& arguments, const std::string& replies) {
-    const reliability::Outcome outcome = sandbox_.run(replies, arguments);
+    const harness::Outcome outcome = sandbox_.run(replies, arguments);
     RunResult result;
     result.status = outcome.status;
     result.out = outcome.out;
@@ -147,113 +141,63 @@ class CsvOutput : public ::testing::Test {
   }
 
  private:
-  reliability::Sandbox sandbox_;
+  harness::Sandbox sandbox_;
 };
 
-std::string workLineOf(const Layout& layout, Values values) {
-  std::string workLine(WORK_LINE_LENGTH, ' ');
-  renderInto(workLine, layout, values);
-  return workLine;
+EstimationMode modeOf(const Row& row) {
+  return row.text("mode") == "density" ? EstimationMode::Density : EstimationMode::SeedProportion;
 }
 
-/// FMT1 on the numbers of workLine in turn, then the line as written.
-std::string trimmed(std::string workLine, std::initializer_list<int> numbers, bool closeUp) {
-  LineRecorder faults;
-  for (const int number : numbers) FMT1(workLine, SIGNIFICANT_DIGITS, number, closeUp, faults);
+/// The estimate and limits of a row in the units its report prints.
+ReportedEstimate reportedOf(const Row& row) {
+  const std::string& caseText = row.text("case");
+  ReportedEstimate reported;
+  reported.estimateCase = caseText == "zero_estimate"       ? EstimateCase::ZeroEstimate
+                          : caseText == "infinite_estimate" ? EstimateCase::InfiniteEstimate
+                                                            : EstimateCase::Normal;
+  const bool density = modeOf(row) == EstimationMode::Density;
+  const char* estimate = density ? "lambda" : "proportion";
+  const char* lower = density ? "lambda_lower" : "proportion_lower";
+  const char* upper = density ? "lambda_upper" : "proportion_upper";
+  if (reported.estimateCase == EstimateCase::Normal) reported.estimate = row.number(estimate);
+  if (!row.empty(lower)) reported.lowerLimit = row.number(lower);
+  if (!row.empty(upper)) reported.upperLimit = row.number(upper);
+  return reported;
+}
+
+/// The lines a recorder took, as the report file holds them.
+std::vector<std::string> recorded(const LineRecorder& recorder, const LineRecorder& faults) {
   EXPECT_EQ(faults.lines, std::vector<std::string>{});
-  return withoutTrailingBlanks(" " + workLine);
-}
-
-std::string line(const Layout& layout, Values values = {}) {
-  return withoutTrailingBlanks(renderLine(layout, values));
-}
-
-/// The estimate lines and the goodness-of-fit line of a data set's report, from its row.
-std::vector<std::string> expectedEstimateLines(const Row& row) {
-  const bool density = row.text("mode") == "density";
-  const std::string& estimateCase = row.text("case");
-  const double level = row.number("confidence_percent");
   std::vector<std::string> lines;
-  if (density && estimateCase == "normal") {
-    lines.push_back(line({X(1), "Estimated density = ", G(14, 2)}, {row.number("lambda")}));
-    lines.push_back(line({X(1), F(4, 1), " % confidence limits ", G(14, 2), " to ", G(14, 2)},
-                         {level, row.number("lambda_lower"), row.number("lambda_upper")}));
-  } else if (density && estimateCase == "zero_estimate") {
-    lines.push_back(" Estimated density = 0");
-    lines.push_back(
-        line({X(1), "Upper confidence limit = ", G(14, 2)}, {row.number("lambda_upper")}));
-  } else if (density) {
-    lines.push_back(" Estimated density = infinity");
-    lines.push_back(
-        line({X(1), "Lower confidence limit = ", G(14, 2)}, {row.number("lambda_lower")}));
-  } else if (estimateCase == "normal") {
-    lines.push_back(trimmed(workLineOf({"Estimated proportion of infected seeds = ", F(12, 10)},
-                                       {row.number("proportion")}),
-                            {0}, true));
-    lines.push_back(
-        trimmed(workLineOf({F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)},
-                           {level, row.number("proportion_lower"), row.number("proportion_upper")}),
-                {1, 2}, true));
-  } else if (estimateCase == "zero_estimate") {
-    lines.push_back(" Estimated proportion of infected seeds = 0");
-    lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits 0 to ", F(12, 10)},
-                                       {level, row.number("proportion_upper")}),
-                            {1}, true));
-  } else {
-    lines.push_back(" Estimated proportion of infected seeds = 1");
-    lines.push_back(trimmed(workLineOf({F(4, 1), " % confidence limits ", F(12, 10), " to 1"},
-                                       {level, row.number("proportion_lower")}),
-                            {1}, true));
-  }
-  if (row.empty("df")) {
-    lines.push_back(" No goodness-of-fit test available");
-    return lines;
-  }
-  const double chiSquared = row.number("chi_squared");
-  const int df = row.integer("df");
-  const double P = row.number("p_value");
-  if (isBelowReportedP(toFloat32(P))) {
-    lines.push_back(line(
-        {X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P < 0.001)"},
-        {chiSquared, df}));
-    return lines;
-  }
-  std::string workLine = workLineOf(
-      {"Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"},
-      {chiSquared, df, P});
-  REMSP(workLine);
-  lines.push_back(withoutTrailingBlanks(" " + workLine));
+  for (const std::string& line : recorder.lines) lines.push_back(withoutTrailingBlanks(line));
   return lines;
 }
 
-/// A data set's row of the summary table, from its CSV row.
-std::string expectedSummaryLine(const Row& row) {
-  std::string label = row.text("label");
-  label.resize(SUMMARY_LABEL_LENGTH, ' ');
-  const std::string& estimateCase = row.text("case");
-  if (row.text("mode") == "density") {
-    if (estimateCase == "normal")
-      return line(
-          {X(1), A(10), G(14, 2, 3)},
-          {label, row.number("lambda"), row.number("lambda_lower"), row.number("lambda_upper")});
-    if (estimateCase == "zero_estimate")
-      return line({X(1), A(10), "      0             0       ", G(14, 2)},
-                  {label, row.number("lambda_upper")});
-    return line({X(1), A(10), "      infinity", G(14, 2), "      infinity"},
-                {label, row.number("lambda_lower")});
+/// The estimate lines and the goodness-of-fit line of a data set's report,
+/// written by the report's own writers from its CSV row.
+std::vector<std::string> expectedEstimateLines(const Row& row) {
+  LineRecorder lines;
+  LineRecorder faults;
+  writeEstimateLines(lines, faults, modeOf(row), reportedOf(row), row.number("confidence_percent"));
+  if (row.empty("df")) {
+    writeNoGoodnessOfFit(lines);
+  } else {
+    writeGoodnessOfFit(lines, row.number("chi_squared"), row.integer("df"),
+                       toFloat32(row.number("p_value")));
   }
-  if (estimateCase == "normal")
-    return trimmed(workLineOf({X(1), A(10), F(14, 10, 3)},
-                              {label, row.number("proportion"), row.number("proportion_lower"),
-                               row.number("proportion_upper")}),
-                   {0, 1, 2}, false);
-  if (estimateCase == "zero_estimate")
-    return trimmed(workLineOf({X(1), A(10), "  0             0           ", F(14, 10)},
-                              {label, row.number("proportion_upper")}),
-                   {0}, false);
-  return trimmed(workLineOf({X(1), A(10), "  1           ", F(14, 10), "  1           "},
-                            {label, row.number("proportion_lower")}),
-                 {0}, false);
+  return recorded(lines, faults);
+}
+
+/// A data set's row of the summary table, written by the summary's own writer
+/// from its CSV row: a summary of that one row, without its heading and rule.
+std::string expectedSummaryLine(const Row& row) {
+  SummaryStore store;
+  store.append(summaryEntryOf(row.text("label"), reportedOf(row)));
+  LineRecorder lines;
+  LineRecorder faults;
+  writeSummary(lines, faults, modeOf(row), store);
+  const std::vector<std::string> summary = recorded(lines, faults);
+  return summary.at(summary.size() - 2);
 }
 
 /// Compares the report with the CSV rows: each data set's estimate and
@@ -280,7 +224,7 @@ void expectReportMatches(const std::vector<std::string>& report, const std::vect
 }
 
 TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   const RunResult seeds = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   ASSERT_EQ(seeds.status, 0) << seeds.err;
   const std::vector<std::string> seedReport = reportLines(seeds.report);
@@ -351,7 +295,7 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
 }
 
 TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   const RunResult with = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   fs::remove(path("lots.csv"));
   const RunResult without = runKvalo({}, "lots.dat\nlots.out\n95\n");
@@ -368,8 +312,7 @@ TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
 }
 
 TEST_F(CsvOutput, AFaultMidFileLeavesTheRowsOfTheDataSetsReported) {
-  writeFile(path("lots.dat"),
-            "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
+  write("lots.dat", "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
   const RunResult result = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("*** FAULT"), std::string::npos) << result.err;
@@ -396,7 +339,7 @@ TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
-    writeFile(path("lots.dat"), LOTS);
+    write("lots.dat", LOTS);
     const RunResult result = runKvalo({"--csv", c.csv}, c.replies);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.fault);
@@ -406,7 +349,7 @@ TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
 
 TEST_F(CsvOutput, AFileThatCannotBeWrittenEndsTheRunWithExitStatus1) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  writeFile(path("lots.dat"), LOTS);
+  write("lots.dat", LOTS);
   fs::create_symlink("/dev/full", path("full.csv"));
   const RunResult result = runKvalo({"--csv", "full.csv"}, "lots.dat\nlots.out\n95\n");
   EXPECT_EQ(result.status, 1);

@@ -8,32 +8,27 @@
 // an unchanged file of input/. The report header's clock time and the
 // organisation notice of its title are the only parts masked. The folders are
 // listed when the test binary is built, so a new case shows in ctest after the
-// next build of kvalo_tests.
+// next build of kvalo_tests. The runs go through the shared harness; a failed
+// case leaves its working directory for a look.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "reliability/harness.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kvalo::harness::contentOf;
 
 const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
@@ -104,24 +99,29 @@ std::map<std::string, fs::path> filesIn(const fs::path& dir) {
   return files;
 }
 
-class EndToEnd : public testing::TestWithParam<std::string> {};
+class EndToEnd : public testing::TestWithParam<std::string> {
+ protected:
+  void TearDown() override {
+    if (HasFailure()) sandbox_.keep();
+  }
+  kvalo::harness::Sandbox sandbox_;
+};
 
 TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const fs::path caseDir = CASES_DIR / GetParam();
-  const kvalo::reliability::Sandbox sandbox;
-  const fs::path& work = sandbox.dir();
+  const fs::path work = sandbox_.dir();
   const auto inputs = filesIn(caseDir / "input");
   for (const auto& [name, path] : inputs) fs::copy_file(path, work / name);
+  const fs::path replies = caseDir / "replies";
 
-  // No replies file: standard input ends at once.
-  const kvalo::reliability::Outcome outcome = sandbox.run(readFile(caseDir / "replies"));
+  const kvalo::harness::Outcome outcome =
+      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string());
 
-  SCOPED_TRACE("case " + GetParam());
-  EXPECT_EQ(std::to_string(outcome.status) + "\n", readFile(caseDir / "status")) << "exit status";
-  for (const auto& [stream, actualText] :
-       {std::pair{"stdout", &outcome.out}, {"stderr", &outcome.err}}) {
-    const std::string expected = masked(readFile(caseDir / stream));
-    const std::string actual = masked(*actualText);
+  SCOPED_TRACE("case " + GetParam() + ", left in " + work.string());
+  EXPECT_EQ(std::to_string(outcome.status) + "\n", contentOf(caseDir / "status")) << "exit status";
+  for (const auto& [stream, text] : {std::pair{"stdout", &outcome.out}, {"stderr", &outcome.err}}) {
+    const std::string expected = masked(contentOf(caseDir / stream));
+    const std::string actual = masked(*text);
     EXPECT_TRUE(expected == actual) << stream << ": " << difference(expected, actual);
   }
 
@@ -132,8 +132,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left no file " << name;
       continue;
     }
-    const std::string expected = masked(readFile(path));
-    const std::string actual = masked(readFile(left.at(name)));
+    const std::string expected = masked(contentOf(path));
+    const std::string actual = masked(contentOf(left.at(name)));
     EXPECT_TRUE(expected == actual) << name << ": " << difference(expected, actual);
   }
   for (const auto& [name, path] : left) {
@@ -142,7 +142,7 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
       ADD_FAILURE() << "the run left an unexpected file " << name;
       continue;
     }
-    EXPECT_TRUE(readFile(path) == readFile(inputs.at(name))) << "the run changed " << name;
+    EXPECT_TRUE(contentOf(path) == contentOf(inputs.at(name))) << "the run changed " << name;
   }
 }
 

@@ -66,14 +66,9 @@ TEST(ReaderFaults, ReportEveryFaultAsItsLayoutsGiveIt) {
     std::istringstream stream(fixture(c.data));
     Reader reader(stream);
     DataSet dataSet;
-    bool endOfData = false;
     int delivered = 0;
     try {
-      for (;;) {
-        reader.READ(dataSet, endOfData);
-        if (endOfData) break;
-        ++delivered;
-      }
+      while (reader.read(dataSet)) ++delivered;
       ADD_FAILURE() << c.data << ": no fault";
     } catch (const Fault& fault) {
       EXPECT_EQ(onConsole(fault), fixture(c.expected)) << c.data;

@@ -7,13 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "file_testing.h"
+#include "harness/harness.h"
+#include "reliability/report_checks.h"
 
 namespace kvalo::reliability {
 namespace {
+
+namespace fs = std::filesystem;
+using harness::InputEnd;
+using harness::Outcome;
+using harness::runningAsRoot;
+using harness::Sandbox;
 
 using namespace std::string_literals;
 

@@ -14,18 +14,20 @@
 #include <string>
 
 #include "data_set.h"
+#include "estimation/analysis.h"
 #include "estimation/estimate.h"
-#include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
-#include "estimation/limits.h"
 #include "fault.h"
-#include "harness.h"
+#include "harness/harness.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
+#include "reliability/report_checks.h"
 #include "run/run.h"
 
 namespace kvalo::reliability {
 namespace {
+
+using harness::Sandbox;
 
 constexpr int DATA_SETS = 2000;
 constexpr unsigned SEED = 20261222;
@@ -180,23 +182,23 @@ TEST(NumericalRobustness, RandomDataSetsGiveOrderedFiniteResultsInBothModes) {
     ++twoSided;
 
     // The limits themselves lie strictly on either side of the estimate.
-    const double lambdaHat = std::exp(LOGMPN(d.sizeCount, d.positive, d.tested, d.sampleSize));
-    double lower = 0;
-    double upper = 0;
-    const double confidenceFraction = std::atof(level) * static_cast<double>(0.01f);
-    LRLIM(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize, lower, upper,
-          confidenceFraction);
+    const Level runLevel = levelOf(std::atof(level));
+    const Analysis analysis = analyse(d, runLevel);
+    const double lambdaHat = analysis.lambdaHat;
+    const double lower = analysis.lowerLimit.value();  // both exist in a two-sided data set
+    const double upper = analysis.upperLimit.value();
     EXPECT_TRUE(std::isfinite(lower) && std::isfinite(upper) && std::isfinite(lambdaHat));
     EXPECT_LT(lower, lambdaHat);
     EXPECT_LT(lambdaHat, upper);
     // The estimate is where the score vanishes, and ln L falls from it by z^2 / 2
     // at either limit, within the searches' tolerances and a float32 target.
     EXPECT_LT(std::fabs(SCORE2(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize)), 5e-5);
-    const double z = normalDeviate((1 + confidenceFraction) / 2);
-    const double top = DEV(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
+    const double z = normalDeviate((1 + runLevel.fraction) / 2);
+    const double top = logLikelihood(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
     const double tolerance = 6e-4 + 1e-7 * std::fabs(top);
     for (const double limit : {lower, upper}) {
-      const double fall = top - DEV(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
+      const double fall =
+          top - logLikelihood(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
       EXPECT_NEAR(fall, z * z / 2, tolerance) << "at the limit " << limit;
     }
 

@@ -11,9 +11,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "harness.h"
+#include "file_testing.h"
+#include "harness/harness.h"
 
-namespace kvalo::reliability {
+namespace kvalo::harness {
 
 namespace {
 
@@ -223,4 +224,4 @@ bool runningAsRoot() {
   return unlimited;
 }
 
-}  // namespace kvalo::reliability
+}  // namespace kvalo::harness

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "harness.h"
+#include "harness/harness.h"
 
-namespace kvalo::reliability {
+namespace kvalo::harness {
 
 namespace {
 
@@ -140,4 +140,4 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
 
 bool runningAsRoot() { return geteuid() == 0; }
 
-}  // namespace kvalo::reliability
+}  // namespace kvalo::harness

@@ -1,15 +1,16 @@
 #pragma once
-// Runs the built kvalo as a user would: in a directory of its own, replies on
-// standard input, both output streams captured. A run may be fed step by step,
-// waiting for a prompt before the next reply, and anything may be done to the
-// files in between.
+// The one runner of the built kvalo for every test that starts it as a
+// process: as a user would, in a directory of its own, replies on standard
+// input, both output streams captured. A run may be fed step by step, waiting
+// for a prompt before the next reply, and anything may be done to the files in
+// between.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace kvalo::reliability {
+namespace kvalo::harness {
 
 namespace fs = std::filesystem;
 
@@ -32,10 +33,7 @@ struct Step {
 /// How standard input ends once every step has been typed.
 enum class InputEnd { Closed, NeverOpen };
 
-/// A new empty directory in the temporary folder, its name beginning with prefix.
-fs::path newScratchDirectory(const std::string& prefix);
-
-/// A fresh working directory, removed afterwards.
+/// A fresh working directory, removed afterwards unless kept.
 class Sandbox {
  public:
   Sandbox();
@@ -44,6 +42,8 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   const fs::path& dir() const { return dir_; }
+  /// Leaves the directory in place, for a look at what a failed run left.
+  void keep() { kept_ = true; }
   fs::path path(const std::string& name) const { return dir_ / name; }
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
@@ -60,25 +60,13 @@ class Sandbox {
 
  private:
   fs::path dir_;
+  bool kept_ = false;
 };
 
 /// The whole text of a file; empty when it cannot be read.
 std::string contentOf(const fs::path& path);
 
-/// Makes link a symbolic link to target; false where the system has none to
-/// offer (Wine, Windows without the privilege).
-bool symbolicLinkMade(const fs::path& target, const fs::path& link);
-
 /// Whether the tests run with the powers of root, to which no file is read-only.
 bool runningAsRoot();
 
-/// Texts that a number printed from a NaN or an infinity would show: a word
-/// "nan" or "inf" in any case or, when every value fits its field, a field of
-/// asterisks (which a field editor prints for a value it cannot show).
-bool showsNonFiniteNumber(const std::string& report, bool fieldsFit = true);
-
-/// Whether a report (as written to the file, or as shown on the console) ends
-/// with the closing rule of its summary.
-bool endsWithSummary(const std::string& report);
-
-}  // namespace kvalo::reliability
+}  // namespace kvalo::harness

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "reliability/harness.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kvalo::reliability::InputEnd;
-using Result = kvalo::reliability::Outcome;
+using kvalo::harness::InputEnd;
+using Result = kvalo::harness::Outcome;
 
 /// Runs the built kvalo with the arguments, standard input empty.
 Result runKvalo(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr) {
-  const kvalo::reliability::Sandbox sandbox;
+  const kvalo::harness::Sandbox sandbox;
   return sandbox.run({}, InputEnd::Closed, stdoutPath ? fs::path(stdoutPath) : fs::path(),
                      arguments);
 }
