@@ -7,17 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-need=()
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in g++-mingw-w64-x86-64-posix wine wine64 googletest cmake g++; do
-  have "$pkg" || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+# The cross compiler and Wine without its recommendations (no desktop parts);
+# GoogleTest's sources come with the googletest package.
+bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 googletest
 
 jobs=$(nproc)
 build=build-windows
