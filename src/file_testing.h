@@ -2,6 +2,8 @@
 // For tests: scratch directories and links, the same on every system.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,5 +31,31 @@ inline bool symbolicLinkMade(const std::filesystem::path& target,
   std::filesystem::create_symlink(target, link, error);
   return !error;
 }
+
+/// A scratch directory for a test's files, removed with everything in it.
+class ScratchFiles {
+ public:
+  explicit ScratchFiles(const std::string& prefix) : directory_(newScratchDirectory(prefix)) {}
+  ~ScratchFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+  /// The name of a file in the directory, as the code under test gets it.
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+  void write(const std::string& name, const std::string& contents) const {
+    std::ofstream(directory_ / name, std::ios::binary) << contents;
+  }
+  /// The whole of a file; empty when there is none.
+  std::string read(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  std::filesystem::path directory_;
+};
 
 }  // namespace kvalo
