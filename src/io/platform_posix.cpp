@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -19,8 +20,13 @@ namespace {
 constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // narrowed by the umask
 
 // The terminal's own mode while a key is awaited. A signal handler must reach
-// it, so it lives here rather than in the KeyMode.
-int terminalFd = -1;
+// it, so it lives here rather than in the KeyMode. The handler reads the two
+// modes only after it has read terminalFd: storing the descriptor (release)
+// after the modes are written, and reading it (acquire) in the handler, makes
+// the modes' writes visible there. A lock-free atomic is safe in a handler;
+// a volatile std::sig_atomic_t would order only itself, not the modes.
+std::atomic<int> terminalFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 termios savedMode;
 termios waitingMode;
 
@@ -41,7 +47,8 @@ void catchInterrupt(int signal) {
 // then goes back to waiting for the key.
 void onInterrupt(int signal) {
   const int savedErrno = errno;
-  tcsetattr(terminalFd, TCSANOW, &savedMode);
+  const int fd = terminalFd.load(std::memory_order_acquire);
+  tcsetattr(fd, TCSANOW, &savedMode);
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
@@ -50,9 +57,9 @@ void onInterrupt(int signal) {
   sigemptyset(&unblocked);
   sigaddset(&unblocked, signal);
   sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-  raise(signal);
+  static_cast<void>(raise(signal));  // it cannot fail for a valid signal
   // Only a stop comes back here.
-  tcsetattr(terminalFd, TCSANOW, &waitingMode);
+  tcsetattr(fd, TCSANOW, &waitingMode);
   catchInterrupt(signal);
   errno = savedErrno;
 }
@@ -100,7 +107,7 @@ KeyMode::KeyMode(int fd) {
   waitingMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
   waitingMode.c_cc[VMIN] = 1;
   waitingMode.c_cc[VTIME] = 0;
-  terminalFd = fd;
+  terminalFd.store(fd, std::memory_order_release);  // before any handler can run
   for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
     sigaction(INTERRUPTS[i], nullptr, &savedActions[i]);
     // A signal ignored (as nohup ignores a hangup) stays ignored.
@@ -113,10 +120,10 @@ KeyMode::KeyMode(int fd) {
 
 KeyMode::~KeyMode() {
   if (!active_) return;
-  tcsetattr(terminalFd, TCSANOW, &savedMode);
+  tcsetattr(terminalFd.load(std::memory_order_relaxed), TCSANOW, &savedMode);
   for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i)
     sigaction(INTERRUPTS[i], &savedActions[i], nullptr);
-  terminalFd = -1;
+  terminalFd.store(-1, std::memory_order_relaxed);  // no handler of ours is left
 }
 
 bool waitForConsoleKeyPress(int) { return false; }  // a terminal sends bytes

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "io/platform.h"
@@ -26,14 +27,16 @@ HANDLE consoleOf(int fd) {
 }
 
 // The console's own input mode while a key is awaited. The control handler
-// runs on a thread of its own, started after both are set.
-HANDLE keyConsole = nullptr;
+// runs on a thread of its own: it reads savedMode only after keyConsole,
+// which is stored (release) after savedMode is written.
+std::atomic<HANDLE> keyConsole{nullptr};
 DWORD savedMode = 0;
 
 // Gives the console its mode back on Ctrl-C, Ctrl-Break or a closed window;
 // the next handler, the system's own, then ends the program.
 BOOL WINAPI onInterrupt(DWORD) {
-  SetConsoleMode(keyConsole, savedMode);
+  const HANDLE console = keyConsole.load(std::memory_order_acquire);
+  if (console != nullptr) SetConsoleMode(console, savedMode);
   return FALSE;
 }
 
@@ -115,7 +118,7 @@ bool readableWithin(int, int) { return false; }
 KeyMode::KeyMode(int fd) {
   const HANDLE console = consoleOf(fd);
   if (console == nullptr || !GetConsoleMode(console, &savedMode)) return;
-  keyConsole = console;
+  keyConsole.store(console, std::memory_order_release);
   // Processed input stays on, so that Ctrl-C still interrupts.
   const DWORD waitingMode = savedMode & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   SetConsoleCtrlHandler(onInterrupt, TRUE);
@@ -125,8 +128,9 @@ KeyMode::KeyMode(int fd) {
 
 KeyMode::~KeyMode() {
   if (!active_) return;
-  SetConsoleMode(keyConsole, savedMode);
+  SetConsoleMode(keyConsole.load(std::memory_order_relaxed), savedMode);
   SetConsoleCtrlHandler(onInterrupt, FALSE);
+  keyConsole.store(nullptr, std::memory_order_relaxed);
 }
 
 bool waitForConsoleKeyPress(int fd) {
