@@ -92,11 +92,8 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path, std::string_view displayName,
-                       const std::vector<MustDiffer>& mustDiffer)
-    : file_(path,
-            " *** FAULT - cannot write the output file " +
-                std::string(withoutTrailingBlanks(displayName)) + " ***",
-            mustDiffer) {}
+                       const std::vector<DistinctFile>& mustDiffer)
+    : file_(path, "output file", mustDiffer, std::string(withoutTrailingBlanks(displayName))) {}
 
 void OutputFile::writeLine(std::string_view line) {
   file_.write(line);

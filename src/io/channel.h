@@ -88,9 +88,10 @@ class OutputFile : public Channel {
  public:
   /// Creates or truncates the file at path; displayName is the NAME of the fault.
   /// A file that cannot be created raises the same fault; a file that is one
-  /// of mustDiffer is left as it was and raises that entry's fault.
+  /// of mustDiffer is left as it was and raises
+  /// " *** FAULT - output file must differ from the ROLE ***".
   OutputFile(const std::string& path, std::string_view displayName,
-             const std::vector<MustDiffer>& mustDiffer = {});
+             const std::vector<DistinctFile>& mustDiffer = {});
 
   void writeLine(std::string_view line) override;
   /// Flushes and closes, raising the write fault if the data did not reach the file.

@@ -1,6 +1,7 @@
 #include "io/checked_file.h"
 
 #include <optional>
+#include <utility>
 
 #include "fault.h"
 #include "io/platform.h"
@@ -12,76 +13,87 @@ namespace {
 // Large enough that a report reaches the file in few system calls.
 constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
-const MustDiffer* sameAsAny(const std::optional<FileIdentity>& identity,
-                            const std::vector<MustDiffer>& mustDiffer) {
+const DistinctFile* sameAsAny(const std::optional<FileIdentity>& identity,
+                              const std::vector<DistinctFile>& mustDiffer) {
   if (!identity) return nullptr;
-  for (const MustDiffer& other : mustDiffer)
+  for (const DistinctFile& other : mustDiffer)
     if (!other.path.empty() && identityOf(other.path) == identity) return &other;
   return nullptr;
 }
 
 }  // namespace
 
-CheckedFile::CheckedFile(const std::string& path, std::string failLine,
-                         const std::vector<MustDiffer>& mustDiffer)
-    : failLine_(std::move(failLine)) {
+CheckedFile::CheckedFile(const std::string& path, std::string kind,
+                         const std::vector<DistinctFile>& mustDiffer, std::string shownName)
+    : path_(path),
+      kind_(std::move(kind)),
+      shownName_(shownName.empty() ? path : std::move(shownName)) {
+  auto refuse = [this](const DistinctFile& other) {
+    raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other.role + " ***"});
+  };
   // By name first, so that the fault names the file it would be even when
   // that file cannot be opened for writing (a read-only data file).
-  if (const MustDiffer* other = sameAsAny(identityOf(path), mustDiffer))
-    raiseFault({other->faultLine});
+  if (const DistinctFile* other = sameAsAny(identityOf(path), mustDiffer)) refuse(*other);
   file_ = openForWritingKeepingContents(path);
   if (file_ == nullptr) fail();
   // Then on the open file itself, which no renaming can swap any more; only
   // after that may its contents go.
-  if (const MustDiffer* other = sameAsAny(identityOf(file_), mustDiffer)) {
-    std::fclose(file_);
-    file_ = nullptr;
-    raiseFault({other->faultLine});
+  if (const DistinctFile* other = sameAsAny(identityOf(file_), mustDiffer)) {
+    closeQuietly();
+    refuse(*other);
   }
   if (!truncateOpenFile(file_)) fail();
   // The bytes gather in pending_, so the stream needs no buffer of its own.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));  // a buffer would do too
   pending_.reserve(BUFFER_SIZE);
 }
 
-CheckedFile::~CheckedFile() {
-  if (file_ == nullptr) return;
-  std::fwrite(pending_.data(), 1, pending_.size(), file_);
-  std::fclose(file_);
-}
+CheckedFile::~CheckedFile() { closeQuietly(); }
 
 void CheckedFile::fail() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  raiseFault({failLine_});
+  closeQuietly();
+  raiseFault({" *** FAULT - cannot write the " + kind_ + " " + shownName_ + " ***"});
+}
+
+bool CheckedFile::writePending() noexcept {
+  const bool written = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
+  pending_.clear();
+  return written;
 }
 
 void CheckedFile::write(std::string_view bytes) {
-  if (file_ == nullptr) fail();  // written after close, or after a failed write
-  if (pending_.size() + bytes.size() > BUFFER_SIZE) writePending();
-  pending_.append(bytes);
+  if (!writeQuietly(bytes)) fail();
 }
 
-void CheckedFile::writePending() {
-  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) fail();
-  pending_.clear();
+bool CheckedFile::writeQuietly(std::string_view bytes) noexcept {
+  if (file_ == nullptr) return false;  // written after close, or after a failed write
+  bool written = true;
+  if (pending_.size() + bytes.size() > BUFFER_SIZE) written = writePending();
+  // Within the reserved buffer nothing is allocated; more goes to the file at once.
+  if (bytes.size() <= BUFFER_SIZE)
+    pending_.append(bytes);
+  else
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  if (!written) closeQuietly();
+  return written;
 }
 
 void CheckedFile::flush() {
-  if (file_ == nullptr) fail();
-  writePending();
-  if (std::fflush(file_) != 0) fail();
+  if (file_ == nullptr || !writePending() || std::fflush(file_) != 0) fail();
 }
 
 void CheckedFile::close() {
   if (file_ == nullptr) return;  // closed already
-  writePending();
+  if (!closeQuietly()) fail();
+}
+
+bool CheckedFile::closeQuietly() noexcept {
+  if (file_ == nullptr) return true;
+  const bool written = writePending();
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed) fail();
+  return written && flushed && closed;
 }
 
 }  // namespace kvalo

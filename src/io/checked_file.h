@@ -1,7 +1,8 @@
 #pragma once
-// A file the program writes beside the console: created or emptied only once
-// it is known not to be a file the run must keep, written through a buffer,
-// and every failure to create, write or close it a fault.
+// A file the run writes beside the console (the report, CSV, HTML): created
+// or emptied only once it is known not to be a file the run must keep,
+// written in binary through a buffer, and every failure to create, write or
+// close it a fault " *** FAULT - cannot write the KIND NAME ***".
 
 #include <cstddef>
 #include <cstdio>
@@ -11,41 +12,51 @@
 
 namespace kvalo {
 
-/// A file that a new file must not be, under any name, and the fault line
-/// raised when it is.
-struct MustDiffer {
-  std::string path;       // empty, or naming no file: nothing to compare
-  std::string faultLine;  // " *** FAULT - ... ***"
+/// A file the new file must not be, under any name, and what the fault calls it.
+struct DistinctFile {
+  std::string path;  // empty, or naming no file: nothing to compare
+  std::string role;  // "data file", "output file"
 };
 
-/// A file written in binary, byte for byte as given.
+/// One file written byte for byte as given.
 class CheckedFile {
  public:
-  /// Creates or empties the file at path. A file that is one of mustDiffer is
-  /// left as it was and raises that entry's fault; a file that cannot be
-  /// created raises failLine, as does every later failed write or close.
-  CheckedFile(const std::string& path, std::string failLine,
-              const std::vector<MustDiffer>& mustDiffer = {});
-  /// Writes what is pending and closes without reporting: a fault is already
-  /// on its way, and what was written before it stays in the file.
+  /// Creates or empties the file at path; kind ("CSV file") and shownName
+  /// (the path when empty) name it in the faults. A file that is one of
+  /// mustDiffer is left as it was and raises
+  /// " *** FAULT - KIND must differ from the ROLE ***".
+  CheckedFile(const std::string& path, std::string kind,
+              const std::vector<DistinctFile>& mustDiffer = {}, std::string shownName = "");
+  /// Closes quietly: a fault is already on its way, and what was written
+  /// before it stays in the file.
   ~CheckedFile();
   CheckedFile(const CheckedFile&) = delete;
   CheckedFile& operator=(const CheckedFile&) = delete;
 
   /// Adds bytes; they reach the file a buffer at a time, or at flush or close.
+  /// Raises the write fault after a failed write or a close.
   void write(std::string_view bytes);
+  /// Writes without raising, for a run that is already ending in a fault;
+  /// false, the file closed, when the write failed.
+  bool writeQuietly(std::string_view bytes) noexcept;
   /// Hands every byte written so far to the file.
   void flush();
-  /// Flushes and closes, raising failLine if the data did not reach the file;
-  /// closing a closed file does nothing.
+  /// Flushes and closes, raising the write fault if the data did not reach
+  /// the file; closing a closed file does nothing.
   void close();
+  /// Closes without raising; false when the data may not have reached the file.
+  bool closeQuietly() noexcept;
+  bool isOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
 
  private:
   [[noreturn]] void fail();
-  void writePending();
+  bool writePending() noexcept;
 
   std::FILE* file_ = nullptr;
-  std::string failLine_;
+  std::string path_;
+  std::string kind_;
+  std::string shownName_;
   std::string pending_;  // bytes not yet handed to the file
 };
 

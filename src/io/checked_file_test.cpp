@@ -16,15 +16,12 @@ TEST(CheckedFile, RefusesAFileItMustNotBeUnderAnyNameAndKeepsIt) {
   const ScratchFiles files("kvalo-checked-file");
   files.write("data.dat", "data\r\n");
   std::filesystem::create_hard_link(files.path("data.dat"), files.path("linked.out"));
-  const std::vector<MustDiffer> mustDiffer = {
-      {"", " *** FAULT - never: no name ***"},
-      {files.path("missing"), " *** FAULT - never: no file ***"},
-      {files.path("data.dat"), " *** FAULT - the data file ***"}};
+  const std::vector<DistinctFile> mustDiffer = {{"", "screen"},
+                                                {files.path("missing"), "missing file"},
+                                                {files.path("data.dat"), "data file"}};
   for (const char* name : {"data.dat", "linked.out"}) {
-    EXPECT_EQ(faultLinesOf([&] {
-                CheckedFile file(files.path(name), " *** FAULT - write ***", mustDiffer);
-              }),
-              std::vector<std::string>{" *** FAULT - the data file ***"})
+    EXPECT_EQ(faultLinesOf([&] { CheckedFile file(files.path(name), "test file", mustDiffer); }),
+              std::vector<std::string>{" *** FAULT - test file must differ from the data file ***"})
         << name;
   }
   EXPECT_EQ(files.read("data.dat"), "data\r\n");
@@ -33,7 +30,7 @@ TEST(CheckedFile, RefusesAFileItMustNotBeUnderAnyNameAndKeepsIt) {
 TEST(CheckedFile, EmptiesTheFileAndWritesBytesAsGiven) {
   const ScratchFiles files("kvalo-checked-file");
   files.write("old.out", "an older and much longer file that must not show through");
-  CheckedFile file(files.path("old.out"), " *** FAULT - write ***");
+  CheckedFile file(files.path("old.out"), "test file", {}, "OLD.OUT");
   file.write("a\r\n");
   file.write("b\n");  // no line end is changed, on any system
   file.flush();
@@ -42,7 +39,7 @@ TEST(CheckedFile, EmptiesTheFileAndWritesBytesAsGiven) {
   file.close();
   EXPECT_EQ(files.read("old.out").size(), 5u + (1u << 17));
   EXPECT_EQ(faultLinesOf([&] { file.write("late"); }),
-            std::vector<std::string>{" *** FAULT - write ***"});
+            std::vector<std::string>{" *** FAULT - cannot write the test file OLD.OUT ***"});
 }
 
 }  // namespace

@@ -128,21 +128,8 @@ std::string csvRecord(const CsvRow& row) {
   return line;
 }
 
-namespace {
-
-std::vector<MustDiffer> mustDifferFrom(const std::vector<DistinctFile>& others) {
-  std::vector<MustDiffer> mustDiffer;
-  for (const DistinctFile& other : others)
-    mustDiffer.push_back(
-        {other.path, " *** FAULT - CSV file must differ from the " + other.role + " ***"});
-  return mustDiffer;
-}
-
-}  // namespace
-
 CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
-    : file_(path, " *** FAULT - cannot write the CSV file " + path + " ***",
-            mustDifferFrom(mustDiffer)) {
+    : file_(path, "CSV file", mustDiffer) {
   writeLine(std::string(CSV_HEADER) + LINE_END);
 }
 

@@ -49,12 +49,6 @@ std::string csvNumber(double value);
 /// The row's line, LF ended.
 std::string csvRecord(const CsvRow& row);
 
-/// A file the CSV file must not be, under any name, and what the fault calls it.
-struct DistinctFile {
-  std::string path;  // empty, or naming no file: nothing to compare
-  std::string role;  // "data file", "output file"
-};
-
 /// The CSV file: the header row, then one row per data set, each flushed as it
 /// is written so that a fault later in the run leaves the rows before it. A
 /// failed create, write or close raises " *** FAULT - cannot write the CSV file

@@ -230,9 +230,7 @@ StartedRun START(Console& console, Keyboard& keyboard) {
     const std::string nameShown = significant(settings.outputFileName);
     // Truncating the data file would destroy the data.
     run.outputFile = std::make_unique<OutputFile>(
-        path, nameShown,
-        std::vector<MustDiffer>{
-            {dataFile.path, " *** FAULT - output file must differ from the data file ***"}});
+        path, nameShown, std::vector<DistinctFile>{{dataFile.path, "data file"}});
     run.outputFilePath = path;
   }
   console.screen().write(BLANK_LINE);
