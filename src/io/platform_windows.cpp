@@ -15,6 +15,7 @@ namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr char TEMPORARY_PREFIX[] = "kvl";
+constexpr char END_OF_INPUT_KEY = '\x1a';  // Ctrl-Z
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -108,6 +109,9 @@ std::tm localTimeOf(std::time_t moment) {
 
 long readSome(int fd, char* buffer, std::size_t size) {
   const int count = _read(fd, buffer, static_cast<unsigned>(size));
+  // At a console Ctrl-Z typed at the start of a line ends the input, as
+  // Ctrl-D does at a terminal; in a file or a pipe it is a byte like any other.
+  if (count > 0 && buffer[0] == END_OF_INPUT_KEY && consoleOf(fd) != nullptr) return 0;
   if (count >= 0) return count;
   return errno == EBADF ? 0 : -1;  // standard input closed: there is none
 }
