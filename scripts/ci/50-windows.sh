@@ -77,6 +77,10 @@ same_results() {
   done
 }
 
+# Every output the command line offers: the HTML page and the extended report
+# lines too, once the program has them.
+offers() { "$PWD/build/kvalo" --help 2>/dev/null | grep -q -- "$1"; }
+
 compared=$(mktemp -d)
 differences=0
 for data in examples/*.dat; do
@@ -87,6 +91,8 @@ for data in examples/*.dat; do
       # examples/seeds.out for it, which Linux keeps apart.
       replies="$name\n${name}_report\n95\n"
       arguments=(--csv "$name.csv")
+      if offers --html; then arguments+=(--html "$name.html"); fi
+      if offers --extended; then arguments+=(--extended); fi
     else
       replies="$name\n*\n-95\n"
       arguments=()
