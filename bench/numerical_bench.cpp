@@ -1,5 +1,6 @@
 // The whole numerical treatment of one data set, as the run does it: the
-// analysis (estimate, limits, fitted values, statistic and P).
+// analysis (estimate, limits, fitted values, statistic and P), and the same
+// with the accurate figures that CSV, --extended and HTML ask for.
 
 #include <benchmark/benchmark.h>
 
@@ -26,17 +27,24 @@ DataSet dilutionSeries(int K) {
   return dataSet;
 }
 
-void treatDataSet(benchmark::State& state) {
+void treat(benchmark::State& state, Figures figures) {
   const DataSet d = dilutionSeries(static_cast<int>(state.range(0)));
   const Level level = levelOf(95.0);
   if (analyse(d, level).estimateCase != EstimateCase::Normal)
     state.SkipWithError("not a two-sided data set");
   for (auto _ : state) {
-    const Analysis analysis = analyse(d, level);
+    const Analysis analysis = analyse(d, level, figures);
     benchmark::DoNotOptimize(analysis);
   }
 }
+
+void treatDataSet(benchmark::State& state) { treat(state, Figures::Classic); }
 BENCHMARK(treatDataSet)->Arg(3)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void treatDataSetWithAccurateFigures(benchmark::State& state) {
+  treat(state, Figures::WithAccurate);
+}
+BENCHMARK(treatDataSetWithAccurateFigures)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

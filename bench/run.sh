@@ -5,7 +5,8 @@
 # and the report written to a file, as a script would run Kvalo. Prints for
 # each file the median wall time, data sets per second and peak resident
 # memory; the empty run's time is the start-up cost (dialogue, header,
-# summary). Last, a SHA-256 of the 100,000-data-set report in both modes
+# summary). Then the same runs with --csv, whose rows carry the accurate
+# figures. Last, a SHA-256 of the 100,000-data-set report in both modes
 # (the header's time line masked): an optimisation must leave it unchanged.
 #
 #   bash bench/run.sh [COUNT ...]        default: 0 10000 100000 1000000
@@ -56,16 +57,19 @@ data_file() {
 # sets rss_kb instead, as its wall time would hold time's own start. A run
 # that fails, writes no report or writes on standard error stops the
 # benchmark: its figures would not be those of a complete run.
+# The arguments of every run: none, or --csv FILE for the second table.
+arguments=()
 run_once() {
   printf '%s\n%s\n%s\n' "$1" "$2" "$3" >replies
   rm -f "$2"
   local status=0 start end
   if [ $# -gt 3 ]; then
-    /usr/bin/time -v -o time.txt "$kvalo" <replies >stdout.txt 2>stderr.txt || status=$?
+    /usr/bin/time -v -o time.txt "$kvalo" "${arguments[@]}" <replies >stdout.txt 2>stderr.txt ||
+      status=$?
     rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)
   else
     start=${EPOCHREALTIME/./}
-    "$kvalo" <replies >stdout.txt 2>stderr.txt || status=$?
+    "$kvalo" "${arguments[@]}" <replies >stdout.txt 2>stderr.txt || status=$?
     end=${EPOCHREALTIME/./}
     wall_us=$((end - start))
   fi
@@ -78,25 +82,35 @@ run_once() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%10s %12s %14s %13s\n' "data sets" "wall (s)" "data sets/s" "peak RSS (MB)"
-for count in "${counts[@]}"; do
-  data=$(data_file "$count")
-  out=sets_$count.out
-  run_once "$data" "$out" 95 memory
-  rss=$rss_kb
-  walls=()
-  for ((i = 0; i < runs; i++)); do
-    run_once "$data" "$out" 95
-    walls+=("$wall_us")
+# One table: wall time, rate and peak memory of each file, under $arguments.
+time_files() {
+  printf '%10s %12s %14s %13s\n' "data sets" "wall (s)" "data sets/s" "peak RSS (MB)"
+  for count in "${counts[@]}"; do
+    data=$(data_file "$count")
+    out=sets_$count.out
+    run_once "$data" "$out" 95 memory
+    rss=$rss_kb
+    walls=()
+    for ((i = 0; i < runs; i++)); do
+      run_once "$data" "$out" 95
+      walls+=("$wall_us")
+    done
+    wall=$(printf '%s\n' "${walls[@]}" | median)
+    rate="-"
+    [ "$count" -eq 0 ] || rate=$(awk -v n="$count" -v us="$wall" 'BEGIN { printf "%.0f", n / (us / 1e6) }')
+    awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" \
+      'BEGIN { printf "%10d %12.4f %14s %13.1f\n", n, us / 1e6, r, kb / 1024 }'
+    [ "$count" -eq 0 ] && [ ${#arguments[@]} -eq 0 ] && empty_us=$wall
+    [ "$count" -eq "$checksum_count" ] || rm -f "$out"
   done
-  wall=$(printf '%s\n' "${walls[@]}" | median)
-  rate="-"
-  [ "$count" -eq 0 ] || rate=$(awk -v n="$count" -v us="$wall" 'BEGIN { printf "%.0f", n / (us / 1e6) }')
-  awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" \
-    'BEGIN { printf "%10d %12.4f %14s %13.1f\n", n, us / 1e6, r, kb / 1024 }'
-  [ "$count" -eq 0 ] && empty_us=$wall
-  [ "$count" -eq "$checksum_count" ] || rm -f "$out"
-done
+}
+
+time_files
+echo "with --csv (the rows carry the accurate figures):"
+arguments=(--csv results.csv)
+time_files
+rm -f results.csv
+arguments=()
 [ -z "${empty_us:-}" ] || awk -v us="$empty_us" 'BEGIN { printf "start-up cost (empty run): %.2f ms\n", us / 1000 }'
 
 # Everything but the time of day the header shows.

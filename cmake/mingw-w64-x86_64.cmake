@@ -13,8 +13,27 @@ set(CMAKE_FIND_ROOT_PATH /usr/${KVALO_MINGW})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Header-only packages of the build machine (CLI11) serve the target as well.
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The build machine's header-only libraries (Boost.Math, CLI11) serve the
+# target too. They are reached through a folder of links of their own: the
+# target must never see the rest of /usr/include, the build machine's C library.
+set(KVALO_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+foreach(library boost CLI)
+  if(EXISTS /usr/include/${library} AND NOT EXISTS ${KVALO_HOST_HEADERS}/${library})
+    file(MAKE_DIRECTORY ${KVALO_HOST_HEADERS})
+    file(CREATE_LINK /usr/include/${library} ${KVALO_HOST_HEADERS}/${library} SYMBOLIC)
+  endif()
+endforeach()
+set(Boost_NO_BOOST_CMAKE ON)
+set(Boost_INCLUDE_DIR ${KVALO_HOST_HEADERS} CACHE PATH "Boost's headers, for the target")
+set(CLI11_DIR ${KVALO_HOST_HEADERS}/cmake CACHE PATH "CLI11's package, for the target")
+if(NOT EXISTS ${CLI11_DIR}/CLI11Config.cmake)
+  file(WRITE ${CLI11_DIR}/CLI11Config.cmake
+       "add_library(CLI11::CLI11 INTERFACE IMPORTED)\n"
+       "set_target_properties(CLI11::CLI11 PROPERTIES\n"
+       "  INTERFACE_INCLUDE_DIRECTORIES ${KVALO_HOST_HEADERS})\n")
+endif()
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 

@@ -3,7 +3,9 @@
 // run must either complete or end in a Fault carrying a fault report; any
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
-// estimate between its limits, P within [0, 1].
+// estimate between its limits, P within [0, 1]. The run to a file is an
+// extended one; and every data set the reader accepts, also in a run a fault
+// ends, has accurate figures that are finite or absent.
 
 #include <stdlib.h>
 
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "data_set.h"
+#include "estimation/accurate_figures.h"
 #include "estimation/analysis.h"
 #include "estimation/estimate.h"
 #include "fault.h"
@@ -93,6 +96,29 @@ void checkResults(const std::string& data, double percent) {
   }
 }
 
+// The accurate figures of every data set the reader accepts: finite or
+// absent, the estimate infinite only without negatives; no fault.
+void checkAccurateFigures(const std::string& data, double percent) {
+  std::istringstream file(data);
+  kvalo::Reader reader(file);
+  kvalo::DataSet d;
+  for (;;) {
+    try {
+      if (!reader.read(d)) return;
+    } catch (const kvalo::Fault&) {
+      return;  // the data sets before the faulty one are checked
+    }
+    const kvalo::AccurateFigures f = kvalo::accurateFigures(d, kvalo::levelOf(percent));
+    require(std::isfinite(f.lambdaHat) || kvalo::hasNoNegatives(d.sizeCount, d.positive, d.tested),
+            "an infinite estimate only without negatives");
+    for (const std::optional<double>& figure :
+         {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
+          f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper,
+          std::optional<double>(f.proportion), std::optional<double>(f.rarityIndex)})
+      require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+  }
+}
+
 // Runs the program once; true when the run completed.
 bool runOnce(const std::string& output, const char* level) {
   std::istringstream replies(dataName + "\n" + output + "\n" + level + "\n");
@@ -102,7 +128,9 @@ bool runOnce(const std::string& output, const char* level) {
   kvalo::Keyboard keyboard(replies);
   const bool toFile = output != "*";
   try {
-    kvalo::MAIN(console, keyboard);
+    kvalo::RunOptions options;
+    options.extended = toFile;
+    kvalo::MAIN(console, keyboard, options);
   } catch (const kvalo::Fault& fault) {
     kvalo::fuzz::requireFaultReport(fault);
     console.writeError(fault.lines);
@@ -144,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [level, percent] : {std::pair{"95", 95.0}, std::pair{"-90", 90.0}}) {
     const bool completed = runOnce(reportName, level);
     require(runOnce("*", level) == completed, "a run to the screen ends as one to a file");
-    if (completed) checkResults({reinterpret_cast<const char*>(data), size}, percent);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (completed) checkResults(text, percent);
+    checkAccurateFigures(text, percent);
   }
   require(openDescriptors() == descriptors, "every file the run opened is closed");
   return 0;

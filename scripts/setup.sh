@@ -9,8 +9,8 @@ lacking() {
     have "$pkg" || echo "$pkg"
   done
 }
-mapfile -t need < <(lacking cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang \
-  libclang-rt-14-dev)
+mapfile -t need < <(lacking cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev \
+  clang libclang-rt-14-dev)
 mapfile -t extra < <(lacking "$@")
 if [ ${#need[@]} -gt 0 ] || [ ${#extra[@]} -gt 0 ]; then
   sudo=""

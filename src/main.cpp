@@ -29,7 +29,7 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE | --help | --version]
+constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE | --extended | --help | --version]
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
 per sample, or the amount of material at one step of a dilution series) are
@@ -69,6 +69,8 @@ Options:
                  row per data set, written as each is reported, with the
                  estimate, the limits and the goodness of fit at full
                  precision; FILE must differ from the data and output files
+  --extended     add to each report block the bias-adjusted estimate, the
+                 rarity index and, for an improbable outcome, a warning
   -h, --help     show this text and exit
   --version      show the version and exit
 
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && argument == "--version") return show(VERSION);
     if (argc == 3 && argument == "--csv" && *argv[2] != '\0') {
       options.csvPath = argv[2];
+    } else if (argc == 2 && argument == "--extended") {
+      options.extended = true;
     } else {
       std::cerr << USAGE << std::flush;
       return EXIT_USAGE;

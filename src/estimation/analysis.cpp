@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "estimation/accurate_figures.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
@@ -57,16 +58,28 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
   // The proportion of infected seeds is 1 - e^-lambda; its estimate is kept in 32 bits.
   analysis.proportionEstimate = toFloat32(probabilityPositive(analysis.lambdaHat));
 
+  // Without positives the fit is exact at lambda = 0, without negatives at
+  // lambda = infinity: every fitted value is 0 or n, chi-squared 0 and P = 1.
+  // LOGMPN's stand-in estimate is no estimate to fit at.
   analysis.degreesOfFreedom = degreesOfFreedom(K);
   for (int i = 0; i < K; ++i) {
-    analysis.fitted[i] = fittedPositive(analysis.lambdaHat, n[i], x[i]);
+    switch (analysis.estimateCase) {
+      case EstimateCase::ZeroEstimate:
+        analysis.fitted[i] = 0;
+        break;
+      case EstimateCase::InfiniteEstimate:
+        analysis.fitted[i] = n[i];
+        break;
+      case EstimateCase::Normal:
+        analysis.fitted[i] = fittedPositive(analysis.lambdaHat, n[i], x[i]);
+        break;
+    }
     analysis.chiSquared += pearsonTerm(analysis.degreesOfFreedom, r[i], n[i], analysis.fitted[i]);
   }
   if (analysis.degreesOfFreedom > 0)
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, analysis.chiSquared);
 
-  if (figures == Figures::WithAccurate)
-    analysis.accurate = AccurateFigures{};  // filled by the accurate solver
+  if (figures == Figures::WithAccurate) analysis.accurate = accurateFigures(dataSet, level);
   return analysis;
 }
 

@@ -9,7 +9,8 @@ namespace kvalo {
 const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
-    "chi_squared,df,p_value";
+    "chi_squared,df,p_value,"
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
 
 namespace {
 
@@ -71,19 +72,30 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const bool zero = analysis.estimateCase == EstimateCase::ZeroEstimate;
   const bool infinite = analysis.estimateCase == EstimateCase::InfiniteEstimate;
-  if (!infinite) row.lambda = zero ? 0.0 : analysis.lambdaHat;
-  row.lambdaLower = analysis.lowerLimit;
-  row.lambdaUpper = analysis.upperLimit;
-  if (mode == EstimationMode::SeedProportion) {
-    row.proportion = zero ? 0.0 : infinite ? 1.0 : analysis.proportionEstimate;
-    row.proportionLower = analysis.proportionLower;
-    row.proportionUpper = analysis.proportionUpper;
+  const bool seeds = mode == EstimationMode::SeedProportion;
+  const AccurateFigures* accurate = analysis.accurate ? &*analysis.accurate : nullptr;
+  const double lambdaHat = accurate ? accurate->lambdaHat : analysis.lambdaHat;
+  const double proportion = accurate ? accurate->proportion : analysis.proportionEstimate;
+  if (!infinite) row.lambda = zero ? 0.0 : lambdaHat;
+  row.lambdaLower = accurate ? accurate->lowerLimit : analysis.lowerLimit;
+  row.lambdaUpper = accurate ? accurate->upperLimit : analysis.upperLimit;
+  if (seeds) {
+    row.proportion = zero ? 0.0 : infinite ? 1.0 : proportion;
+    row.proportionLower = accurate ? accurate->proportionLower : analysis.proportionLower;
+    row.proportionUpper = accurate ? accurate->proportionUpper : analysis.proportionUpper;
   }
 
   if (analysis.P) {
-    row.chiSquared = analysis.chiSquared;
+    row.chiSquared = accurate ? accurate->chiSquared : analysis.chiSquared;
     row.degreesOfFreedom = analysis.degreesOfFreedom;
-    row.pValue = *analysis.P;
+    row.pValue = accurate ? accurate->P : static_cast<double>(*analysis.P);
+  }
+  if (accurate) {
+    row.rarityIndex = accurate->rarityIndex;
+    row.lambdaAdjusted = accurate->lambdaAdjusted;
+    if (seeds) row.proportionFirth = accurate->proportionFirth;
+    row.lambdaWaldLower = accurate->waldLower;
+    row.lambdaWaldUpper = accurate->waldUpper;
   }
   return row;
 }
@@ -123,7 +135,9 @@ std::string csvRecord(const CsvRow& row) {
     appendNumber(line, value);
   line += SEPARATOR;
   if (row.degreesOfFreedom) line += integerText(*row.degreesOfFreedom);
-  appendNumber(line, row.pValue);
+  for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
+                            row.lambdaWaldLower, row.lambdaWaldUpper})
+    appendNumber(line, value);
   line += LINE_END;
   return line;
 }

@@ -34,9 +34,14 @@ struct CsvRow {
   std::optional<double> chiSquared;
   std::optional<int> degreesOfFreedom;
   std::optional<double> pValue;
+  std::optional<double> rarityIndex, lambdaAdjusted;
+  std::optional<double> proportionFirth;  // SeedProportion only
+  std::optional<double> lambdaWaldLower, lambdaWaldUpper;
 };
 
-/// The row of an analysed data set: the estimate as reported, the fit when K > 1.
+/// The row of an analysed data set: the estimate, the limits and the fit (when
+/// K > 1) from its accurate figures, and the checks after them; an analysis
+/// without accurate figures gives the classic ones and no checks.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis);
 

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
-    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value\n";
+    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper\n";
 
 std::string fileContents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,8 +99,9 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   row.chiSquared = 0.0;
   row.degreesOfFreedom = 2;
   row.pValue = 1.0;
-  EXPECT_EQ(csvRecord(row),
-            "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1\n");
+  EXPECT_EQ(
+      csvRecord(row),
+      "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1,,,,,\n");
 
   CsvRow density;
   density.label = std::string(80, ' ');
@@ -110,7 +112,16 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   density.positiveTotal = 10;
   density.estimateCase = EstimateCase::InfiniteEstimate;
   density.lambdaLower = 0.125;
-  EXPECT_EQ(csvRecord(density), ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,\n");
+  EXPECT_EQ(csvRecord(density), ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,\n");
+
+  CsvRow checks;
+  checks.label = std::string(80, ' ');
+  checks.rarityIndex = 0.5;
+  checks.lambdaAdjusted = 0.25;
+  checks.proportionFirth = 0.125;
+  checks.lambdaWaldLower = 1;
+  checks.lambdaWaldUpper = 2;
+  EXPECT_EQ(csvRecord(checks), ",seed_proportion,0,0,0,0,normal,,,,,,,,,,0.5,0.25,0.125,1,2\n");
 }
 
 TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
@@ -189,8 +200,47 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
     const std::string prefix =
         std::string(c.mode == EstimationMode::Density ? ",density,95," : ",seed_proportion,95,") +
         (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
-    EXPECT_EQ(csvRecord(row), prefix + c.fields + "\n");
+    // A classic analysis has no checks: the last five fields stay empty.
+    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",,,,,\n");
   }
+}
+
+TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
+  DataSet two;
+  two.sizeCount = 2;
+  two.tested[0] = two.tested[1] = 10;
+  Analysis a;  // classic figures that must not show
+  a.lambdaHat = 9;
+  a.lowerLimit = 8;
+  a.upperLimit = 10;
+  a.proportionEstimate = 0.9f;
+  a.proportionLower = 0.8;
+  a.proportionUpper = 0.95;
+  a.sizeCount = 2;
+  a.degreesOfFreedom = 1;
+  a.chiSquared = 9;
+  a.P = 0.9f;
+  AccurateFigures f;
+  f.lambdaHat = 0.5;
+  f.lowerLimit = 0.25;
+  f.upperLimit = 1;
+  f.proportion = 0.375;
+  f.proportionLower = 0.125;
+  f.proportionUpper = 0.75;
+  f.chiSquared = 3;
+  f.P = 0.0625;
+  f.rarityIndex = 0.03125;
+  f.lambdaAdjusted = 0.4375;
+  f.proportionFirth = 0.3125;
+  f.waldLower = 0.1875;
+  f.waldUpper = 1.5;
+  a.accurate = f;
+  EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::SeedProportion, levelOf(95.0), a)),
+            ",seed_proportion,95,2,20,0,normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.0625,"
+            "0.03125,0.4375,0.3125,0.1875,1.5\n");
+  // Firth's proportion is a seed figure.
+  EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::Density, levelOf(95.0), a)),
+            ",density,95,2,20,0,normal,0.5,0.25,1,,,,3,1,0.0625,0.03125,0.4375,,0.1875,1.5\n");
 }
 
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
@@ -202,11 +252,11 @@ TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   row.label = "A";
   file.write(row);
   const std::string first =
-      std::string(HEADER_LINE) + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,\n";
+      std::string(HEADER_LINE) + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,,,,,,\n";
   EXPECT_EQ(fileContents(csv), first);  // on disk before the next data set begins
   file.write(row);
   file.close();
-  EXPECT_EQ(fileContents(csv), first + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,\n");
+  EXPECT_EQ(fileContents(csv), first + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,,,,,,\n");
   file.close();  // closing twice is harmless
 }
 

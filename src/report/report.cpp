@@ -55,6 +55,18 @@ const Layout FIT = {
     "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"};
 const Layout NO_FIT = {X(1), "No goodness-of-fit test available"};
 
+// The extended lines: the bias-adjusted estimate, the rarity index and, for
+// an improbable outcome, the warning.
+const Layout ADJUSTED_DENSITY = {X(1), "Bias-adjusted density = ", G(14, 2)};
+const Layout ADJUSTED_DENSITY_ZERO = {X(1), "Bias-adjusted density = 0"};
+constexpr std::string_view ADJUSTED_PROPORTION = "Bias-adjusted proportion of infected seeds";
+constexpr std::string_view RARITY_INDEX = "Rarity index";
+const Layout IMPROBABLE = {
+    X(1), "Improbable outcome (rarity index < 0.0001): check the counts and sizes"};
+// F12.10 shows a fraction from 0.0000000001 to 0.9999999999; beyond, the
+// line takes the plain 0 or 1 (or says how small) that FMT1 cannot trim to.
+constexpr double SMALLEST_SHOWN = 5e-11;
+
 // Formats a line holding proportions into the work line, trims the limits
 // that stand from FIRST_LIMIT_COLUMN on (limitCount of them) and writes it.
 void writeTrimmedLimits(Channel& out, LineSink& faultSink, const Layout& layout, Values values,
@@ -102,6 +114,40 @@ void writeSeedEstimate(Channel& out, LineSink& faultSink, const ReportedEstimate
       writeTrimmedLimits(out, faultSink, SEED_INFINITE_LIMITS, {level, *reported.lowerLimit}, 1);
       return;
   }
+}
+
+// "name = " and a fraction trimmed to two significant digits as the seed
+// estimate line is; 0 and 1 as plain digits, and a value too small for F12.10
+// said to be below it.
+void writeFraction(Channel& out, LineSink& faultSink, std::string_view name, double value) {
+  const std::string text = std::string(name) + " = ";
+  if (value >= 1 - SMALLEST_SHOWN) {
+    out.write({X(1), text + "1"});
+  } else if (value == 0) {
+    out.write({X(1), text + "0"});
+  } else if (value < SMALLEST_SHOWN) {
+    out.write({X(1), std::string(name) + " < 0.0000000001"});
+  } else {
+    std::string workLine(WORK_LINE_LENGTH, ' ');
+    renderInto(workLine, {text, F(12, 10)}, {value});
+    FMT1(workLine, TRIMMED_DIGITS, 0, true, faultSink);
+    writeWorkLine(out, workLine);
+  }
+}
+
+void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
+                        const AccurateFigures& figures) {
+  if (mode == EstimationMode::Density) {
+    if (figures.lambdaAdjusted == 0.0) {
+      out.write(ADJUSTED_DENSITY_ZERO);
+    } else if (figures.lambdaAdjusted) {
+      out.write(ADJUSTED_DENSITY, {*figures.lambdaAdjusted});
+    }
+  } else if (figures.proportionFirth) {
+    writeFraction(out, faultSink, ADJUSTED_PROPORTION, *figures.proportionFirth);
+  }
+  writeFraction(out, faultSink, RARITY_INDEX, figures.rarityIndex);
+  if (figures.rarityIndex < IMPROBABLE_RARITY_INDEX) out.write(IMPROBABLE);
 }
 
 }  // namespace
@@ -169,7 +215,8 @@ ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode)
 }
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
-                      const DataSet& dataSet, const Analysis& analysis, const Level& level) {
+                      const DataSet& dataSet, const Analysis& analysis, const Level& level,
+                      bool extended) {
   writeTableHead(out, mode, dataSet.label);
   for (int i = 0; i < dataSet.sizeCount; ++i)
     writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
@@ -178,9 +225,10 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
   writeEstimateLines(out, faultSink, mode, reportedEstimate(analysis, mode), level.percent);
   if (analysis.P) {
     writeGoodnessOfFit(out, analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
-    return;
+  } else {
+    writeNoGoodnessOfFit(out);
   }
-  writeNoGoodnessOfFit(out);
+  if (extended && analysis.accurate) writeExtendedLines(out, faultSink, mode, *analysis.accurate);
 }
 
 }  // namespace kvalo

@@ -47,8 +47,12 @@ struct ReportedEstimate {
 ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode);
 
 /// The whole report block of one data set; trimming faults go to faultSink.
+/// Extended, and with the accurate figures, the block ends with the
+/// bias-adjusted estimate, the rarity index and, below 1e-4, the warning of
+/// an improbable outcome.
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
-                      const DataSet& dataSet, const Analysis& analysis, const Level& level);
+                      const DataSet& dataSet, const Analysis& analysis, const Level& level,
+                      bool extended = false);
 
 /// The two estimate lines; trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode,

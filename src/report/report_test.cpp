@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -151,6 +152,55 @@ TEST(Report, TableHeadShowsTheFirst79CharactersOfTheLabel) {
   LineRecorder density;
   writeTableHead(density, DENSITY, label);
   EXPECT_EQ(density.lines[4], "    Concentrn    No. samples       No.      Fitted");
+}
+
+}  // namespace
+}  // namespace kvalo
+
+namespace kvalo {
+namespace {
+
+// The lines an extended block adds after its goodness-of-fit line.
+Lines extendedLines(EstimationMode mode, std::optional<double> lambdaAdjusted,
+                    std::optional<double> proportionFirth, double rarityIndex,
+                    bool extended = true) {
+  DataSet d;
+  d.sizeCount = 1;
+  d.sampleSize[0] = 2;
+  d.positive[0] = 3;
+  d.tested[0] = 10;
+  Analysis analysis = analyse(d, levelOf(95), Figures::WithAccurate);
+  analysis.accurate->lambdaAdjusted = lambdaAdjusted;
+  analysis.accurate->proportionFirth = proportionFirth;
+  analysis.accurate->rarityIndex = rarityIndex;
+  LineRecorder out, faults;
+  writeReportBlock(out, faults, mode, d, analysis, levelOf(95), extended);
+  EXPECT_EQ(faults.lines, Lines{});
+  const auto fit =
+      std::find(out.lines.begin(), out.lines.end(), " No goodness-of-fit test available");
+  return Lines(fit + 1, out.lines.end());
+}
+
+TEST(Report, ExtendedLinesFollowTheGoodnessOfFit) {
+  const std::string improbable =
+      " Improbable outcome (rarity index < 0.0001): check the counts and sizes";
+  EXPECT_THAT(
+      extendedLines(SEEDS, 0.17, 0.0123456, 0.0924),
+      ElementsAre(" Bias-adjusted proportion of infected seeds = 0.012", " Rarity index = 0.092"));
+  EXPECT_THAT(extendedLines(SEEDS, std::nullopt, 1.0, 1.0),
+              ElementsAre(" Bias-adjusted proportion of infected seeds = 1", " Rarity index = 1"));
+  EXPECT_THAT(extendedLines(SEEDS, 0.0, 0.0, 1e-12),
+              ElementsAre(" Bias-adjusted proportion of infected seeds = 0",
+                          " Rarity index < 0.0000000001", improbable));
+  EXPECT_THAT(extendedLines(DENSITY, 0.17, 0.2, 5e-5),
+              ElementsAre(" Bias-adjusted density =       0.17    ", " Rarity index = 0.000050",
+                          improbable));
+  // Just at the threshold the outcome is not called improbable.
+  EXPECT_THAT(extendedLines(DENSITY, 0.0, 0.2, 1e-4),
+              ElementsAre(" Bias-adjusted density = 0", " Rarity index = 0.00010"));
+  // No bias-adjusted estimate without negatives; none of the lines unasked.
+  EXPECT_THAT(extendedLines(DENSITY, std::nullopt, 0.2, 0.5), ElementsAre(" Rarity index = 0.50"));
+  EXPECT_THAT(extendedLines(SEEDS, 0.17, 0.0123456, 1e-9, false), ElementsAre());
 }
 
 }  // namespace

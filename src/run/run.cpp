@@ -28,10 +28,15 @@ void pause(Console& console, Keyboard& keyboard) {
 
 // Analyses one data set, writes its report block and keeps its summary row.
 void processDataSet(const DataSet& dataSet, const RunSettings& settings, const Level& level,
-                    Channel& out, LineSink& faultSink, SummaryStore& summary, CsvFile* csv) {
+                    const RunOptions& options, Channel& out, LineSink& faultSink,
+                    SummaryStore& summary, CsvFile* csv) {
   const EstimationMode mode = settings.estimationMode;
-  const Analysis analysis = analyse(dataSet, level);
-  writeReportBlock(out, faultSink, mode, dataSet, analysis, level);
+  // The default report costs nothing more: the accurate figures only for an
+  // output that shows them.
+  const bool accurate = options.csvPath || options.extended || options.htmlPath;
+  const Analysis analysis =
+      analyse(dataSet, level, accurate ? Figures::WithAccurate : Figures::Classic);
+  writeReportBlock(out, faultSink, mode, dataSet, analysis, level, options.extended);
   summary.append(summaryEntryOf(dataSet.label, reportedEstimate(analysis, mode)));
   if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
 }
@@ -56,7 +61,8 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
     // No pause before the first report: the header is still on the screen.
     if (started && settings.reportToScreen) pause(console, keyboard);
     started = true;
-    processDataSet(dataSet, settings, level, out, console.errors(), summary, csv ? &*csv : nullptr);
+    processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
+                   csv ? &*csv : nullptr);
   }
 
   if (settings.reportToScreen) pause(console, keyboard);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
-    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value";
+    "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
 // single size; the first label holds a comma and quotes.
@@ -281,10 +283,16 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       EXPECT_EQ(row.empty("chi_squared"), oneRow);
       EXPECT_EQ(row.empty("df"), oneRow);
       EXPECT_EQ(row.empty("p_value"), oneRow);
+      EXPECT_FALSE(row.empty("rarity_index"));
+      EXPECT_EQ(row.empty("lambda_adjusted"), estimateCase == "infinite_estimate");
+      EXPECT_EQ(row.empty("proportion_firth"), isDensity);
+      EXPECT_EQ(row.empty("lambda_wald_lower"), estimateCase != "normal");
+      EXPECT_EQ(row.empty("lambda_wald_upper"), estimateCase != "normal");
       // The mode changes the wording, never the estimation.
       const Row other{seedCsv[r + 1], seedCsv[0]};
       for (const char* column :
-           {"lambda", "lambda_lower", "lambda_upper", "chi_squared", "df", "p_value"})
+           {"lambda", "lambda_lower", "lambda_upper", "chi_squared", "df", "p_value",
+            "rarity_index", "lambda_adjusted", "lambda_wald_lower", "lambda_wald_upper"})
         EXPECT_EQ(row.text(column), other.text(column)) << column;
     }
   }
@@ -292,6 +300,17 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
   EXPECT_EQ((Row{seedCsv[2], seedCsv[0]}.text("proportion")), "0");
   EXPECT_EQ((Row{seedCsv[3], seedCsv[0]}.text("proportion")), "1");
   EXPECT_LT((Row{seedCsv[4], seedCsv[0]}.number("p_value")), 0.001);  // the other fit line
+  // The figures are the accurate ones: the clean lot's upper limit is
+  // -ln(0.05) / (20 (1 + 5 + 10)) to the last bits (the classic limit is
+  // -ln(1 - 0.9499999787658453) / 320, 7e-9 below), and its fit is exact.
+  const Row clean{seedCsv[2], seedCsv[0]};
+  EXPECT_NEAR(clean.number("lambda_upper"), -std::log(0.05) / 320, 1e-17);
+  EXPECT_EQ(clean.text("chi_squared"), "0");
+  EXPECT_EQ(clean.text("p_value"), "1");
+  EXPECT_EQ(clean.text("rarity_index"), "1");
+  EXPECT_EQ(clean.text("lambda_adjusted"), "0");
+  // The misfit: 10 of 10, 0 of 10 and 10 of 10 at sizes 1, 5 and 10 cannot happen together.
+  EXPECT_LT((Row{seedCsv[4], seedCsv[0]}.number("rarity_index")), 1e-4);
 }
 
 TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {

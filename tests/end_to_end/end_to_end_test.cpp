@@ -1,6 +1,7 @@
 // Whole runs of the built program, one per folder beside this file. A case
 // folder holds:
 //   replies    what is typed: the program's standard input (absent: none)
+//   arguments  the command-line arguments, one a line (absent: none)
 //   input/     files copied into a fresh working directory before the run
 //   expected/  files the run must leave there, byte for byte
 //   stdout, stderr, status   the expected streams and exit status
@@ -29,6 +30,14 @@ namespace fs = std::filesystem;
 using kvalo::harness::contentOf;
 
 const fs::path CASES_DIR = fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end";
+
+// The lines of a case's arguments file; none without one.
+std::vector<std::string> argumentsOf(const fs::path& file) {
+  std::vector<std::string> arguments;
+  std::istringstream lines(fs::exists(file) ? contentOf(file) : std::string());
+  for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+  return arguments;
+}
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
@@ -115,7 +124,8 @@ TEST_P(EndToEnd, MatchesItsExpectedFilesAndStreams) {
   const fs::path replies = caseDir / "replies";
 
   const kvalo::harness::Outcome outcome =
-      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string());
+      sandbox_.run(fs::exists(replies) ? contentOf(replies) : std::string(),
+                   argumentsOf(caseDir / "arguments"));
 
   SCOPED_TRACE("case " + GetParam() + ", left in " + work.string());
   EXPECT_EQ(std::to_string(outcome.status) + "\n", contentOf(caseDir / "status")) << "exit status";

@@ -27,7 +27,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Result result = runKvalo({option});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: kvalo [--csv FILE | --help | --version]\n", 0), 0u);
+    EXPECT_EQ(result.out.rfind("Usage: kvalo [--csv FILE | --extended | --help | --version]\n", 0),
+              0u);
     EXPECT_NE(result.out.find("  printf 'seeds.dat\\nseeds.out\\n95\\n' | kvalo\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("\n  --csv FILE     also write the results to FILE as CSV"),

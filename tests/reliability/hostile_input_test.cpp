@@ -155,10 +155,10 @@ TEST(HostileData, ExtremeValuesCompleteOrEndInTheirExactFault) {
        ""},
       {"no positives and a size beyond the range of the upper limit", "Zero\n1\n1e-310\n0\n1\n:\n",
        "*** FAULT - upper confidence limit too large to be represented ***", ""},
-      {"a statistic far beyond the single-precision tail",
+      {"every sample positive at sizes far below the legal range: an exact fit",
        "Every\n2\n1e-18 1e-18\n"
        "2000000000 2000000000\n2000000000 2000000000\n:\n",
-       "", "( 1 df; P < 0.001)", "\x01", false},
+       "", "( 1 df; P = 1.000)", "\x01", false},
       {"a limit search runs out of range", "Far\n2\n500 0.001\n1 0\n1 8\n:\n",
        "*** FAULT - Illegal call to function DEV ***", ""},
   });

@@ -1,0 +1,478 @@
+#include "estimation/accurate_figures.h"
+
+#include <algorithm>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "estimation/estimate.h"
+
+namespace kvalo {
+
+namespace {
+
+namespace bm = boost::math;
+
+// No Boost.Math error may throw or stop the run: a figure that cannot be
+// formed comes back as NaN or infinity and is left out below. Doubles are
+// evaluated as doubles: long double would cost time for digits no figure keeps.
+using Quiet =
+    bm::policies::policy<bm::policies::promote_double<false>,
+                         bm::policies::domain_error<bm::policies::ignore_error>,
+                         bm::policies::pole_error<bm::policies::ignore_error>,
+                         bm::policies::overflow_error<bm::policies::ignore_error>,
+                         bm::policies::underflow_error<bm::policies::ignore_error>,
+                         bm::policies::evaluation_error<bm::policies::ignore_error>,
+                         bm::policies::rounding_error<bm::policies::ignore_error>,
+                         bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
+
+constexpr double LN2 = 0.69314718055994530942;
+// Every root is searched for in ln lambda within these bounds: beyond them
+// lambda itself is no double (e^-800 is 0, e^800 infinite), whatever the sizes.
+constexpr double THETA_MIN = -800;
+constexpr double THETA_MAX = 800;
+// t = lambda x is held at most at this: a row's terms then stay finite when
+// summed over 50 rows of 2^31 samples, and a row this far out decides every
+// sign it takes part in long before.
+constexpr double T_CAP = 1e290;
+// The search widens its step by doubling; 64 steps span the whole bound.
+constexpr int BRACKET_STEPS = 64;
+// TOMS 748 needs about 10 evaluations on these smooth functions; the cap only
+// guarantees an end.
+constexpr std::uintmax_t SOLVER_ITERATIONS = 200;
+// Below this t the information takes its series form.
+constexpr double SMALL_T = 1e-3;
+
+// A root finder's function value kept within +-bound; NaN, which no row's
+// terms give, is taken for a value far from the root.
+double finiteOr(double value, double bound) {
+  if (std::isnan(value)) return bound;
+  return std::clamp(value, -bound, bound);
+}
+
+std::optional<double> finite(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+/// The data set as the solvers read it: sizes by their logarithms, so that no
+/// product of a size and lambda overflows before it is needed.
+struct Rows {
+  int K = 0;
+  const int* r = nullptr;
+  const int* n = nullptr;
+  const double* x = nullptr;
+  double lnX[MAX_SIZES] = {};
+  double lnN[MAX_SIZES] = {};
+};
+
+Rows rowsOf(const DataSet& dataSet) {
+  Rows rows;
+  rows.K = dataSet.sizeCount;
+  rows.r = dataSet.positive;
+  rows.n = dataSet.tested;
+  rows.x = dataSet.sampleSize;
+  for (int i = 0; i < rows.K; ++i) {
+    rows.lnX[i] = std::log(dataSet.sampleSize[i]);
+    rows.lnN[i] = std::log(static_cast<double>(dataSet.tested[i]));
+  }
+  return rows;
+}
+
+double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP); }
+
+// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
+double lnProbabilityPositive(double lnT) {
+  if (lnT < -20) return lnT - std::exp(lnT) / 2;  // ln p = ln t - t/2 + t^2/24 ...
+  const double t = unitsPerSample(lnT);
+  if (t < LN2) return std::log(-std::expm1(-t));
+  return std::log1p(-std::exp(-t));
+}
+
+// r - n p without the cancellation of n p against r - n when p nears 1.
+double residual(int r, int n, double t, double p) {
+  if (t < LN2) return r - n * p;
+  return (r - n) + n * std::exp(-t);
+}
+
+// Row i's share of the score dlnL/dtheta: t (r/p - n) = (t/p)(r - n p).
+double scoreTerm(int r, int n, double t) {
+  if (t == 0) return r;  // the limit as t -> 0
+  const double p = -std::expm1(-t);
+  return (t / p) * residual(r, n, t, p);
+}
+
+double score(const Rows& rows, double theta) {
+  double U = 0;
+  for (int i = 0; i < rows.K; ++i)
+    U += scoreTerm(rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
+  return U;
+}
+
+// Observed information -d2lnL/dtheta2: the sum over the rows of
+// -t (r - n p)/p + r (t/p)^2 e^-t, where the first sum is -U; for small t the
+// two cancel, and n t - r (t/p)(p - t e^-t)/p keeps the digits instead.
+double information(const Rows& rows, double theta) {
+  double J = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    const double t = unitsPerSample(theta + rows.lnX[i]);
+    if (t == 0) continue;
+    const double p = -std::expm1(-t);
+    const double tOverP = t / p;
+    if (t < SMALL_T) {
+      // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
+      const double c = t * t * (0.5 + t * (-1.0 / 3 + t * (0.125 + t * (-1.0 / 30 + t / 144))));
+      J += rows.n[i] * t - rows.r[i] * tOverP * (c / p);
+    } else {
+      J += rows.r[i] * tOverP * tOverP * std::exp(-t) - scoreTerm(rows.r[i], rows.n[i], t);
+    }
+  }
+  return J;
+}
+
+// lnL(thetaHat) - lnL(theta), row by row so that the drop keeps its digits
+// where both log-likelihoods are large and nearly equal.
+double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
+  const double delta = theta - thetaHat;
+  double drop = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnTHat = thetaHat + rows.lnX[i];
+    const double lnT = theta + rows.lnX[i];
+    const double tHat = unitsPerSample(lnTHat);
+    const double t = unitsPerSample(lnT);
+    const bool capped = tHat == T_CAP || t == T_CAP;
+    const double tHatMinusT = capped ? tHat - t : -tHat * std::expm1(delta);
+    double lnPRatio = 0;  // ln pHat - ln p
+    if (rows.r[i] > 0) {
+      if (std::abs(delta) > 0.5 || capped) {
+        lnPRatio = lnProbabilityPositive(lnTHat) - lnProbabilityPositive(lnT);
+      } else if (lnTHat < -30) {
+        lnPRatio = -delta - tHatMinusT / 2;
+      } else {
+        // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
+        // smaller exponential so that it neither cancels nor overflows.
+        const double p = -std::expm1(-t);
+        const double u = -tHatMinusT;  // t - tHat
+        const double difference =
+            u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
+        lnPRatio = std::log1p(difference / p);
+      }
+      drop += rows.r[i] * lnPRatio;
+    }
+    if (rows.n[i] > rows.r[i]) drop -= (rows.n[i] - rows.r[i]) * tHatMinusT;
+  }
+  return drop;
+}
+
+// ln of sum e^v_i; -infinity for no terms or only -infinity.
+double logSumExp(const double* v, int count) {
+  double top = -std::numeric_limits<double>::infinity();
+  for (int i = 0; i < count; ++i) top = std::max(top, v[i]);
+  if (!std::isfinite(top)) return top;
+  double sum = 0;
+  for (int i = 0; i < count; ++i) sum += std::exp(v[i] - top);
+  return top + std::log(sum);
+}
+
+struct Bracket {
+  double a, b, fa, fb;  // a < b, fa and fb of opposite signs (or one of them 0)
+};
+
+// Steps from theta0 in the direction of the root of f, doubling the step,
+// until f changes sign; none when a bound comes first. Increasing: f rises
+// through its root. The search stays within [low, high].
+template <class F>
+std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
+                                   double low = THETA_MIN, double high = THETA_MAX) {
+  double near = std::clamp(theta0, low, high);
+  double fNear = f(near);
+  if (fNear == 0) return Bracket{near, near, 0, 0};
+  const double direction = (fNear < 0) == increasing ? 1 : -1;
+  for (int k = 0; k < BRACKET_STEPS; ++k, step *= 2) {
+    const double far = std::clamp(near + direction * step, low, high);
+    const double fFar = f(far);
+    if ((fFar < 0) != (fNear < 0) || fFar == 0) {
+      if (far < near) return Bracket{far, near, fFar, fNear};
+      return Bracket{near, far, fNear, fFar};
+    }
+    if (far == low || far == high) return std::nullopt;
+    near = far;
+    fNear = fFar;
+  }
+  return std::nullopt;
+}
+
+// The root of f within the bracket, to the last bits of theta.
+template <class F>
+double solve(F f, const Bracket& bracket) {
+  if (bracket.fa == 0) return bracket.a;
+  if (bracket.fb == 0) return bracket.b;
+  std::uintmax_t iterations = SOLVER_ITERATIONS;
+  const auto tolerance = [](double a, double b) {
+    return std::abs(b - a) <=
+           4 * std::numeric_limits<double>::epsilon() * std::max({1.0, std::abs(a), std::abs(b)});
+  };
+  const std::pair<double, double> root = bm::tools::toms748_solve(
+      f, bracket.a, bracket.b, bracket.fa, bracket.fb, tolerance, iterations, Quiet());
+  return root.first + (root.second - root.first) / 2;
+}
+
+template <class F>
+std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
+                               double low = THETA_MIN, double high = THETA_MAX) {
+  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing, low, high);
+  if (!bracket) return std::nullopt;
+  return finite(solve(f, *bracket));
+}
+
+// Weights proportional to a = n t^2 e^-t / p at theta, over the rows: the
+// shares of the expected information. Formed relative to the row of least t,
+// so that they exist where every e^-t underflows. Returns ln sum a.
+double informationWeights(const Rows& rows, double theta, double weights[]) {
+  int least = 0;
+  for (int i = 1; i < rows.K; ++i)
+    if (rows.lnX[i] < rows.lnX[least]) least = i;
+  const double lnTLeast = theta + rows.lnX[least];
+  const double tLeast = std::exp(lnTLeast);
+  double keys[MAX_SIZES] = {};
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnT = theta + rows.lnX[i];
+    // t - tLeast: by expm1 where tLeast is large, where it matters.
+    double beyondLeast = 0;
+    if (lnT != lnTLeast)
+      beyondLeast = tLeast < 1 ? std::exp(lnT) - tLeast : tLeast * std::expm1(lnT - lnTLeast);
+    keys[i] = rows.lnN[i] + 2 * lnT - lnProbabilityPositive(lnT) - beyondLeast;
+  }
+  const double total = logSumExp(keys, rows.K);
+  for (int i = 0; i < rows.K; ++i) weights[i] = std::exp(keys[i] - total);
+  return total - tLeast;
+}
+
+// lambda-hat - B/(2 I^2), with B and I written in t = lambda x so that no
+// power of a size overflows: I = sum a / lambda^2 and B = sum a t / lambda^3,
+// so B/(2 I^2) = lambda (sum w t) / (2 sum a).
+std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
+  double weights[MAX_SIZES] = {};
+  const double lnSumA = informationWeights(rows, thetaHat, weights);
+  double meanT = 0;
+  for (int i = 0; i < rows.K; ++i) meanT += weights[i] * unitsPerSample(thetaHat + rows.lnX[i]);
+  const double ratio = std::exp(std::log(meanT) - lnSumA) / 2;
+  return finite(std::exp(thetaHat) * (1 - ratio));
+}
+
+// Firth's penalised estimate of the proportion: the root in theta of
+// U + (lambda - sum w t)/2, which is the estimating equation multiplied by
+// lambda; 0 or 1 where it has no root inside the bounds.
+double firthProportion(const Rows& rows, double thetaStart, double step) {
+  const auto equation = [&rows](double theta) {
+    double weights[MAX_SIZES] = {};
+    informationWeights(rows, theta, weights);
+    double meanSize = 0;  // sum w m
+    for (int i = 0; i < rows.K; ++i) meanSize += weights[i] * rows.x[i];
+    const double lambda = unitsPerSample(theta);
+    const double penalty = lambda * (1 - meanSize) / 2;
+    return finiteOr(score(rows, theta) + penalty, std::numeric_limits<double>::max() / 4);
+  };
+  const std::optional<double> theta = findRoot(equation, thetaStart, step, false);
+  if (theta) return -std::expm1(-std::exp(*theta));
+  // No root: the equation keeps one sign, positive towards p = 1.
+  return equation(THETA_MAX) > 0 ? 1.0 : 0.0;
+}
+
+// 1 - level/100, and -ln of it, each without cancellation.
+struct Tail {
+  double alpha;    // 1 - CL
+  double minusLn;  // -ln(1 - CL)
+};
+
+Tail tailOf(double percent) {
+  if (percent < 50) return {1 - percent / 100, -std::log1p(-percent / 100)};
+  const double alpha = (100 - percent) / 100;
+  return {alpha, -std::log(alpha)};
+}
+
+// The two-sided normal quantile z and the chi-squared(1) quantile q at
+// 1 - alpha; a run has one level, so they are kept for the next data set.
+struct Quantiles {
+  double alpha = -1;
+  double z = 0;
+  double q = 0;
+};
+
+const Quantiles& quantilesAt(double alpha) {
+  thread_local Quantiles last;
+  if (last.alpha != alpha) {
+    last.alpha = alpha;
+    last.z = bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(), alpha / 2));
+    last.q = bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), alpha));
+  }
+  return last;
+}
+
+struct GoodnessOfFit {
+  double chiSquared;
+  double P;
+};
+
+// Pearson's statistic at lambda, rows whose fitted value is 0 or n left out as
+// in the report, and its upper tail.
+GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom) {
+  double chiSquared = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    const double t = unitsPerSample(theta + rows.lnX[i]);
+    const double p = -std::expm1(-t);
+    const double fitted = rows.n[i] * p;
+    if (fitted == 0 || fitted == rows.n[i]) continue;
+    const double d = residual(rows.r[i], rows.n[i], t, p);
+    chiSquared += d * d / (fitted * std::exp(-t));
+  }
+  chiSquared = std::min(chiSquared, std::numeric_limits<double>::max());
+  const double P = bm::gamma_q(degreesOfFreedom / 2.0, chiSquared / 2, Quiet());
+  return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
+}
+
+bool noPositives(const Rows& rows) { return hasNoPositives(rows.K, rows.r); }
+
+bool noNegatives(const Rows& rows) { return hasNoNegatives(rows.K, rows.r, rows.n); }
+
+void setLimits(AccurateFigures& figures, std::optional<double> lower, std::optional<double> upper) {
+  figures.lowerLimit = lower;
+  figures.upperLimit = upper;
+  if (lower) figures.proportionLower = -std::expm1(-*lower);
+  if (upper) figures.proportionUpper = -std::expm1(-*upper);
+}
+
+// Without positives the estimate is 0 and the upper limit solves
+// e^(-lambda sum n x) = 1 - CL; without negatives the estimate is infinite and
+// the lower limit solves L(lambda) = prod p^n = 1 - CL: the report's one-sided
+// limits at the full level.
+void oneSided(AccurateFigures& figures, const Rows& rows, const Tail& tail, bool zero) {
+  if (zero) {
+    double lnNX[MAX_SIZES] = {};
+    for (int i = 0; i < rows.K; ++i) lnNX[i] = rows.lnN[i] + rows.lnX[i];
+    figures.lambdaHat = 0;
+    figures.proportion = 0;
+    setLimits(figures, std::nullopt,
+              finite(std::exp(std::log(tail.minusLn) - logSumExp(lnNX, rows.K))));
+    figures.lambdaAdjusted = 0;
+  } else {
+    figures.lambdaHat = std::numeric_limits<double>::infinity();
+    figures.proportion = 1;
+    const double lnAlpha = -tail.minusLn;
+    const auto equation = [&rows, lnAlpha](double theta) {
+      double lnL = 0;
+      for (int i = 0; i < rows.K; ++i)
+        lnL += rows.n[i] * lnProbabilityPositive(theta + rows.lnX[i]);
+      return lnL - lnAlpha;
+    };
+    const std::optional<double> theta = findRoot(equation, -rows.lnX[rows.K - 1], 1, true);
+    setLimits(figures, theta ? finite(std::exp(*theta)) : std::nullopt, std::nullopt);
+  }
+  if (rows.K > 1) {
+    figures.chiSquared = 0;  // every fitted value is 0 or n: the fit is exact
+    figures.P = 1;
+  }
+  figures.rarityIndex = 1;
+}
+
+}  // namespace
+
+double rarityIndex(const DataSet& dataSet, double lambda) {
+  const Rows rows = rowsOf(dataSet);
+  if (noPositives(rows) || noNegatives(rows)) return 1;
+  const double theta = std::log(lambda);
+  double lnRatio = 0;  // ln prod Bin(y) - ln prod Bin(m)
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnT = theta + rows.lnX[i];
+    const double t = unitsPerSample(lnT);
+    const double P = -std::expm1(-t);
+    const int n = rows.n[i];
+    const int y = rows.r[i];
+    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+    if (y == m) continue;
+    const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
+    lnRatio += lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +
+               (y - m) * (lnProbabilityPositive(lnT) + t);  // (y - m) ln(P / (1 - P))
+  }
+  if (std::isnan(lnRatio)) return 0;
+  return std::clamp(std::exp(lnRatio), 0.0, 1.0);
+}
+
+AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
+  const Rows rows = rowsOf(dataSet);
+  const Tail tail = tailOf(level.percent);
+  AccurateFigures figures;
+  const bool zero = noPositives(rows);
+  if (zero || noNegatives(rows)) {
+    oneSided(figures, rows, tail, zero);
+    figures.proportionFirth = firthProportion(rows, -rows.lnX[0], 1);
+    return figures;
+  }
+
+  // The score changes sign between ln(R / sum n x) and ln(R / sum (n - r) x).
+  double lnNX[MAX_SIZES] = {};
+  double lnNegX[MAX_SIZES] = {};
+  double positives = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    positives += rows.r[i];
+    lnNX[i] = rows.lnN[i] + rows.lnX[i];
+    const int negatives = rows.n[i] - rows.r[i];
+    lnNegX[i] = negatives > 0 ? std::log(static_cast<double>(negatives)) + rows.lnX[i]
+                              : -std::numeric_limits<double>::infinity();
+  }
+  const double lnR = std::log(positives);
+  const double low = lnR - logSumExp(lnNX, rows.K);
+  const double high = lnR - logSumExp(lnNegX, rows.K);
+  const auto scoreAt = [&rows](double theta) { return score(rows, theta); };
+  const double thetaHat =
+      findRoot(scoreAt, (low + high) / 2, std::max(1.0, (high - low) / 2), false)
+          .value_or((low + high) / 2);
+
+  figures.lambdaHat = std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
+  figures.proportion = -std::expm1(-figures.lambdaHat);
+
+  const double J = information(rows, thetaHat);
+  const double s = J > 0 ? 1 / std::sqrt(J) : 1;
+  const Quantiles& quantiles = quantilesAt(tail.alpha);
+  const double z = quantiles.z;
+  const double q = quantiles.q;
+  const auto dropBeyond = [&rows, thetaHat, q](double theta) {
+    return finiteOr(2 * likelihoodDrop(rows, thetaHat, theta) - q,
+                    std::numeric_limits<double>::max() / 4);
+  };
+  const double step = std::isfinite(z * s) && z * s > 0 ? z * s : 1;
+  // Below the estimate, q - 2 drop rises through 0 at the lower limit.
+  const auto dropBelow = [&dropBeyond](double theta) { return -dropBeyond(theta); };
+  // The likelihood-ratio limits lie near the Wald limits thetaHat -/+ z s:
+  // the search starts there with a small step, so that the bracket is tight,
+  // and never passes the estimate, where the drop is 0.
+  const std::optional<double> lower =
+      findRoot(dropBelow, thetaHat - step, step / 8, true, THETA_MIN, thetaHat);
+  const std::optional<double> upper =
+      findRoot(dropBeyond, thetaHat + step, step / 8, true, thetaHat, THETA_MAX);
+  setLimits(figures, lower ? finite(std::exp(*lower)) : std::nullopt,
+            upper ? finite(std::exp(*upper)) : std::nullopt);
+
+  if (rows.K > 1) {
+    const GoodnessOfFit fit = goodnessOfFit(rows, thetaHat, rows.K - 1);
+    figures.chiSquared = fit.chiSquared;
+    figures.P = fit.P;
+  }
+  figures.rarityIndex = rarityIndex(dataSet, std::exp(thetaHat));
+  figures.lambdaAdjusted = biasAdjusted(rows, thetaHat);
+  // Firth's root lies within a fraction of a standard error of the estimate.
+  figures.proportionFirth = firthProportion(rows, thetaHat, step / 4);
+  if (J > 0 && std::isfinite(z)) {
+    figures.waldLower = finite(std::exp(thetaHat - z * s));
+    figures.waldUpper = finite(std::exp(thetaHat + z * s));
+  }
+  return figures;
+}
+
+}  // namespace kvalo

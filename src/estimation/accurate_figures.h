@@ -1,0 +1,22 @@
+#pragma once
+// The figures of a data set in full double precision, for the outputs that give
+// more than the report's two digits: the maximum-likelihood estimate and its
+// likelihood-ratio limits solved to the last bits, the goodness of fit at that
+// estimate, and the checks peer programs give (rarity index, bias-adjusted
+// estimates, log-scale Wald limits). The classic routines keep producing the
+// report; nothing here raises a fault, and every figure is finite or absent
+// (only the estimate of a data set without negatives is infinite).
+
+#include "data_set.h"
+#include "estimation/analysis.h"
+
+namespace kvalo {
+
+/// Every accurate figure of the data set at the level's percent.
+AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level);
+
+/// The rarity index at lambda: the probability of the counts seen over that of
+/// the most likely counts, rows independent; 1 without positives or negatives.
+double rarityIndex(const DataSet& dataSet, double lambda);
+
+}  // namespace kvalo

@@ -1,0 +1,370 @@
+#include "estimation/accurate_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <random>
+
+#include "estimation/estimate.h"
+
+namespace kvalo {
+namespace {
+
+struct Row {
+  double x;
+  int r, n;
+};
+
+DataSet dataSetOf(std::initializer_list<Row> rows) {
+  DataSet d;
+  for (const Row& row : rows) {
+    d.sampleSize[d.sizeCount] = row.x;
+    d.positive[d.sizeCount] = row.r;
+    d.tested[d.sizeCount] = row.n;
+    ++d.sizeCount;
+  }
+  return d;
+}
+
+void expectRelative(double actual, double expected, double bound, const char* what) {
+  EXPECT_LE(std::abs(actual - expected), bound * std::abs(expected))
+      << what << ": " << actual << " against " << expected;
+}
+
+const Level AT_95 = levelOf(95);
+
+// Figures published by peer programs and in the literature.
+TEST(AccurateFigures, PublishedFigures) {
+  // Three tubes, 1-1-1 positive at 10, 1 and 0.1: MPN 0.11183 and MPN_adj
+  // 0.087258; at 0.1, 0.01 and 0.001 the tables' MPN of 11.
+  const AccurateFigures tubes =
+      accurateFigures(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
+  expectRelative(tubes.lambdaHat, 0.11183, 5e-5, "MPN of 1-1-1");
+  expectRelative(*tubes.lambdaAdjusted, 0.087258, 5e-6, "MPN_adj of 1-1-1");
+  const AccurateFigures grams =
+      accurateFigures(dataSetOf({{0.1, 1, 3}, {0.01, 1, 3}, {0.001, 1, 3}}), AT_95);
+  EXPECT_EQ(std::round(grams.lambdaHat), 11);
+
+  // Ten tubes, 5-3-0: MPN 9.951, most likely outcome (6, 1, 0), rarity index 0.0925.
+  const DataSet tenTubes = dataSetOf({{0.1, 5, 10}, {0.01, 3, 10}, {0.001, 0, 10}});
+  const AccurateFigures ten = accurateFigures(tenTubes, AT_95);
+  expectRelative(ten.lambdaHat, 9.951, 5e-5, "MPN of 5-3-0");
+  expectRelative(ten.rarityIndex, 0.0925, 5e-3, "rarity index of 5-3-0");
+
+  // Three tubes at ten-fold steps.
+  const struct {
+    int r1, r2, r3;
+    double rarityIndex, digits;
+    bool improbable;
+  } cases[] = {
+      {3, 1, 1, 0.209, 5e-3, false},
+      {0, 3, 0, 1.31e-4, 5e-3, false},
+      {0, 0, 3, 1.2e-7, 5e-2, true},
+  };
+  for (const auto& c : cases) {
+    const AccurateFigures figures =
+        accurateFigures(dataSetOf({{1, c.r1, 3}, {0.1, c.r2, 3}, {0.01, c.r3, 3}}), AT_95);
+    SCOPED_TRACE(testing::Message() << c.r1 << "-" << c.r2 << "-" << c.r3);
+    expectRelative(figures.rarityIndex, c.rarityIndex, c.digits, "rarity index");
+    EXPECT_EQ(figures.rarityIndex < IMPROBABLE_RARITY_INDEX, c.improbable);
+  }
+}
+
+// One row has every figure in closed form, over the whole range of sizes.
+TEST(AccurateFigures, OneRowClosedForms) {
+  const double z = 1.959963984540054;  // the two-sided normal quantile at 95 %
+  for (const Row row : {Row{2, 3, 10}, Row{1e-300, 1, 7}, Row{1e300, 999, 1000},
+                        Row{0.37, 1, 2147483647}, Row{55, 2147483646, 2147483647}}) {
+    SCOPED_TRACE(testing::Message() << row.x << " " << row.r << "/" << row.n);
+    const AccurateFigures f = accurateFigures(dataSetOf({row}), AT_95);
+    const double p = static_cast<double>(row.r) / row.n;
+    const double q = static_cast<double>(row.n - row.r) / row.n;  // 1 - p without cancellation
+    const double lambdaHat =
+        (p < 0.5 ? -std::log1p(-p) : std::log(static_cast<double>(row.n) / (row.n - row.r))) /
+        row.x;
+    expectRelative(f.lambdaHat, lambdaHat, 1e-12, "lambda-hat");
+    expectRelative(f.proportion, -std::expm1(-lambdaHat), 1e-12, "proportion");
+    // J = n t^2 (1 - p)/p at the estimate; Wald limits lambda-hat e^(-/+ z/sqrt J).
+    const double t = lambdaHat * row.x;
+    const double s = 1 / std::sqrt(row.n * t * t * q / p);
+    expectRelative(*f.waldLower, lambdaHat * std::exp(-z * s), 1e-12, "Wald lower");
+    expectRelative(*f.waldUpper, lambdaHat * std::exp(z * s), 1e-12, "Wald upper");
+    // B/(2 I^2) = p / (2 n x (1 - p)).
+    expectRelative(*f.lambdaAdjusted, lambdaHat - p / (2.0 * row.n * row.x * q), 1e-12,
+                   "bias-adjusted lambda");
+    EXPECT_FALSE(f.chiSquared.has_value());
+    EXPECT_FALSE(f.P.has_value());
+    EXPECT_LT(*f.lowerLimit, f.lambdaHat);
+    EXPECT_GT(*f.upperLimit, f.lambdaHat);
+  }
+}
+
+// Firth's equation for one row of n samples of m seeds has the root
+// 1 - q^m = y / (n + (m - 1)/(2m)); with one seed per sample it is y/n.
+TEST(AccurateFigures, FirthProportionClosedForms) {
+  for (const Row row : {Row{1, 3, 10}, Row{1, 10, 10}, Row{5, 2, 20}, Row{5, 20, 20},
+                        Row{100, 1, 4}, Row{100, 4, 4}}) {
+    SCOPED_TRACE(testing::Message() << row.x << " " << row.r << "/" << row.n);
+    const double m = row.x;
+    const double shortfall = 1 - row.r / (row.n + (m - 1) / (2 * m));  // q^m
+    const double expected = -std::expm1(std::log(shortfall) / m);
+    const AccurateFigures f = accurateFigures(dataSetOf({row}), AT_95);
+    ASSERT_TRUE(f.proportionFirth.has_value());
+    expectRelative(*f.proportionFirth, expected, 1e-12, "Firth proportion");
+  }
+}
+
+TEST(AccurateFigures, OneSidedDataSets) {
+  const double alpha = 0.05;
+  // No positives: e^(-lambda sum n x) = 1 - CL, the estimate and its adjustment 0.
+  const AccurateFigures none = accurateFigures(dataSetOf({{1, 0, 10}, {0.5, 0, 10}}), AT_95);
+  EXPECT_EQ(none.lambdaHat, 0);
+  EXPECT_EQ(none.proportion, 0);
+  EXPECT_FALSE(none.lowerLimit.has_value());
+  expectRelative(*none.upperLimit, -std::log(alpha) / 15, 1e-15, "upper limit");
+  expectRelative(*none.proportionUpper, -std::expm1(std::log(alpha) / 15), 1e-15, "proportion");
+  EXPECT_EQ(none.lambdaAdjusted, 0.0);
+  EXPECT_EQ(none.chiSquared, 0.0);
+  EXPECT_EQ(none.P, 1.0);
+  EXPECT_EQ(none.rarityIndex, 1);
+  EXPECT_FALSE(none.waldLower || none.waldUpper);
+  EXPECT_EQ(none.proportionFirth, 0.0);
+
+  // No negatives: prod p^n = 1 - CL; one row gives lambda = -ln(1 - alpha^(1/n)) / x.
+  for (const Row row : {Row{1, 10, 10}, Row{1e-300, 3, 3}, Row{1e300, 2147483647, 2147483647}}) {
+    const AccurateFigures all = accurateFigures(dataSetOf({row}), AT_95);
+    EXPECT_EQ(all.lambdaHat, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(all.proportion, 1);
+    expectRelative(*all.lowerLimit, -std::log(-std::expm1(std::log(alpha) / row.n)) / row.x, 1e-12,
+                   "lower limit");
+    EXPECT_FALSE(all.upperLimit || all.lambdaAdjusted || all.waldLower || all.waldUpper);
+    EXPECT_EQ(all.rarityIndex, 1);
+  }
+  const AccurateFigures two = accurateFigures(dataSetOf({{1, 5, 5}, {0.1, 5, 5}}), AT_95);
+  expectRelative(*two.lowerLimit, 7.973, 5e-4, "lower limit, two rows");
+  EXPECT_EQ(two.chiSquared, 0.0);
+  EXPECT_EQ(two.P, 1.0);
+}
+
+// P = Q(df/2, chi^2/2) to double precision, down to the smallest normal double.
+TEST(AccurateFigures, GoodnessOfFitTail) {
+  // Two degrees of freedom: Q(1, x) = e^-x.
+  const AccurateFigures fair =
+      accurateFigures(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
+  expectRelative(*fair.P, std::exp(-*fair.chiSquared / 2), 1e-14, "P on 2 df");
+  // A statistic near 1367 on 2 df: P near 1e-297, still a normal double.
+  const AccurateFigures poor =
+      accurateFigures(dataSetOf({{1, 40, 100}, {0.1, 20, 100}, {0.01, 40, 100}}), AT_95);
+  ASSERT_GT(*poor.chiSquared, 1300);
+  ASSERT_LT(*poor.chiSquared, 1400);
+  expectRelative(*poor.P, std::exp(-*poor.chiSquared / 2), 1e-12, "P far in the tail");
+}
+
+// An independent evaluation: the same equations written directly in long
+// double and solved by bisection to the last bit, the chi-squared quantile
+// from erfc and P from the closed forms of Q at half-integer arguments.
+namespace reference {
+
+using Real = long double;
+
+Real logLikelihood(const DataSet& d, Real lambda) {
+  Real L = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real t = lambda * d.sampleSize[i];
+    L += d.positive[i] * std::log(-std::expm1(-t)) - (d.tested[i] - d.positive[i]) * t;
+  }
+  return L;
+}
+
+Real score(const DataSet& d, Real theta) {
+  const Real lambda = std::exp(theta);
+  Real U = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real t = lambda * d.sampleSize[i];
+    U += t * (d.positive[i] / -std::expm1(-t) - d.tested[i]);
+  }
+  return U;
+}
+
+// The root of a function that falls through 0 between lo and hi.
+template <class F>
+Real bisect(F f, Real lo, Real hi) {
+  for (int i = 0; i < 200; ++i) {
+    const Real mid = (lo + hi) / 2;
+    if (mid == lo || mid == hi) break;
+    (f(mid) > 0 ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+Real chiSquaredQuantile1(Real alpha) {  // P(chi^2_1 > q) = erfc(sqrt(q/2)) = alpha
+  return bisect([alpha](Real q) { return std::erfc(std::sqrt(q / 2)) - alpha; }, 0, 100);
+}
+
+Real upperTail(int df, Real chiSquared) {  // Q(df/2, chiSquared/2)
+  const Real x = chiSquared / 2;
+  Real sum = 0;
+  if (df % 2 == 0) {
+    Real term = 1;
+    for (int j = 0; j < df / 2; ++j, term *= x / j) sum += term;
+    return std::exp(-x) * sum;
+  }
+  Real term = std::sqrt(x) / std::tgamma(Real{1.5});
+  for (int j = 0; j < df / 2; ++j, term *= x / (j + Real{0.5})) sum += term;
+  return std::erfc(std::sqrt(x)) + std::exp(-x) * sum;
+}
+
+}  // namespace reference
+
+// A dilution series begins where every sample is positive or nearly (up to
+// 10,000 units a sample) and falls ten-fold a row; a seed lot doubles its
+// seeds a row at a density of 0.001 to 1000 per seed.
+DataSet generated(std::mt19937_64& random, bool dilution) {
+  std::uniform_int_distribution<int> sizes(1, 8);
+  DataSet d;
+  d.sizeCount = sizes(random);
+  std::uniform_real_distribution<double> unit(0, 1);
+  double size = dilution ? std::pow(10.0, unit(random) * 5 - 1) : 1 + std::floor(unit(random) * 50);
+  const double density =
+      dilution ? std::pow(10.0, unit(random) * 4) / size : std::pow(10.0, unit(random) * 6 - 3);
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const int n = std::uniform_int_distribution<int>(3, dilution ? 20 : 200)(random);
+    const double p = -std::expm1(-density * size);
+    d.sampleSize[i] = size;
+    d.tested[i] = n;
+    d.positive[i] = std::binomial_distribution<int>(n, p)(random);
+    size = dilution ? size / 10 : std::floor(size * 2 + 1);
+  }
+  return d;
+}
+
+constexpr double LEVELS[] = {90, 95, 99};
+
+// Every figure of part 1 against the reference, within its bound; false for a
+// one-sided data set, which the closed forms cover.
+bool matchesReference(const DataSet& d, double percent) {
+  const AccurateFigures f = accurateFigures(d, levelOf(percent));
+  using reference::Real;
+  int positives = 0, negatives = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    positives += d.positive[i];
+    negatives += d.tested[i] - d.positive[i];
+  }
+  if (positives == 0 || negatives == 0) return false;
+  const Real thetaHat =
+      reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
+  const Real lambdaHat = std::exp(thetaHat);
+  expectRelative(f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
+  expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
+
+  const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
+  const Real top = reference::logLikelihood(d, lambdaHat);
+  const auto drop = [&](Real theta) {
+    return 2 * (top - reference::logLikelihood(d, std::exp(theta))) - q;
+  };
+  const Real lower =
+      std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60, thetaHat));
+  const Real upper =
+      std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat, thetaHat + 60));
+  expectRelative(*f.lowerLimit, static_cast<double>(lower), 1e-10, "lower limit");
+  expectRelative(*f.upperLimit, static_cast<double>(upper), 1e-10, "upper limit");
+  expectRelative(*f.proportionLower, static_cast<double>(-std::expm1(-lower)), 1e-10,
+                 "lower proportion");
+  expectRelative(*f.proportionUpper, static_cast<double>(-std::expm1(-upper)), 1e-10,
+                 "upper proportion");
+
+  if (d.sizeCount < 2) return true;
+  Real chiSquared = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real fitted = d.tested[i] * -std::expm1(-lambdaHat * d.sampleSize[i]);
+    if (static_cast<double>(fitted) == 0 || static_cast<double>(fitted) == d.tested[i]) continue;
+    chiSquared +=
+        (d.positive[i] - fitted) * (d.positive[i] - fitted) / fitted / (1 - fitted / d.tested[i]);
+  }
+  // A near-perfect fit leaves chi-squared as small as the rounding of
+  // lambda-hat itself moves it: hence the absolute floor.
+  EXPECT_LE(std::abs(*f.chiSquared - static_cast<double>(chiSquared)),
+            1e-10 * static_cast<double>(chiSquared) + 1e-12);
+  const Real P = reference::upperTail(d.sizeCount - 1, *f.chiSquared);
+  if (P >= std::numeric_limits<double>::min())
+    expectRelative(*f.P, static_cast<double>(P), 1e-12, "P");
+  return true;
+}
+
+TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
+  std::mt19937_64 random(20261224);
+  int twoSided = 0;
+  for (int k = 0; k < 2000; ++k) {
+    SCOPED_TRACE(testing::Message() << "data set " << k);
+    const DataSet d = generated(random, k % 2 == 0);
+    if (!matchesReference(d, LEVELS[k % 3])) continue;
+    ++twoSided;
+    // The report's limits, at their own tolerances, are the same limits.
+    const Analysis classic = analyse(d, levelOf(LEVELS[k % 3]), Figures::WithAccurate);
+    expectRelative(*classic.lowerLimit, *classic.accurate->lowerLimit, 1e-3, "classic lower");
+    expectRelative(*classic.upperLimit, *classic.accurate->upperLimit, 1e-3, "classic upper");
+  }
+  EXPECT_GT(twoSided, 800);
+}
+
+// Rows far beyond the estimate, every sample positive at t in the thousands,
+// where the difference of two exponentials must neither overflow nor cancel.
+TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
+  const DataSet well = dataSetOf(
+      {{10000, 20, 20}, {1000, 20, 20}, {100, 20, 20}, {10, 20, 20}, {1, 11, 20}, {0.1, 3, 20}});
+  for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent));
+  // The upper limit near 1.484 at 95 %, not where the largest rows' terms give out.
+  expectRelative(*accurateFigures(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
+}
+
+// Any data set the reader accepts, at the ends of its ranges and beyond
+// (sizes down to the least subnormal and up to the greatest double, which the
+// reader accepts too): every figure finite or absent, the estimate infinite
+// only without negatives.
+constexpr double EXTREME_LEVELS[] = {0.001, 50, 95, 99.999};
+constexpr double BEYOND[] = {5e-324, 2.2250738585072014e-308, 1e308,
+                             std::numeric_limits<double>::max()};
+
+TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  constexpr int MOST = 2147483647;
+  for (int k = 0; k < 3000; ++k) {
+    DataSet d;
+    d.sizeCount = k % 3 == 0 ? MAX_SIZES : 1 + static_cast<int>(unit(random) * 8);
+    for (int i = 0; i < d.sizeCount; ++i) {
+      d.sampleSize[i] = k % 5 == 4 ? BEYOND[static_cast<int>(unit(random) * 4)]
+                                   : std::pow(10.0, unit(random) * 600 - 300);
+      d.tested[i] = unit(random) < 0.3 ? MOST : 1 + static_cast<int>(unit(random) * 20);
+      const double u = unit(random);
+      d.positive[i] = u < 0.3 ? 0 : u < 0.6 ? d.tested[i] : static_cast<int>(u * d.tested[i]);
+    }
+    const Level level = levelOf(EXTREME_LEVELS[k % 4]);
+    const AccurateFigures f = accurateFigures(d, level);
+    SCOPED_TRACE(testing::Message() << "data set " << k);
+    EXPECT_TRUE(std::isfinite(f.lambdaHat) || hasNoNegatives(d.sizeCount, d.positive, d.tested));
+    int index = 0;
+    for (const auto& figure :
+         {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
+          f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper}) {
+      if (figure) {
+        EXPECT_TRUE(std::isfinite(*figure)) << "figure " << index;
+      }
+      ++index;
+    }
+    EXPECT_TRUE(std::isfinite(f.rarityIndex) && f.rarityIndex >= 0 && f.rarityIndex <= 1);
+    if (f.P) {
+      EXPECT_TRUE(*f.P >= 0 && *f.P <= 1);
+    }
+    if (f.lowerLimit && f.upperLimit) {
+      EXPECT_LE(*f.lowerLimit, *f.upperLimit);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvalo
