@@ -77,27 +77,37 @@ same_results() {
   done
 }
 
-# Every output the command line offers: the HTML page and the extended report
-# lines too, once the program has them.
+# Every output the command line offers: the extended report lines and the
+# HTML page too, once the program has them.
 offers() { "$PWD/build/kvalo" --help 2>/dev/null | grep -q -- "$1"; }
 
 compared=$(mktemp -d)
+modes=(file screen)
+if offers --extended; then modes+=(extended); fi
+if offers --html; then modes+=(html); fi
 differences=0
 for data in examples/*.dat; do
   name=$(basename "$data" .dat)
-  for mode in file screen; do
-    if [ "$mode" = file ]; then
-      # Not the default NAME.OUT: the Windows file system would take
-      # examples/seeds.out for it, which Linux keeps apart.
-      replies="$name\n${name}_report\n95\n"
-      arguments=(--csv "$name.csv")
-      if offers --html; then arguments+=(--html "$name.html"); fi
-      if offers --extended; then arguments+=(--extended); fi
-    else
-      replies="$name\n*\n-95\n"
-      arguments=()
-    fi
+  for mode in "${modes[@]}"; do
+    # Not the default NAME.OUT: the Windows file system would take
+    # examples/seeds.out for it, which Linux keeps apart.
+    replies="$name\n${name}_report\n95\n"
+    case $mode in
+      file) arguments=(--csv "$name.csv") ;;
+      screen)
+        replies="$name\n*\n-95\n"
+        arguments=()
+        ;;
+      extended) arguments=(--extended) ;;
+      html) arguments=(--html "$name.html") ;;
+    esac
     run_example "$PWD/build/kvalo" "$compared/linux" "$replies" "${arguments[@]}"
+    if [ "$(cat "$compared/linux/status")" != 0 ]; then
+      echo "windows: $name ($mode): the Linux build's run failed:"
+      head -5 "$compared/linux/stderr"
+      differences=$((differences + 1))
+      continue
+    fi
     run_example "wine $PWD/$build/kvalo.exe" "$compared/windows" "$replies" "${arguments[@]}"
     if same_results "$compared/linux" "$compared/windows"; then
       echo "windows: $name ($mode): $(ls "$compared/linux" | wc -l) files the same"
