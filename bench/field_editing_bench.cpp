@@ -1,6 +1,6 @@
 // The lines of one report block, as the report writer renders them: heading,
-// one table row per sample size, the limits through the work line with their
-// trimming, and the goodness-of-fit line closed up.
+// one table row per sample size, the estimate and the limits trimmed, and the
+// goodness-of-fit line closed up, all straight into a channel's buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,6 @@
 #include "counting_channel.h"
 #include "io/channel.h"
 #include "text/field_editing.h"
-#include "text/text.h"
 #include "text/trimming.h"
 
 namespace kvalo {
@@ -21,29 +20,22 @@ const Layout ESTIMATE = {"Estimated proportion of infected seeds = ", F(12, 10)}
 const Layout LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to ", F(12, 10)};
 const Layout FIT = {
     "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P =", F(6, 3), ")"};
-const Layout WORK_LINE = {X(1), A(70)};
 
 void renderReportBlock(benchmark::State& state) {
   const int K = static_cast<int>(state.range(0));
   CountingChannel out;
-  std::string workLine(WORK_LINE_LENGTH, ' ');
+  CountingChannel faults;
   const std::string label(80, 'L');
   double fitted = 0.37;
   for (auto _ : state) {
     out.write(HEADING, {label});
     for (int i = 0; i < K; ++i) out.write(SEED_ROW, {1 << i, 10, i, fitted * i});
-    renderInto(workLine, ESTIMATE, {fitted / 100});
-    FMT1(workLine, 2, 0, true, out);
-    out.write(WORK_LINE, {workLine});
-    renderInto(workLine, LIMITS, {95.0, fitted / 300, fitted / 30});
-    FMT1(workLine, 2, 1, true, out);
-    FMT1(workLine, 2, 2, true, out);
-    out.write(WORK_LINE, {workLine});
-    renderInto(workLine, FIT, {fitted * 7, K - 1, fitted});
-    closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
-    out.write(WORK_LINE, {workLine});
+    out.writeTrimmed(ESTIMATE, {fitted / 100}, {1, true, 1, 2}, faults);
+    out.writeTrimmed(LIMITS, {95.0, fitted / 300, fitted / 30}, {2, true, 26, 2}, faults);
+    out.writeTrimmed(FIT, {fitted * 7, K - 1, fitted}, {0, true}, faults);
     fitted += 1e-9;  // a new value every time
   }
+  if (faults.columns != 0) state.SkipWithError("the trimming reported a fault");
   benchmark::DoNotOptimize(out.columns);
 }
 

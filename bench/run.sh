@@ -5,9 +5,13 @@
 # and the report written to a file, as a script would run Kvalo. Prints for
 # each file the median wall time, data sets per second and peak resident
 # memory; the empty run's time is the start-up cost (dialogue, header,
-# summary). Then the same runs with --csv, whose rows carry the accurate
-# figures. Last, a SHA-256 of the 100,000-data-set report in both modes
-# (the header's time line masked): an optimisation must leave it unchanged.
+# summary). Beside each whole run, in turn with it, the floor: the arithmetic
+# alone of the same data sets (bench/floor.cpp), and the ratio of the two,
+# which is what reading, rendering and writing add. Then the throughput with
+# the CSV file, whose rows carry the accurate figures (and the HTML page,
+# where kvalo has one), beside the report.
+# Last, a SHA-256 of the 100,000-data-set report in both modes (the header's
+# time line masked): an optimisation must leave it unchanged.
 #
 #   bash bench/run.sh [COUNT ...]        default: 0 10000 100000 1000000
 #
@@ -34,9 +38,10 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_BENCH=ON -DKVALO_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvalo kvalo_generate_data >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kvalo kvalo_generate_data kvalo_floor >/dev/null
 kvalo=$PWD/$build/kvalo
 generator=$PWD/$build/bench/kvalo_generate_data
+floor=$PWD/$build/bench/kvalo_floor
 work=$PWD/$build/data
 mkdir -p "$work"
 cd "$work"
@@ -52,24 +57,24 @@ data_file() {
   echo "$file"
 }
 
-# One run of kvalo in $work: data file $1, output file $2, level $3; sets
-# wall_us. With a fourth argument the run goes under /usr/bin/time -v and
-# sets rss_kb instead, as its wall time would hold time's own start. A run
-# that fails, writes no report or writes on standard error stops the
-# benchmark: its figures would not be those of a complete run.
-# The arguments of every run: none, or --csv FILE for the second table.
-arguments=()
+# One run of kvalo in $work: data file $1, output file $2, level $3, then
+# kvalo's own arguments from the global array kvalo_args; sets wall_us. With
+# memory=1 the run goes under /usr/bin/time -v and sets rss_kb instead, as its
+# wall time would hold time's own start. A run that fails, writes no report
+# or writes on standard error stops the benchmark: its figures would not be
+# those of a complete run.
+kvalo_args=()
+memory=0
 run_once() {
   printf '%s\n%s\n%s\n' "$1" "$2" "$3" >replies
   rm -f "$2"
   local status=0 start end
-  if [ $# -gt 3 ]; then
-    /usr/bin/time -v -o time.txt "$kvalo" "${arguments[@]}" <replies >stdout.txt 2>stderr.txt ||
-      status=$?
+  if [ "$memory" -eq 1 ]; then
+    /usr/bin/time -v -o time.txt "$kvalo" "${kvalo_args[@]}" <replies >stdout.txt 2>stderr.txt || status=$?
     rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)
   else
     start=${EPOCHREALTIME/./}
-    "$kvalo" "${arguments[@]}" <replies >stdout.txt 2>stderr.txt || status=$?
+    "$kvalo" "${kvalo_args[@]}" <replies >stdout.txt 2>stderr.txt || status=$?
     end=${EPOCHREALTIME/./}
     wall_us=$((end - start))
   fi
@@ -80,38 +85,73 @@ run_once() {
   fi
 }
 
+# The arithmetic alone of data file $1 at level 95; sets floor_us.
+floor_once() {
+  local seconds
+  seconds=$("$floor" "$1" 95 | awk '{ print $2 }')
+  floor_us=$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e6 }')
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One table: wall time, rate and peak memory of each file, under $arguments.
-time_files() {
-  printf '%10s %12s %14s %13s\n' "data sets" "wall (s)" "data sets/s" "peak RSS (MB)"
-  for count in "${counts[@]}"; do
-    data=$(data_file "$count")
-    out=sets_$count.out
-    run_once "$data" "$out" 95 memory
-    rss=$rss_kb
+printf '%10s %12s %14s %13s %10s %12s\n' "data sets" "wall (s)" "data sets/s" "peak RSS (MB)" \
+  "floor (s)" "whole/floor"
+for count in "${counts[@]}"; do
+  data=$(data_file "$count")
+  out=sets_$count.out
+  memory=1
+  run_once "$data" "$out" 95
+  memory=0
+  rss=$rss_kb
+  walls=()
+  floors=()
+  for ((i = 0; i < runs; i++)); do
+    run_once "$data" "$out" 95
+    walls+=("$wall_us")
+    if [ "$count" -gt 0 ]; then
+      floor_once "$data"
+      floors+=("$floor_us")
+    fi
+  done
+  wall=$(printf '%s\n' "${walls[@]}" | median)
+  rate="-"
+  floor_s="-"
+  ratio="-"
+  if [ "$count" -gt 0 ]; then
+    rate=$(awk -v n="$count" -v us="$wall" 'BEGIN { printf "%.0f", n / (us / 1e6) }')
+    floor_med=$(printf '%s\n' "${floors[@]}" | median)
+    floor_s=$(awk -v us="$floor_med" 'BEGIN { printf "%.4f", us / 1e6 }')
+    ratio=$(awk -v w="$wall" -v f="$floor_med" 'BEGIN { printf "%.2f", w / f }')
+  fi
+  awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" -v f="$floor_s" -v q="$ratio" \
+    'BEGIN { printf "%10d %12.4f %14s %13.1f %10s %12s\n", n, us / 1e6, r, kb / 1024, f, q }'
+  [ "$count" -eq 0 ] && empty_us=$wall
+  [ "$count" -eq "$checksum_count" ] || rm -f "$out"
+done
+[ -z "${empty_us:-}" ] || awk -v us="$empty_us" 'BEGIN { printf "start-up cost (empty run): %.2f ms\n", us / 1000 }'
+
+# The other outputs beside the report, where this kvalo has them.
+outputs=(csv)
+if "$kvalo" --help 2>/dev/null | grep -q -- '--html'; then outputs+=(html); fi
+printf '\n%10s %10s %14s\n' "data sets" "output" "data sets/s"
+for count in "${counts[@]}"; do
+  [ "$count" -gt 0 ] || continue
+  data=$(data_file "$count")
+  for output in report "${outputs[@]}"; do
+    kvalo_args=()
+    [ "$output" = report ] || kvalo_args=("--$output" "sets_$count.$output")
     walls=()
     for ((i = 0; i < runs; i++)); do
-      run_once "$data" "$out" 95
+      run_once "$data" "sets_$count.out" 95
       walls+=("$wall_us")
     done
     wall=$(printf '%s\n' "${walls[@]}" | median)
-    rate="-"
-    [ "$count" -eq 0 ] || rate=$(awk -v n="$count" -v us="$wall" 'BEGIN { printf "%.0f", n / (us / 1e6) }')
-    awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" \
-      'BEGIN { printf "%10d %12.4f %14s %13.1f\n", n, us / 1e6, r, kb / 1024 }'
-    [ "$count" -eq 0 ] && [ ${#arguments[@]} -eq 0 ] && empty_us=$wall
-    [ "$count" -eq "$checksum_count" ] || rm -f "$out"
+    awk -v n="$count" -v us="$wall" -v o="$output" \
+      'BEGIN { printf "%10d %10s %14.0f\n", n, o, n / (us / 1e6) }'
+    rm -f "sets_$count.out" "sets_$count.$output"
   done
-}
-
-time_files
-echo "with --csv (the rows carry the accurate figures):"
-arguments=(--csv results.csv)
-time_files
-rm -f results.csv
-arguments=()
-[ -z "${empty_us:-}" ] || awk -v us="$empty_us" 'BEGIN { printf "start-up cost (empty run): %.2f ms\n", us / 1000 }'
+done
+kvalo_args=()
 
 # Everything but the time of day the header shows.
 masked_sha256() { sed 's/^ Time: [^\r]*/ Time: --:-- on --\/--\/--/' "$1" | sha256sum | cut -d' ' -f1; }

@@ -159,12 +159,44 @@ std::vector<std::string> render(const Layout& layout, const std::vector<Value>& 
   }
 }
 
+// Writes a layout whose values are given at run time to a channel.
+void writeValues(Channel& out, const Layout& layout, const std::vector<Value>& v) {
+  switch (v.size()) {
+    case 0:
+      return out.write(layout, {});
+    case 1:
+      return out.write(layout, {v[0]});
+    case 2:
+      return out.write(layout, {v[0], v[1]});
+    case 3:
+      return out.write(layout, {v[0], v[1], v[2]});
+    default:
+      return out.write(layout, {v[0], v[1], v[2], v[3]});
+  }
+}
+
+void writeTrimmedValues(Channel& out, const Layout& layout, const std::vector<Value>& v,
+                        const Trimming& trimming, LineSink& faults) {
+  switch (v.size()) {
+    case 0:
+      return out.writeTrimmed(layout, {}, trimming, faults);
+    case 1:
+      return out.writeTrimmed(layout, {v[0]}, trimming, faults);
+    case 2:
+      return out.writeTrimmed(layout, {v[0], v[1]}, trimming, faults);
+    case 3:
+      return out.writeTrimmed(layout, {v[0], v[1], v[2]}, trimming, faults);
+    default:
+      return out.writeTrimmed(layout, {v[0], v[1], v[2], v[3]}, trimming, faults);
+  }
+}
+
 constexpr std::size_t MAX_LAYOUT_VALUES = 4;
 constexpr int MAX_ITEMS = 10;
 
 // A random layout, its values and the lines it must give.
 void fuzzLayout(FuzzedDataProvider& input) {
-  Layout layout;
+  std::vector<Item> layout;
   std::vector<Value> values;
   std::vector<std::string> texts;  // the text values, which the Values refer to
   texts.reserve(MAX_LAYOUT_VALUES);
@@ -210,7 +242,7 @@ void fuzzLayout(FuzzedDataProvider& input) {
       }
     }
   }
-  const std::vector<std::string> lines = render(layout, values);
+  const std::vector<std::string> lines = render(Layout(layout), values);
   if (lines != expected) {
     for (std::size_t i = 0; i < std::max(lines.size(), expected.size()); ++i) {
       std::fprintf(stderr, "line %zu\n  rendered [%s]\n  expected [%s]\n", i,
@@ -219,6 +251,64 @@ void fuzzLayout(FuzzedDataProvider& input) {
     }
     require(false, "every field rendered as its descriptor says");
   }
+  // Straight into a file's buffer, the same lines, each ended by CR LF.
+  std::string joined;
+  for (const std::string& line : expected) joined += line + "\r\n";
+  // A small buffer sends a long rendering the line-by-line way.
+  MemoryFile direct(1 + static_cast<std::size_t>(input.ConsumeIntegralInRange(0, 1000)));
+  writeValues(direct, Layout(layout), values);
+  require(direct.text() == joined, "a rendering straight into a buffer gives the same lines");
+}
+
+// A line holding numbers as the report trims it, written both ways: straight
+// into a file's buffer (trimmed where it was rendered, when it is of the plain
+// form) and through the work line to a channel that takes lines one by one.
+void fuzzTrimmedLine(FuzzedDataProvider& input) {
+  std::vector<Item> items;
+  std::vector<Value> values;
+  std::vector<std::string> texts;
+  texts.reserve(MAX_LAYOUT_VALUES);
+  for (int n = input.ConsumeIntegralInRange(1, MAX_ITEMS); n > 0; --n) {
+    const int kind = input.ConsumeIntegralInRange(0, 3);
+    if (kind == 0) {
+      items.push_back(Item(input.ConsumeRandomLengthString(12)));
+    } else if (kind == 1) {
+      items.push_back(X(input.ConsumeIntegralInRange(0, 4)));
+    } else if (values.size() < MAX_LAYOUT_VALUES && kind == 2) {
+      items.push_back(A(input.ConsumeIntegralInRange(0, 12)));
+      texts.push_back(input.ConsumeRandomLengthString(12));
+      values.emplace_back(texts.back());
+    } else if (values.size() < MAX_LAYOUT_VALUES) {
+      const int width = input.ConsumeIntegralInRange(1, 16);
+      items.push_back(F(width, input.ConsumeIntegralInRange(0, std::min(width, 12))));
+      values.emplace_back(input.ConsumeBool() ? input.ConsumeProbability<double>()
+                                              : consumeReal(input));
+    }
+  }
+  Trimming trimming;
+  trimming.numbers = input.ConsumeIntegralInRange(0, 4);
+  trimming.closeUp = input.ConsumeBool();
+  trimming.firstColumn = input.ConsumeIntegralInRange(1, 71);
+  trimming.significantDigits = input.ConsumeIntegralInRange(1, 10);
+  const Layout layout(items);
+
+  MemoryFile direct;
+  LineRecorder directFaults;
+  LineRecorder lines;
+  LineRecorder lineFaults;
+  writeTrimmedValues(direct, layout, values, trimming, directFaults);
+  writeTrimmedValues(lines, layout, values, trimming, lineFaults);
+  std::string joined;
+  for (const std::string& line : lines.lines) joined += line + "\r\n";
+  if (direct.text() != joined) {
+    std::fprintf(stderr, "trimming %d numbers from column %d to %d digits, close-up %d\n",
+                 trimming.numbers, trimming.firstColumn, trimming.significantDigits,
+                 trimming.closeUp ? 1 : 0);
+    std::fprintf(stderr, "  in place  [%s]\n  work line [%s]\n", direct.text().c_str(),
+                 joined.c_str());
+    require(false, "a line trimmed where it was rendered is the work line's");
+  }
+  require(directFaults.lines == lineFaults.lines, "both ways write the same trimming faults");
 }
 
 // Closing up keeps the non-blank characters in order, leaves single blanks before
@@ -301,9 +391,12 @@ void fuzzWorkLine(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  switch (input.ConsumeIntegralInRange(0, 3)) {
+  switch (input.ConsumeIntegralInRange(0, 4)) {
     case 0:
       kvalo::fuzzLayout(input);
+      break;
+    case 4:
+      kvalo::fuzzTrimmedLine(input);
       break;
     case 1: {
       std::string line = input.ConsumeBytesAsString(kvalo::WORK_LINE_LENGTH);

@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the data-set reader as a whole data file. Every
 // data set it delivers must be one the estimation may be given; a Fault is a
-// legal end, as long as it carries a fault report.
+// legal end, as long as it carries a fault report. Every token of the file is
+// also converted both ways, the quick way for plain numbers and the general
+// one: they must accept the same tokens and give the same values, bit for bit.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -13,9 +16,46 @@
 #include "fault.h"
 #include "fuzz/checks.h"
 #include "reader/reader.h"
+#include "reader/scanner.h"
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void compareConversions(const std::string& text) {
+  std::istringstream stream(text);
+  kvalo::DataFile file(stream);
+  kvalo::ScannerState state;
+  bool endOfFile = false;
+  for (;;) {
+    kvalo::GETTOK(state, file, endOfFile);
+    if (endOfFile) return;
+    int whole = 0;
+    int wholeGenerally = 0;
+    const bool isWhole = kvalo::wholeNumberOf(state.tokenText, whole);
+    kvalo::fuzz::require(isWhole == kvalo::wholeNumberGenerally(state.tokenText, wholeGenerally),
+                         "a whole number is accepted both ways or neither");
+    kvalo::fuzz::require(!isWhole || whole == wholeGenerally, "a whole number's value both ways");
+    double number = 0;
+    double numberGenerally = 0;
+    const bool isNumber = kvalo::numberOf(state.tokenText, number);
+    kvalo::fuzz::require(isNumber == kvalo::numberGenerally(state.tokenText, numberGenerally),
+                         "a number is accepted both ways or neither");
+    kvalo::fuzz::require(!isNumber || sameBits(number, numberGenerally),
+                         "a number's value both ways, to the bit");
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    compareConversions(text);
+  } catch (const kvalo::Fault&) {
+    kvalo::fuzz::require(false, "scanning an in-memory file raises no fault");
+  }
+  std::istringstream file(text);
   kvalo::Reader reader(file);
   kvalo::DataSet dataSet;
   try {

@@ -42,10 +42,11 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
 
   Analysis analysis;
   analysis.sizeCount = K;
-  analysis.lambdaHat = std::exp(LOGMPN(K, r, n, x));
+  AtEstimate atEstimate;  // what the estimate's last step leaves for the limits and the fit
+  analysis.lambdaHat = std::exp(LOGMPN(K, r, n, x, atEstimate));
   double lowerLimit = 0;
   double upperLimit = 0;
-  LRLIM(analysis.lambdaHat, K, r, n, x, lowerLimit, upperLimit, level.fraction);
+  LRLIM(analysis.lambdaHat, K, r, n, x, lowerLimit, upperLimit, level.fraction, atEstimate);
   analysis.estimateCase = estimateCaseOf(lowerLimit, upperLimit);
   if (analysis.estimateCase != EstimateCase::ZeroEstimate) {
     analysis.lowerLimit = lowerLimit;
@@ -71,7 +72,9 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
         analysis.fitted[i] = n[i];
         break;
       case EstimateCase::Normal:
-        analysis.fitted[i] = fittedPositive(analysis.lambdaHat, n[i], x[i]);
+        // The p of the estimate's last step, where it took one.
+        analysis.fitted[i] = atEstimate.set ? n[i] * atEstimate.p[i]
+                                            : fittedPositive(analysis.lambdaHat, n[i], x[i]);
         break;
     }
     analysis.chiSquared += pearsonTerm(analysis.degreesOfFreedom, r[i], n[i], analysis.fitted[i]);

@@ -51,6 +51,12 @@ bool hasNoNegatives(int K, const int r[], const int n[]) {
 }
 
 double LOGMPN(int K, const int r[], const int n[], const double x[]) {
+  AtEstimate atEstimate;
+  return LOGMPN(K, r, n, x, atEstimate);
+}
+
+double LOGMPN(int K, const int r[], const int n[], const double x[], AtEstimate& atEstimate) {
+  atEstimate.set = false;
   if (hasNoPositives(K, r)) return NO_POSITIVES_THETA;
   if (hasNoNegatives(K, r, n)) return NO_NEGATIVES_THETA;
   double theta = startingLogDensity(K, r, n, x);
@@ -60,8 +66,14 @@ double LOGMPN(int K, const int r[], const int n[], const double x[]) {
     const double lambda = std::exp(theta);
     double U;
     double J;
-    scoreAndInformation(lambda, K, r, n, x, U, J);
-    if (std::fabs(U) < SCORE_TOLERANCE) return theta;
+    scoreAndInformation(lambda, K, r, n, x, U, J, atEstimate.p);
+    if (std::fabs(U) < SCORE_TOLERANCE) {
+      // The p of every row at lambda-hat are already in atEstimate.
+      atEstimate.set = true;
+      atEstimate.lambda = lambda;
+      atEstimate.J = J;
+      return theta;
+    }
     theta += U / J;
   }
   raiseFault({" *** FAULT - iterative procedure for finding mle of",

@@ -22,6 +22,16 @@ void checkUnitsPerSample(double t, std::string_view routine) {
   raiseFault({" *** FAULT - Illegal call to function " + std::string(routine) + " ***"});
 }
 
+namespace {
+
+// The running sum L with row i's term added: its positives' ln p, its
+// negatives' -t each (n - r formed in integers).
+double logLikelihoodTerm(double L, double t, double p, int r, int negatives) {
+  return (L + r * std::log(p)) - negatives * t;
+}
+
+}  // namespace
+
 // A plain 1 - exp(-t) is 0 below t ~ 1.1e-16 and would then divide by zero.
 double probabilityPositive(double t) { return -std::expm1(-t); }
 
@@ -41,9 +51,16 @@ void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], c
     checkUnitsPerSample(t, "DEV");
     const double p = probabilityPositive(t);
     const int negatives = n[i] - r[i];
-    L = (L + r[i] * std::log(p)) - negatives * t;
+    L = logLikelihoodTerm(L, t, p, r[i], negatives);
     U -= scoreTerm(t, p, r[i], n[i]);
   }
+}
+
+double logLikelihoodFrom(double lambda, int K, const int r[], const int n[], const double x[],
+                         const double p[]) {
+  double L = 0;
+  for (int i = 0; i < K; ++i) L = logLikelihoodTerm(L, lambda * x[i], p[i], r[i], n[i] - r[i]);
+  return L;
 }
 
 double SCORE2(double lambda, int K, const int r[], const int n[], const double x[]) {
@@ -65,7 +82,7 @@ double OBINF2(double lambda, int K, const int r[], const int n[], const double x
 }
 
 void scoreAndInformation(double lambda, int K, const int r[], const int n[], const double x[],
-                         double& U, double& J) {
+                         double& U, double& J, double pOut[]) {
   // J starts from the whole score, -U, and takes the rows' terms in order
   // after it; so each term waits here until U is complete. The score's checks
   // come first, so that an out-of-range row is reported as SCORE2's.
@@ -78,6 +95,7 @@ void scoreAndInformation(double lambda, int K, const int r[], const int n[], con
     U -= scoreTerm(t, p, r[i], n[i]);
     const double tOverP = t / p;
     terms[i] = tOverP * tOverP * ((1 - p) * r[i]);
+    if (pOut != nullptr) pOut[i] = p;
   }
   J = -U;
   for (int i = 0; i < K; ++i) J += terms[i];

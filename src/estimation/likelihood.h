@@ -37,9 +37,15 @@ double OBINF2(double lambda, int K, const int r[], const int n[], const double x
 
 /// SCORE2 and OBINF2 at one lambda from one p per row, as a Newton step needs
 /// both: U and J are those routines' results to the bit, and a row out of
-/// range is SCORE2's fault. K is at most MAX_SIZES.
+/// range is SCORE2's fault. K is at most MAX_SIZES. Each row's p goes to
+/// p[i] when p is given.
 void scoreAndInformation(double lambda, int K, const int r[], const int n[], const double x[],
-                         double& U, double& J);
+                         double& U, double& J, double p[] = nullptr);
+
+/// logLikelihood at a lambda whose rows' p = probabilityPositive(lambda x_i)
+/// are known and whose rows are all in range: the same sum to the bit.
+double logLikelihoodFrom(double lambda, int K, const int r[], const int n[], const double x[],
+                         const double p[]);
 
 /// Row i's share of the score at t = lambda x_i, p = probabilityPositive(t),
 /// taken from the running sum in row order.

@@ -91,13 +91,23 @@ void POSNEG(int K, const int r[], const int n[], const double x[], double& lower
 
 void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
            double& lowerLimit, double& upperLimit, double confidenceFraction) {
+  LRLIM(lambdaHat, K, r, n, x, lowerLimit, upperLimit, confidenceFraction, AtEstimate{});
+}
+
+void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
+           double& lowerLimit, double& upperLimit, double confidenceFraction,
+           const AtEstimate& atEstimate) {
   bool allPositive;
   bool noPositive;
   POSNEG(K, r, n, x, lowerLimit, upperLimit, confidenceFraction, allPositive, noPositive);
   if (allPositive || noPositive) return;
 
+  // At LOGMPN's own lambda-hat its last step has the information and every
+  // row's p, whose t all passed the range check there.
+  const bool known = atEstimate.set && atEstimate.lambda == lambdaHat;
   const double thetaHat = std::log(lambdaHat);
-  const double s = std::sqrt(1 / OBINF2(lambdaHat, K, r, n, x));
+  const double J = known ? atEstimate.J : OBINF2(lambdaHat, K, r, n, x);
+  const double s = std::sqrt(1 / J);
   int faultIndicator;
   const double z = PPND7(toFloat32((1 + confidenceFraction) * HALF), faultIndicator);
   if (faultIndicator != 0) raiseFault({" *** FAULT - when calling PPND7 ***"});
@@ -106,7 +116,9 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
   double thetaL = thetaHat - z * s;
   double thetaU = thetaHat + z * s;
   const double h = (z * HALF) * z;
-  const Float32 T = toFloat32(logLikelihood(lambdaHat, K, r, n, x) - h);
+  const double logLikelihoodHat = known ? logLikelihoodFrom(lambdaHat, K, r, n, x, atEstimate.p)
+                                        : logLikelihood(lambdaHat, K, r, n, x);
+  const Float32 T = toFloat32(logLikelihoodHat - h);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambdaL = std::exp(thetaL);
     const double lambdaU = std::exp(thetaU);

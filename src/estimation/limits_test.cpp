@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estimation/estimate.h"
+#include "estimation/likelihood.h"
 #include "fault_testing.h"
 
 namespace kvalo {
@@ -124,6 +125,36 @@ TEST(Limits, ASearchThatCannotMeetItsTargetIsTheConvergenceFault) {
             (std::vector<std::string>{
                 " *** FAULT - iterative procedure for finding confidence limits for",
                 "             log(lambda) has not converged ***"}));
+}
+
+TEST(Limits, WhatTheEstimatesLastStepLeavesGivesTheSameLimitsToTheBit) {
+  // The information and ln L at lambda-hat come from LOGMPN's last step, and
+  // the fitted values from its p: nothing may differ from computing them anew.
+  const struct {
+    int K;
+    int r[3], n[3];
+    double x[3];
+  } cases[] = {
+      {3, {5, 3, 1}, {5, 5, 5}, {1, 0.1, 0.01}},
+      {1, {3}, {10}, {2}},
+      {3, {0, 7, 20}, {20, 20, 20}, {1e-3, 0.5, 40}},
+  };
+  for (const auto& c : cases) {
+    AtEstimate atEstimate;
+    const double lambdaHat = std::exp(LOGMPN(c.K, c.r, c.n, c.x, atEstimate));
+    ASSERT_TRUE(atEstimate.set);
+    EXPECT_EQ(atEstimate.lambda, lambdaHat);
+    EXPECT_EQ(atEstimate.J, OBINF2(lambdaHat, c.K, c.r, c.n, c.x));
+    EXPECT_EQ(logLikelihoodFrom(lambdaHat, c.K, c.r, c.n, c.x, atEstimate.p),
+              logLikelihood(lambdaHat, c.K, c.r, c.n, c.x));
+    for (int i = 0; i < c.K; ++i)
+      EXPECT_EQ(atEstimate.p[i], probabilityPositive(c.x[i] * lambdaHat));
+    double lower = 0, upper = 0, lowerAnew = 0, upperAnew = 0;
+    LRLIM(lambdaHat, c.K, c.r, c.n, c.x, lower, upper, 0.95, atEstimate);
+    LRLIM(lambdaHat, c.K, c.r, c.n, c.x, lowerAnew, upperAnew, 0.95);
+    EXPECT_EQ(lower, lowerAnew);
+    EXPECT_EQ(upper, upperAnew);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "io/channel.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "fault.h"
 #include "io/platform.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -15,8 +17,53 @@ constexpr const char* ERRORS_FAULT = " *** FAULT - input/output error on standar
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view FILE_LINE_END = "\r\n";
+
+}  // namespace
+
+bool Channel::makeRoom(std::size_t columns) {
+  if (cursor_ == nullptr) return false;
+  if (static_cast<std::size_t>(limit_ - cursor_) >= columns) return true;
+  drain();
+  return static_cast<std::size_t>(limit_ - cursor_) >= columns;
+}
+
 void Channel::write(const Layout& layout, Values values) {
+  const std::size_t columns =
+      columnsOf(layout, values) + static_cast<std::size_t>(layout.lineCount()) * 2;
+  if (makeRoom(columns)) {
+    cursor_ = renderDirect(cursor_, layout, values, FILE_LINE_END);
+    return;
+  }
   renderEach(layout, values, lineBuffer_, *this);
+}
+
+void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
+                           LineSink& faultSink) {
+  // The line is rendered after its blank, where it will stay: the work line
+  // is the buffer itself.
+  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size();
+  if (layout.lineCount() == 1 && makeRoom(columns)) {
+    char* const line = cursor_ + 1;
+    const int length = static_cast<int>(renderDirect(line, layout, values, {}) - line);
+    const int kept = trimRendered(line, length, trimming, faultSink);
+    if (kept >= 0) {
+      *cursor_ = ' ';
+      std::memcpy(line + kept, FILE_LINE_END.data(), FILE_LINE_END.size());
+      cursor_ = line + kept + FILE_LINE_END.size();
+      return;
+    }
+  }
+  std::string workLine(WORK_LINE_LENGTH, ' ');
+  renderInto(workLine, layout, values);
+  trimWorkLine(workLine, trimming, faultSink);
+  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
+  // overlapping copy and stops the build.
+  lineBuffer_.assign(1, ' ');
+  lineBuffer_.append(workLine, 0, static_cast<std::size_t>(significantLength(workLine)));
+  writeLine(lineBuffer_);
 }
 
 Console::Console() : Console(std::cout, std::cerr) {}
@@ -85,6 +132,10 @@ void Console::writeControl(std::string_view bytes) {
 
 namespace {
 
+// Large enough that a report reaches the file in few system calls, small
+// enough to stay in the processor's cache, from which the kernel copies it.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
+
 std::string_view withoutTrailingBlanks(std::string_view text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -93,11 +144,71 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 
 OutputFile::OutputFile(const std::string& path, std::string_view displayName,
                        const std::vector<DistinctFile>& mustDiffer)
-    : file_(path, "output file", mustDiffer, std::string(withoutTrailingBlanks(displayName))) {}
+    : file_(path, "output file", mustDiffer, std::string(withoutTrailingBlanks(displayName))),
+      buffer_(std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE)) {
+  cursor_ = buffer_.get();
+  limit_ = cursor_ + OUTPUT_BUFFER_SIZE;
+}
+
+OutputFile::~OutputFile() {
+  // The reports written before a fault stay in the file.
+  if (cursor_ != nullptr)
+    file_.writeQuietly({buffer_.get(), static_cast<std::size_t>(cursor_ - buffer_.get())});
+}
+
+void OutputFile::fail() {
+  // Nothing more reaches the buffer: every write takes the line-by-line way,
+  // which finds the file closed.
+  cursor_ = limit_ = nullptr;
+  file_.fail();
+}
 
 void OutputFile::writeLine(std::string_view line) {
-  file_.write(line);
-  file_.write("\r\n");
+  if (cursor_ == nullptr) fail();  // written after close, or after a failed write
+  if (static_cast<std::size_t>(limit_ - cursor_) < line.size() + 2) drain();
+  if (line.size() + 2 > OUTPUT_BUFFER_SIZE) {  // a line longer than the buffer goes on its own
+    if (!file_.writeQuietly(line)) fail();
+    line = {};
+  }
+  if (!line.empty()) std::memcpy(cursor_, line.data(), line.size());
+  cursor_ += line.size();
+  std::memcpy(cursor_, "\r\n", 2);
+  cursor_ += 2;
+}
+
+void OutputFile::drain() {
+  if (cursor_ == nullptr) fail();
+  const auto size = static_cast<std::size_t>(cursor_ - buffer_.get());
+  cursor_ = buffer_.get();
+  if (!file_.writeQuietly({buffer_.get(), size})) fail();
+}
+
+void OutputFile::close() {
+  if (cursor_ == nullptr) return;  // closed already
+  drain();
+  cursor_ = limit_ = nullptr;
+  file_.close();
+}
+
+MemoryFile::MemoryFile(std::size_t bufferSize)
+    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
+  cursor_ = buffer_.get();
+  limit_ = cursor_ + bufferSize;
+}
+
+void MemoryFile::writeLine(std::string_view line) {
+  drain();
+  text_.append(line).append("\r\n");
+}
+
+void MemoryFile::drain() {
+  text_.append(buffer_.get(), static_cast<std::size_t>(cursor_ - buffer_.get()));
+  cursor_ = buffer_.get();
+}
+
+const std::string& MemoryFile::text() {
+  drain();
+  return text_;
 }
 
 }  // namespace kvalo

@@ -4,6 +4,8 @@
 // break after it, so the cursor stays behind a prompt. The output file holds
 // every line unchanged, first column included, ended by CR LF.
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "io/checked_file.h"
 #include "text/field_editing.h"
+#include "text/trimming.h"
 
 namespace kvalo {
 
@@ -22,9 +25,26 @@ class Channel : public LineSink {
   virtual void writeLine(std::string_view line) = 0;
   /// Renders a layout and writes its lines in order.
   void write(const Layout& layout, Values values = {});
+  /// Renders a one-line layout holding proportions into a work line, trims
+  /// it, and writes one blank and the work line without its trailing blanks;
+  /// trimming faults go to faultSink.
+  void writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
+                    LineSink& faultSink);
+
+ protected:
+  /// For a channel whose lines end in CR LF and gather in a buffer of its own:
+  /// lines are rendered straight into [cursor_, limit_) when they fit, with
+  /// no copy and no call per line; drain() makes room.
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  /// Writes out what the buffer holds, so that it is empty again.
+  virtual void drain() {}
 
  private:
   void takeLine(std::string_view line) final { writeLine(line); }
+  /// Room for `columns` characters at cursor_, draining when needed; false when
+  /// the channel has no buffer or the buffer is too small.
+  bool makeRoom(std::size_t columns);
   std::string lineBuffer_;  // reused by every write, so rendering does not allocate
 };
 
@@ -92,13 +112,38 @@ class OutputFile : public Channel {
   /// " *** FAULT - output file must differ from the ROLE ***".
   OutputFile(const std::string& path, std::string_view displayName,
              const std::vector<DistinctFile>& mustDiffer = {});
+  /// Writes what the buffer holds without reporting: a fault is already on
+  /// its way, and the reports written before it stay in the file.
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   void writeLine(std::string_view line) override;
   /// Flushes and closes, raising the write fault if the data did not reach the file.
-  void close() { file_.close(); }
+  void close();
 
  private:
-  CheckedFile file_;  // left by a fault, it keeps the reports written before it
+  [[noreturn]] void fail();
+  void drain() override;
+
+  CheckedFile file_;
+  std::unique_ptr<char[]> buffer_;  // lines not yet written, each ended by CR LF
+};
+
+/// Lines gathered as an output file has them, each ended by CR LF, in memory:
+/// for tests of the code that writes them, straight into the buffer as to a file.
+class MemoryFile : public Channel {
+ public:
+  /// A buffer of bufferSize characters, drained into text whenever it is full.
+  explicit MemoryFile(std::size_t bufferSize = 1 << 12);
+  void writeLine(std::string_view line) override;
+  /// Everything written so far.
+  const std::string& text();
+
+ private:
+  void drain() override;
+  std::unique_ptr<char[]> buffer_;
+  std::string text_;
 };
 
 /// Keeps the lines written to it, for tests of the code that writes them.

@@ -48,9 +48,10 @@ class CheckedFile {
   bool closeQuietly() noexcept;
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
+  /// Closes quietly and raises the write fault.
+  [[noreturn]] void fail();
 
  private:
-  [[noreturn]] void fail();
   bool writePending() noexcept;
 
   std::FILE* file_ = nullptr;

@@ -1,8 +1,6 @@
 #include "reader/reader.h"
 
-#include <charconv>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -77,21 +75,6 @@ void append(std::vector<std::string>& lines, const Layout& layout, Values values
   for (std::string& line : renderLines(layout, values)) lines.push_back(std::move(line));
 }
 
-/// Converts a token of whole-number form; false when it is no 32-bit integer.
-bool convertWhole(std::string_view text, int& value) {
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data(), last, value);
-  return error == std::errc() && end == last;
-}
-
-/// Converts a token of number form; false when it holds no digit before its
-/// exponent ("-", ".", "E5") or lies beyond the range of a double either way.
-bool convertNumber(std::string_view text, double& value) {
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data(), last, value);
-  return error == std::errc() && end == last;
-}
-
 /// One call of read(): the data set being filled and the reports of its faults.
 class DataSetReading {
  public:
@@ -126,10 +109,10 @@ class DataSetReading {
 
     bool endOfFile = false;
     GETTOK(scanner_, dataFile_, endOfFile);
-    if (!endOfFile && scanner_.token[0] != ':') {
+    if (!endOfFile && scanner_.tokenText[0] != ':') {
       report(Reading::Marker);
       append(lines_, MARKER_MISSING);
-      append(lines_, MARKER_FOUND, {scanner_.token});
+      append(lines_, MARKER_FOUND, {scanner_.token()});
       raise();
     }
   }
@@ -162,7 +145,7 @@ class DataSetReading {
     renderInto(messageBuffer_, layout, values);
     closeBlankRunsBefore(messageBuffer_, MESSAGE_BUFFER_LENGTH);
     if (tokenColumn > 0) {
-      const int tokenLength = significantLength(scanner_.token);
+      const int tokenLength = significantLength(scanner_.token());
       // A shorter token leaves one blank before the quote; a longer one fills its field.
       if (tokenLength < QUOTED_TOKEN_WIDTH) CPRESS(messageBuffer_, tokenColumn + tokenLength);
     }
@@ -183,7 +166,7 @@ class DataSetReading {
       }
       raise();
     }
-    if (scanner_.token[0] != ':') return;
+    if (scanner_.tokenText[0] != ':') return;
     report(reading);
     if (reading == Reading::Count) {
       append(lines_, COUNT_MARKER);
@@ -207,15 +190,14 @@ class DataSetReading {
   /// A token that is not of the form asked for, or does not convert.
   [[noreturn]] void wrongForm(Reading reading, const Layout& layout, int tokenColumn) {
     report(reading);
-    composed(layout, {scanner_.token}, tokenColumn);
+    composed(layout, {scanner_.token()}, tokenColumn);
     raise();
   }
 
   int wholeValue(Reading reading, int valuesRead) {
     valueToken(reading, valuesRead);
     int value = 0;
-    if (!isIntegerToken(scanner_.tokenText, scanner_.tokenLength) ||
-        !convertWhole(scanner_.tokenText, value))
+    if (!wholeNumberOf(scanner_.tokenText, value))
       wrongForm(reading, NOT_WHOLE, NOT_WHOLE_TOKEN_COLUMN);
     return value;
   }
@@ -223,9 +205,7 @@ class DataSetReading {
   double numberValue(int valuesRead) {
     valueToken(Reading::Sizes, valuesRead);
     double value = 0;
-    const bool numberForm = isIntegerToken(scanner_.tokenText, scanner_.tokenLength) ||
-                            isRealToken(scanner_.tokenText, scanner_.tokenLength);
-    if (!numberForm || !convertNumber(scanner_.tokenText, value))
+    if (!numberOf(scanner_.tokenText, value))
       wrongForm(Reading::Sizes, NOT_NUMBER, NOT_NUMBER_TOKEN_COLUMN);
     return value;
   }
@@ -246,9 +226,12 @@ bool Reader::read(DataSet& dataSet) {
   messageBuffer_.assign(MESSAGE_BUFFER_LENGTH, ' ');
 
   dataSet.label.resize(LABEL_LENGTH, ' ');
+  // Blanks pad the label past the line's own characters, which alone may be non-blank.
   do {
     if (!dataFile_.readLine(dataSet.label, LABEL_READ_LENGTH)) return false;
-  } while (significantLength(std::string_view(dataSet.label).substr(0, LABEL_READ_LENGTH)) == 0);
+  } while (significantLength(std::string_view(dataSet.label)
+                                 .substr(0, static_cast<std::size_t>(dataFile_.lastLength()))) ==
+           0);
 
   DataSetReading reading(dataFile_, scanner_, messageBuffer_, dataSet);
   // A last data set whose end marker the end of the file replaces is delivered

@@ -1,7 +1,11 @@
 #include "reader/scanner.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
 
 #include "fault.h"
 
@@ -23,91 +27,144 @@ unsigned char at(std::string_view token, int i) {
   return static_cast<unsigned char>(token[static_cast<std::size_t>(i) - 1]);
 }
 
-void setToken(ScannerState& state, int start, int length) {
-  const char* first = state.lineBuffer.data() + (start - 1);
-  state.tokenLength = length;
-  state.tokenText.assign(first, static_cast<std::size_t>(length));
-  std::fill(state.token.begin(), state.token.end(), ' ');
-  std::copy_n(first, std::min(length, TOKEN_LENGTH), state.token.begin());
-}
-
 [[noreturn]] void readFailed() { raiseFault({" *** FAULT - cannot read the data file ***"}); }
 
 }  // namespace
 
-DataFile::DataFile(std::istream& stream) : stream_(stream) {}
+// Large enough that a data file reaches the reader in few reads; a line
+// longer than what the buffer holds past the kept characters is passed over.
+constexpr std::size_t READ_BUFFER_SIZE = 1 << 16;
 
-bool DataFile::readLine(std::string& text, int keep) {
+DataFile::DataFile(std::istream& stream)
+    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(READ_BUFFER_SIZE)) {}
+
+bool DataFile::refill() {
+  // A read that failed is reported when the reader needs what it did not
+  // get: everything before it is read as it would be line by line.
+  if (failed_) readFailed();
   if (ended_) return false;
-  constexpr std::streamsize BUFFER_SIZE = sizeof(line_);
-  stream_.getline(line_, BUFFER_SIZE);
-  if (stream_.bad()) readFailed();
-  std::streamsize length = stream_.gcount();
-  bool complete = true;  // the line's end lies within what was stored
-  if (stream_.eof()) {
-    if (length == 0) {
-      ended_ = true;
-      return false;
-    }
-  } else if (stream_.fail()) {
-    // Only a line longer than the buffer stops short of its end; anything else
-    // is a stream that cannot be read.
-    if (length != BUFFER_SIZE - 1) readFailed();
-    // Keep what was read and pass over the rest.
-    complete = false;
-    stream_.clear();
-    stream_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    if (stream_.bad()) readFailed();
-  } else {
-    --length;  // the LF was counted but not stored
+  // What is not taken yet moves to the front, and the rest fills up.
+  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  // What the stream has at hand first: a read that fails part way would not
+  // tell how much it got. Only with nothing at hand does one character wait.
+  char* const free = buffer_.get() + end_;
+  const auto room = static_cast<std::streamsize>(READ_BUFFER_SIZE - end_);
+  std::streamsize count = stream_.readsome(free, room);
+  if (count == 0 && !stream_.bad()) {
+    stream_.clear(stream_.rdstate() & ~std::ios::eofbit);
+    stream_.read(free, 1);
+    count = stream_.gcount();
+    if (count == 1) count += stream_.readsome(free + 1, room - 1);
   }
+  const auto got = static_cast<std::size_t>(count);
+  end_ += got;
+  if (stream_.bad() || (stream_.fail() && !stream_.eof())) {
+    failed_ = true;
+    if (got == 0) readFailed();
+  } else if (stream_.eof()) {
+    ended_ = true;
+  }
+  return got > 0;
+}
+
+bool DataFile::nextLine(std::string_view& line, int keep) {
+  const auto kept = static_cast<std::size_t>(keep);
+  const char* lineEnd = nullptr;  // the LF, or the end of what is read at the file's end
+  for (;;) {
+    const char* first = buffer_.get() + start_;
+    lineEnd = static_cast<const char*>(std::memchr(first, '\n', end_ - start_));
+    if (lineEnd != nullptr) break;
+    if (end_ - start_ > kept + 1) {
+      // The kept characters and one more are at hand (a CR there is no line
+      // end): they are kept apart, and the rest of the line, up to its LF, is
+      // passed over.
+      longLine_.assign(first, kept);
+      line = longLine_;
+      lastLength_ = keep;
+      for (;;) {
+        start_ = end_;
+        if (!refill()) return true;
+        const char* lf = static_cast<const char*>(std::memchr(buffer_.get(), '\n', end_ - start_));
+        if (lf == nullptr) continue;
+        start_ = static_cast<std::size_t>(lf - buffer_.get()) + 1;
+        return true;
+      }
+    }
+    if (!refill()) {
+      if (end_ == start_) return false;
+      lineEnd = buffer_.get() + end_;  // the last line has no LF
+      break;
+    }
+  }
+  const char* first = buffer_.get() + start_;
+  std::size_t length = static_cast<std::size_t>(lineEnd - first);
+  start_ = std::min(end_, start_ + length + 1);
   // A CR that stands right before the LF (or the end of the file) belongs to
   // the line end: a file written with CR LF reads like its LF twin.
-  if (complete && length > 0 && line_[length - 1] == '\r') --length;
+  if (length > 0 && first[length - 1] == '\r') --length;
+  line = std::string_view(first, std::min(length, kept));
+  lastLength_ = static_cast<int>(line.size());
+  return true;
+}
 
+bool DataFile::readLine(std::string& text, int keep) {
+  std::string_view line;
+  if (!nextLine(line, keep)) return false;
   if (text.size() < static_cast<std::size_t>(keep))
     text.resize(static_cast<std::size_t>(keep), ' ');
-  const auto kept = static_cast<std::size_t>(std::min<std::streamsize>(length, keep));
-  std::copy_n(line_, kept, text.begin());
-  std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(kept),
-              static_cast<std::size_t>(keep) - kept, ' ');
-  lastLength_ = static_cast<int>(kept);
+  std::copy_n(line.begin(), line.size(), text.begin());
+  std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(line.size()),
+              static_cast<std::size_t>(keep) - line.size(), ' ');
   return true;
+}
+
+std::string ScannerState::token() const {
+  std::string kept(TOKEN_LENGTH, ' ');
+  tokenText.copy(kept.data(), TOKEN_LENGTH);
+  return kept;
 }
 
 void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
   endOfFile = false;
-  const std::string& line = state.lineBuffer;
-  int& column = state.column;
-  const auto charAt = [&line](int position) {
-    return line[static_cast<std::size_t>(position) - 1];
-  };
+  int column = state.column;
+  const auto lineLength = [&state] { return static_cast<int>(state.line.size()); };
   for (;;) {
     ++column;
     // Only blanks follow the line's own characters: no token can start there.
-    if (column > state.lineLength) column = LINE_BUFFER_LENGTH;
+    if (column > lineLength()) column = LINE_BUFFER_LENGTH;
     if (column >= LINE_BUFFER_LENGTH) {
-      if (!dataFile.readLine(state.lineBuffer, VALUE_LINE_LENGTH)) {
+      // The line's characters go when the next one is read; the token stays.
+      if (!state.tokenText.empty() && state.tokenText.data() != state.keptToken.data()) {
+        state.keptToken.assign(state.tokenText);
+        state.tokenText = state.keptToken;
+      }
+      if (!dataFile.nextLine(state.line, VALUE_LINE_LENGTH)) {
+        state.column = column;
         endOfFile = true;
         return;
       }
-      state.lineLength = dataFile.lastLength();
       column = 0;
       continue;
     }
-    if (!isSeparator(charAt(column))) break;
+    if (!isSeparator(state.line[static_cast<std::size_t>(column) - 1])) break;
   }
 
   const int start = column;
   // The column stays on a marker, so the next call goes on right after it.
-  if (charAt(start) == END_MARKER) {
-    setToken(state, start, 1);
-    return;
-  }
-  do {
+  if (state.line[static_cast<std::size_t>(start) - 1] != END_MARKER) {
+    do {
+      ++column;
+    } while (column <= lineLength() &&
+             !isSeparator(state.line[static_cast<std::size_t>(column) - 1]));
+  } else {
     ++column;
-  } while (column != LINE_BUFFER_LENGTH && !isSeparator(charAt(column)));
-  setToken(state, start, column - start);
+  }
+  state.tokenLength = column - start;
+  state.tokenText = state.line.substr(static_cast<std::size_t>(start) - 1,
+                                      static_cast<std::size_t>(state.tokenLength));
+  state.column = state.line[static_cast<std::size_t>(start) - 1] == END_MARKER ? start : column;
 }
 
 bool isIntegerToken(std::string_view token, int tokenLength) {
@@ -144,6 +201,77 @@ bool isRealToken(std::string_view token, int tokenLength) {
   }
   for (; i <= tokenLength; ++i)  // exponent digits
     if (!isDigit(at(token, i))) return false;
+  return true;
+}
+
+namespace {
+
+constexpr int QUICK_WHOLE_DIGITS = 9;  // below 10^9: no 32-bit overflow
+constexpr std::uint64_t EXACT_DOUBLE_INTEGERS = std::uint64_t{1} << 53;
+constexpr int EXACT_POWERS_OF_TEN = 22;  // 10^22 is the last one a double holds exactly
+constexpr int QUICK_NUMBER_DIGITS = 19;  // below 10^19: no 64-bit overflow
+
+}  // namespace
+
+bool wholeNumberGenerally(std::string_view token, int& value) {
+  if (!isIntegerToken(token, static_cast<int>(token.size()))) return false;
+  const char* last = token.data() + token.size();
+  const auto [end, error] = std::from_chars(token.data(), last, value);
+  return error == std::errc() && end == last;
+}
+
+bool wholeNumberOf(std::string_view token, int& value) {
+  const bool negative = !token.empty() && token[0] == '-';
+  const std::string_view digits = token.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > QUICK_WHOLE_DIGITS)
+    return wholeNumberGenerally(token, value);
+  int n = 0;
+  for (const char c : digits) {
+    if (!isDigit(static_cast<unsigned char>(c))) return false;
+    n = n * 10 + (c - '0');
+  }
+  value = negative ? -n : n;
+  return true;
+}
+
+bool numberGenerally(std::string_view token, double& value) {
+  const int length = static_cast<int>(token.size());
+  if (!isIntegerToken(token, length) && !isRealToken(token, length)) return false;
+  const char* last = token.data() + token.size();
+  const auto [end, error] = std::from_chars(token.data(), last, value);
+  return error == std::errc() && end == last;
+}
+
+bool numberOf(std::string_view token, double& value) {
+  static constexpr auto POWERS_OF_TEN = [] {
+    std::array<double, EXACT_POWERS_OF_TEN + 1> p{};
+    double power = 1;
+    for (double& entry : p) {
+      entry = power;
+      power *= 10;
+    }
+    return p;
+  }();
+  const bool negative = !token.empty() && token[0] == '-';
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // counted from the point on; -1 without one
+  for (std::size_t i = negative ? 1 : 0; i < token.size(); ++i) {
+    const auto c = static_cast<unsigned char>(token[i]);
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (!isDigit(c) || ++digits > QUICK_NUMBER_DIGITS) return numberGenerally(token, value);
+    mantissa = mantissa * 10 + (c - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  decimals = std::max(decimals, 0);
+  if (digits == 0 || mantissa > EXACT_DOUBLE_INTEGERS || decimals > EXACT_POWERS_OF_TEN)
+    return numberGenerally(token, value);
+  const double magnitude =
+      static_cast<double>(mantissa) / POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+  value = negative ? -magnitude : magnitude;
   return true;
 }
 

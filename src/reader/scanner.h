@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,42 +20,57 @@ constexpr int LINE_BUFFER_LENGTH = VALUE_LINE_LENGTH + 1;
 /// Characters of a token kept in `token`; `tokenText` holds all of it.
 constexpr int TOKEN_LENGTH = 32;
 
-/// The data file, read strictly forward one line at a time. A line ends at LF
-/// or CR LF; only the first characters a caller asks for are kept, so a line
-/// of any length costs no more memory than a short one.
+/// The data file, read strictly forward one line at a time through a large
+/// buffer of its own. A line ends at LF or CR LF; only the first characters a
+/// caller asks for are kept, so a line of any length costs no more memory than
+/// a short one.
 class DataFile {
  public:
   explicit DataFile(std::istream& stream);
 
+  /// The next line's first `keep` characters (fewer when it is shorter), in
+  /// the data file's own buffer: valid until the next call. Returns false at
+  /// the end of the file. A failed read raises
+  /// " *** FAULT - cannot read the data file ***".
+  bool nextLine(std::string_view& line, int keep);
   /// Reads the next line into text[0, keep), blank padded, leaving the rest of
   /// text as it was (a shorter text is first lengthened to keep). Returns false at
-  /// the end of the file, leaving text unchanged. A failed read raises
-  /// " *** FAULT - cannot read the data file ***".
+  /// the end of the file, leaving text unchanged.
   bool readLine(std::string& text, int keep);
   /// Number of characters the last line read put into its text, 0 ... keep.
   int lastLength() const { return lastLength_; }
 
  private:
+  /// Reads more of the file behind what is not taken yet; false at its end.
+  bool refill();
+
   std::istream& stream_;
   bool ended_ = false;
+  bool failed_ = false;  // the last read failed after what it got
   int lastLength_ = 0;
-  char line_[LINE_BUFFER_LENGTH + 1] = {};  // one more than is ever kept, for the CR
+  std::unique_ptr<char[]> buffer_;
+  std::size_t start_ = 0;  // the first character not taken yet
+  std::size_t end_ = 0;    // one past the last character read
+  std::string longLine_;   // the kept characters of a line longer than the buffer
 };
 
-/// The scanner's state between calls.
+/// The scanner's state between calls. The line and the token lie in the data
+/// file's buffer; the token moves to storage of its own only when its line is left.
 struct ScannerState {
-  /// The current value line in positions 1 ... 300; position 301 is always a blank.
-  std::string lineBuffer = std::string(LINE_BUFFER_LENGTH, ' ');
+  /// The current value line, its first 300 characters; what lies past them
+  /// counts as blank.
+  std::string_view line;
   /// Position of the last character examined; 301 or more: the line is used up.
   int column = LINE_BUFFER_LENGTH;
-  /// Characters of the line in lineBuffer; the positions after them are blanks.
-  int lineLength = 0;
-  /// The last token's first 32 characters, blank padded.
-  std::string token = std::string(TOKEN_LENGTH, ' ');
   /// The last token's length in the line, 1 ... 300.
   int tokenLength = 0;
   /// The whole of the last token, for the form tests and the conversion.
-  std::string tokenText;
+  std::string_view tokenText;
+  /// Where the last token is kept once its line has been left.
+  std::string keptToken;
+
+  /// The last token's first 32 characters, blank padded.
+  std::string token() const;
 };
 
 /// Delivers the next token, reading new lines as needed. At the end of the file
@@ -71,5 +87,22 @@ bool isIntegerToken(std::string_view token, int tokenLength);
 /// optional sign and at least one digit); the classic NTREAL, the other way
 /// round.
 bool isRealToken(std::string_view token, int tokenLength);
+
+/// A token as a whole number of the data file: true, with its value, when it
+/// has the form of one and converts to a 32-bit integer. Plain ones (up to
+/// nine digits) are taken the quick way, digit by digit.
+bool wholeNumberOf(std::string_view token, int& value);
+/// wholeNumberOf always the general way: the form test, then the conversion.
+bool wholeNumberGenerally(std::string_view token, int& value);
+
+/// A token as a number of the data file (a sample size): true, with its
+/// value, when it has the form of a whole number or of a number and converts
+/// to a double, correctly rounded. Plain decimals (digits with at most one
+/// point, up to 2^53 without the point, at most 22 decimals) are taken the
+/// quick way: their digits and power of ten are exact doubles, so one
+/// division rounds them as the conversion would.
+bool numberOf(std::string_view token, double& value);
+/// numberOf always the general way.
+bool numberGenerally(std::string_view token, double& value);
 
 }  // namespace kvalo

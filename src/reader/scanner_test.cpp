@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,65 @@ TEST(FormTests, NeverReadBeyondTheTokensStorage) {
   EXPECT_FALSE(isRealToken("1.5", 9));
 }
 
+TEST(Conversions, QuickWayAgreesWithTheGeneralOne) {
+  // Whole numbers: plain ones up to nine digits go the quick way.
+  const struct {
+    const char* token;
+    bool accepted;
+    int value;
+  } wholes[] = {
+      {"0", true, 0},
+      {"-0", true, 0},
+      {"007", true, 7},
+      {"999999999", true, 999999999},    // the longest quick one
+      {"2147483647", true, 2147483647},  // the general way, at the top of the range
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},  // overflows
+      {"-", false, 0},
+      {"+5", false, 0},
+      {"5:", false, 0},
+      {"1.0", false, 0},
+      {"--5", false, 0},
+  };
+  for (const auto& c : wholes) {
+    int quick = -1;
+    int general = -1;
+    EXPECT_EQ(wholeNumberOf(c.token, quick), c.accepted) << c.token;
+    EXPECT_EQ(wholeNumberGenerally(c.token, general), c.accepted) << c.token;
+    if (!c.accepted) continue;
+    EXPECT_EQ(quick, c.value) << c.token;
+    EXPECT_EQ(general, c.value) << c.token;
+  }
+  // Numbers: the quick way divides exact digits by an exact power of ten.
+  const struct {
+    const char* token;
+    bool accepted;
+    double value;
+  } numbers[] = {
+      {"0.1", true, 0.1},
+      {".5", true, 0.5},
+      {"5.", true, 5.0},
+      {"-0.0", true, -0.0},
+      {"9007199254740993", true, 9007199254740992.0},        // past 2^53: the general way rounds
+      {"0.3000000000000000444", true, 0.30000000000000004},  // 19 digits, the general way
+      {"1E3", true, 1000.0},
+      {".", false, 0},
+      {"-", false, 0},
+      {"1.2.3", false, 0},
+      {"0x10", false, 0},
+  };
+  for (const auto& c : numbers) {
+    double quick = -1;
+    double general = -1;
+    EXPECT_EQ(numberOf(c.token, quick), c.accepted) << c.token;
+    EXPECT_EQ(numberGenerally(c.token, general), c.accepted) << c.token;
+    if (!c.accepted) continue;
+    EXPECT_EQ(quick, c.value) << c.token;
+    EXPECT_EQ(std::signbit(quick), std::signbit(c.value)) << c.token;
+    EXPECT_EQ(general, quick) << c.token;
+  }
+}
+
 /// Every token of a data file as the whole text and the length of it, after
 /// checking that `token` keeps its first 32 characters.
 std::vector<std::pair<std::string, int>> tokensOf(const std::string& text) {
@@ -75,9 +135,9 @@ std::vector<std::pair<std::string, int>> tokensOf(const std::string& text) {
   for (;;) {
     GETTOK(state, file, endOfFile);
     if (endOfFile) return tokens;
-    std::string kept = state.tokenText.substr(0, TOKEN_LENGTH);
+    std::string kept(state.tokenText.substr(0, TOKEN_LENGTH));
     kept.resize(TOKEN_LENGTH, ' ');
-    EXPECT_EQ(state.token, kept);
+    EXPECT_EQ(state.token(), kept);
     tokens.emplace_back(state.tokenText, state.tokenLength);
   }
 }
@@ -123,7 +183,7 @@ TEST(Scanner, LeavesTheLastTokenAtTheEndOfTheFile) {
   for (int call = 0; call < 2; ++call) {
     GETTOK(state, file, endOfFile);
     EXPECT_TRUE(endOfFile);
-    EXPECT_EQ(state.token, "23" + std::string(30, ' '));
+    EXPECT_EQ(state.token(), "23" + std::string(30, ' '));
     EXPECT_EQ(state.tokenLength, 2);
   }
 }

@@ -67,15 +67,9 @@ const Layout IMPROBABLE = {
 // line takes the plain 0 or 1 (or says how small) that FMT1 cannot trim to.
 constexpr double SMALLEST_SHOWN = 5e-11;
 
-// Formats a line holding proportions into the work line, trims the limits
-// that stand from FIRST_LIMIT_COLUMN on (limitCount of them) and writes it.
-void writeTrimmedLimits(Channel& out, LineSink& faultSink, const Layout& layout, Values values,
-                        int limitCount) {
-  std::string workLine(WORK_LINE_LENGTH, ' ');
-  renderInto(workLine, layout, values);
-  for (int number = 0; number < limitCount; ++number)
-    FMT1(workLine, TRIMMED_DIGITS, number, true, faultSink, FIRST_LIMIT_COLUMN);
-  writeWorkLine(out, workLine);
+// The limits of a line stand from FIRST_LIMIT_COLUMN on, limitCount of them.
+Trimming limitsTrimming(int limitCount) {
+  return {limitCount, true, FIRST_LIMIT_COLUMN, TRIMMED_DIGITS};
 }
 
 void writeDensityEstimate(Channel& out, const ReportedEstimate& reported, double level) {
@@ -96,22 +90,20 @@ void writeDensityEstimate(Channel& out, const ReportedEstimate& reported, double
 void writeSeedEstimate(Channel& out, LineSink& faultSink, const ReportedEstimate& reported,
                        double level) {
   switch (reported.estimateCase) {
-    case EstimateCase::Normal: {
-      std::string workLine(WORK_LINE_LENGTH, ' ');
-      renderInto(workLine, SEED_ESTIMATE, {reported.estimate});
-      FMT1(workLine, TRIMMED_DIGITS, 0, true, faultSink);
-      writeWorkLine(out, workLine);
-      writeTrimmedLimits(out, faultSink, SEED_LIMITS,
-                         {level, *reported.lowerLimit, *reported.upperLimit}, 2);
+    case EstimateCase::Normal:
+      out.writeTrimmed(SEED_ESTIMATE, {reported.estimate}, {1, true, 1, TRIMMED_DIGITS}, faultSink);
+      out.writeTrimmed(SEED_LIMITS, {level, *reported.lowerLimit, *reported.upperLimit},
+                       limitsTrimming(2), faultSink);
       return;
-    }
     case EstimateCase::ZeroEstimate:
       out.write(SEED_ZERO);
-      writeTrimmedLimits(out, faultSink, SEED_ZERO_LIMITS, {level, *reported.upperLimit}, 1);
+      out.writeTrimmed(SEED_ZERO_LIMITS, {level, *reported.upperLimit}, limitsTrimming(1),
+                       faultSink);
       return;
     case EstimateCase::InfiniteEstimate:
       out.write(SEED_INFINITE);
-      writeTrimmedLimits(out, faultSink, SEED_INFINITE_LIMITS, {level, *reported.lowerLimit}, 1);
+      out.writeTrimmed(SEED_INFINITE_LIMITS, {level, *reported.lowerLimit}, limitsTrimming(1),
+                       faultSink);
       return;
   }
 }
@@ -128,10 +120,7 @@ void writeFraction(Channel& out, LineSink& faultSink, std::string_view name, dou
   } else if (value < SMALLEST_SHOWN) {
     out.write({X(1), std::string(name) + " < 0.0000000001"});
   } else {
-    std::string workLine(WORK_LINE_LENGTH, ' ');
-    renderInto(workLine, {text, F(12, 10)}, {value});
-    FMT1(workLine, TRIMMED_DIGITS, 0, true, faultSink);
-    writeWorkLine(out, workLine);
+    out.writeTrimmed({text, F(12, 10)}, {value}, {1, true, 1, TRIMMED_DIGITS}, faultSink);
   }
 }
 
@@ -151,14 +140,6 @@ void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
 }
 
 }  // namespace
-
-void writeWorkLine(Channel& out, const std::string& workLine) {
-  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
-  // overlapping copy and stops the build.
-  std::string line(1, ' ');
-  line.append(workLine, 0, static_cast<std::size_t>(significantLength(workLine)));
-  out.writeLine(line);
-}
 
 std::int64_t seedCount(double sampleSize) {
   const double seeds = sampleSize + static_cast<double>(SEED_ROUNDING);
@@ -199,10 +180,8 @@ void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, F
     out.write(FIT_LOW_P, {chiSquared, degreesOfFreedom});
     return;
   }
-  std::string workLine(WORK_LINE_LENGTH, ' ');
-  renderInto(workLine, FIT, {chiSquared, degreesOfFreedom, P});
-  closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
-  writeWorkLine(out, workLine);
+  // The close-up alone: the statistic and P without the blanks before them.
+  out.writeTrimmed(FIT, {chiSquared, degreesOfFreedom, P}, {0, true}, out);
 }
 
 void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }

@@ -22,9 +22,6 @@ class LineSink;
 /// adding 0.1, saturating at the largest 64-bit value (which prints as asterisks).
 std::int64_t seedCount(double sampleSize);
 
-/// Writes a work line after one blank, without its trailing blanks.
-void writeWorkLine(Channel& out, const std::string& workLine);
-
 /// The empty line, the label line (first 79 characters), the rules and the column head.
 void writeTableHead(Channel& out, EstimationMode mode, std::string_view label);
 

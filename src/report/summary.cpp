@@ -63,24 +63,22 @@ void writeDensityRow(Channel& out, const SummaryEntry& row) {
 
 void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
   const std::string_view label = row.labelText();
-  std::string workLine(WORK_LINE_LENGTH, ' ');
-  int numbers = 1;
+  // Without closing up, every trimmed number keeps its column under its head.
+  const auto trimming = [](int numbers) -> Trimming {
+    return {numbers, false, FIRST_NUMBER_COLUMN, TRIMMED_DIGITS};
+  };
   switch (row.estimateCase) {
     case EstimateCase::InfiniteEstimate:
-      renderInto(workLine, SEED_INFINITE, {label, row.lowerLimit});
-      break;
+      out.writeTrimmed(SEED_INFINITE, {label, row.lowerLimit}, trimming(1), faultSink);
+      return;
     case EstimateCase::ZeroEstimate:
-      renderInto(workLine, SEED_ZERO, {label, row.upperLimit});
-      break;
+      out.writeTrimmed(SEED_ZERO, {label, row.upperLimit}, trimming(1), faultSink);
+      return;
     case EstimateCase::Normal:
-      renderInto(workLine, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
-      numbers = 3;
-      break;
+      out.writeTrimmed(SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit},
+                       trimming(3), faultSink);
+      return;
   }
-  // Without closing up, every trimmed number keeps its column under its head.
-  for (int number = 0; number < numbers; ++number)
-    FMT1(workLine, TRIMMED_DIGITS, number, false, faultSink, FIRST_NUMBER_COLUMN);
-  writeWorkLine(out, workLine);
 }
 
 }  // namespace

@@ -8,10 +8,6 @@
 namespace kvalo {
 namespace {
 
-// A row as stored: the label's characters, the case in one byte, then the
-// three doubles' bytes, with no padding between them.
-constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
-
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
@@ -20,18 +16,6 @@ void pack(const SummaryEntry& entry, char* row) {
     std::memcpy(row, &value, sizeof value);
     row += sizeof value;
   }
-}
-
-SummaryEntry unpack(const char* row) {
-  SummaryEntry entry;
-  std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
-  row += SUMMARY_LABEL_LENGTH;
-  entry.estimateCase = static_cast<EstimateCase>(*row++);
-  for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
-    std::memcpy(value, row, sizeof *value);
-    row += sizeof *value;
-  }
-  return entry;
 }
 
 std::unique_ptr<char[]> newBlock(int rows) {
@@ -96,28 +80,37 @@ bool SummaryStore::spill(const char* rows) {
   return !spillFailed_;
 }
 
-void SummaryStore::forEach(const std::function<void(const SummaryEntry&)>& visit) {
-  Rows buffer;
-  if (spillFile_ != nullptr) {
-    if (std::fseek(spillFile_, 0, SEEK_SET) != 0) failReadBack();
-    buffer = newBlock(rowsPerBlock_);
+SummaryEntry SummaryStore::unpack(const char* row) {
+  SummaryEntry entry;
+  std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
+  row += SUMMARY_LABEL_LENGTH;
+  entry.estimateCase = static_cast<EstimateCase>(*row++);
+  for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
+    std::memcpy(value, row, sizeof *value);
+    row += sizeof *value;
   }
-  const std::size_t size = blockBytes();
-  for (const Rows& block : blocks_) {
-    if (block) {
-      visitBlock(block.get(), rowsPerBlock_, visit);
-      continue;
-    }
-    if (std::fread(buffer.get(), 1, size, spillFile_) != size) failReadBack();
-    visitBlock(buffer.get(), rowsPerBlock_, visit);
-  }
-  visitBlock(current_.get(), currentCount_, visit);
+  return entry;
 }
 
-void SummaryStore::visitBlock(const char* rows, int count,
-                              const std::function<void(const SummaryEntry&)>& visit) const {
-  for (int i = 0; i < count; ++i)
-    visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
+SummaryStore::BlockReader::BlockReader(SummaryStore& store) : store_(store) {
+  if (store.spillFile_ == nullptr) return;
+  if (std::fseek(store.spillFile_, 0, SEEK_SET) != 0) failReadBack();
+  buffer_ = newBlock(store.rowsPerBlock_);
+}
+
+const char* SummaryStore::BlockReader::next(int& count) {
+  if (block_ < store_.blocks_.size()) {
+    const Rows& block = store_.blocks_[block_++];
+    count = store_.rowsPerBlock_;
+    if (block) return block.get();
+    const std::size_t size = store_.blockBytes();
+    if (std::fread(buffer_.get(), 1, size, store_.spillFile_) != size) failReadBack();
+    return buffer_.get();
+  }
+  if (currentDone_) return nullptr;
+  currentDone_ = true;
+  count = store_.currentCount_;
+  return store_.current_.get();
 }
 
 }  // namespace kvalo

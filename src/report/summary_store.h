@@ -21,6 +21,10 @@ namespace kvalo {
 /// Characters of a data set's label that the summary shows.
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
+/// Bytes of a row as kept: the label's characters, the case in one byte, then
+/// the three doubles' bytes, with no padding between them.
+constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
+
 /// What the summary prints of one data set.
 struct SummaryEntry {
   char label[SUMMARY_LABEL_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -53,15 +57,36 @@ class SummaryStore {
   std::size_t size() const { return count_; }
   /// Hands every row to visit, in the order appended. A failed read of the
   /// temporary file raises " *** FAULT - cannot read back the summary rows ***".
-  void forEach(const std::function<void(const SummaryEntry&)>& visit);
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    BlockReader reader(*this);
+    int count = 0;
+    while (const char* rows = reader.next(count))
+      for (int i = 0; i < count; ++i)
+        visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
+  }
 
  private:
   using Rows = std::unique_ptr<char[]>;  // rowsPerBlock_ packed rows
+  static SummaryEntry unpack(const char* row);
+
+  /// The blocks of rows in order, read back from the file where they went there.
+  class BlockReader {
+   public:
+    explicit BlockReader(SummaryStore& store);
+    /// The next block's rows and their count, or nullptr after the last.
+    const char* next(int& count);
+
+   private:
+    SummaryStore& store_;
+    Rows buffer_;
+    std::size_t block_ = 0;
+    bool currentDone_ = false;
+  };
+
   std::size_t blockBytes() const;
   void finishBlock();
   bool spill(const char* rows);
-  void visitBlock(const char* rows, int count,
-                  const std::function<void(const SummaryEntry&)>& visit) const;
 
   const int rowsPerBlock_;
   const int memoryBlocks_;

@@ -277,14 +277,50 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
 
-// Appends `width` blank columns for a field and returns where they start.
-char* appendField(std::string& out, int width) {
-  const std::size_t start = out.size();
-  out.append(static_cast<std::size_t>(std::max(width, 0)), ' ');
-  return out.data() + start;
+// std::memcpy for characters that may be none, where the source of none may
+// be a null pointer (an empty string_view), which memcpy must not be given.
+void copyChars(char* out, const char* in, std::size_t count) {
+  if (count != 0) std::memcpy(out, in, count);
 }
 
-void fillStars(char* field, int width) { std::fill(field, field + width, '*'); }
+// "00" "01" ... "99": two digits a step halve the chain of divisions.
+constexpr auto DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = char('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last `count` decimal digits of n backward from end (leading
+// zeros included) and returns where they start; n keeps what is left.
+char* writeDigitsBackward(char* end, std::uint64_t& n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &DIGIT_PAIRS[static_cast<std::size_t>(2 * (n % 100))], 2);
+    n /= 100;
+  }
+  if (count == 1) {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  }
+  return end;
+}
+
+// Writes every digit of n > 0 backward from end and returns where they start.
+char* writeAllDigitsBackward(char* end, std::uint64_t n) {
+  while (n >= 100) end = writeDigitsBackward(end, n, 2);
+  if (n >= 10) return writeDigitsBackward(end, n, 2);
+  *--end = char('0' + n);
+  return end;
+}
+
+void fillBlanks(char* field, int width) {
+  std::memset(field, ' ', static_cast<std::size_t>(width));
+}
+
+void fillStars(char* field, int width) { std::memset(field, '*', static_cast<std::size_t>(width)); }
 
 // The fixed form of a value already rounded to `decimals` decimals, right-
 // justified in the field: integer digits, point, exactly `decimals` digits; a
@@ -296,6 +332,7 @@ bool writeFixed(char* field, int width, bool negative, const Decimal& value, int
   if (length > width) return false;
   const bool leadingZero = integerDigits == 0 && length < width;
   if (leadingZero) ++length;
+  fillBlanks(field, width - length);
   char* p = field + (width - length);
   if (negative) *p++ = '-';
   if (leadingZero) *p++ = '0';
@@ -306,9 +343,51 @@ bool writeFixed(char* field, int width, bool negative, const Decimal& value, int
   return true;
 }
 
-void editFixed(std::string& out, double x, int width, int decimals) {
-  char* field = appendField(out, width);
+// Room for a whole field made in a scratch text of blanks, so that one copy
+// puts it in place: the longest fixed form the quick way makes (19 digits,
+// point, sign, zero) fits, and the report's fields are far narrower.
+constexpr int FIELD_ROOM = 32;
+
+// A scratch text of FIELD_ROOM blanks, its end returned: a field is written
+// backward from there and copied from end - width.
+char* blankScratch(char (&text)[FIELD_ROOM]) {
+  std::memset(text, ' ', FIELD_ROOM);  // a constant length: no call
+  return text + FIELD_ROOM;
+}
+
+// The fixed form the quick way: the value times 10^decimals, rounded, has at
+// most 19 digits, and they are written from the right with no Decimal between.
+// False when 128 bits do not suffice (the caller takes the general way).
+bool editFixedQuickly(char* field, double x, int width, int decimals) {
+  if (decimals > MAX_QUICK_DIGITS) return false;
+  std::uint64_t n = 0;
+  if (x != 0 && !roundScaled(binaryOf(std::fabs(x)), decimals, n)) return false;
+  char text[FIELD_ROOM];
+  char* const end = blankScratch(text);
+  char* p = writeDigitsBackward(end, n, decimals);
+  *--p = '.';
+  const bool integerDigits = n != 0;
+  if (integerDigits) p = writeAllDigitsBackward(p, n);
+  const bool negative = x < 0;
+  int length = static_cast<int>(end - p) + (negative ? 1 : 0);
+  if (length > width) {
+    fillStars(field, width);
+    return true;
+  }
+  if (!integerDigits && length < width) *--p = '0';
+  if (negative) *--p = '-';
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return true;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
+  return true;
+}
+
+void editFixed(char* field, double x, int width, int decimals) {
   if (!std::isfinite(x)) return fillStars(field, width);
+  if (editFixedQuickly(field, x, width, decimals)) return;
   Decimal value;
   expandRounded(std::fabs(x), Keep::Decimals, decimals, value);
   if (!writeFixed(field, width, x < 0, value, decimals)) fillStars(field, width);
@@ -320,8 +399,7 @@ constexpr int G_FIXED_TRAILING_BLANKS = 4;
 constexpr int EXPONENT_LENGTH = 4;
 constexpr int THREE_DIGIT_EXPONENT = 100;
 
-void editGeneral(std::string& out, double x, int width, int digits) {
-  char* field = appendField(out, width);
+void editGeneral(char* field, double x, int width, int digits) {
   if (!std::isfinite(x) || digits < 1) return fillStars(field, width);
   const bool negative = x < 0;
   Decimal value;
@@ -330,14 +408,17 @@ void editGeneral(std::string& out, double x, int width, int digits) {
   // before the point's place, as 0.0 in G14.2.
   const int k = value.count == 0 ? 1 : value.pointPos;
   if (k >= 0 && k <= digits) {
-    if (!writeFixed(field, width - G_FIXED_TRAILING_BLANKS, negative, value, digits - k))
-      fillStars(field, width);
+    const int fixedWidth = width - G_FIXED_TRAILING_BLANKS;
+    if (fixedWidth < 0 || !writeFixed(field, fixedWidth, negative, value, digits - k))
+      return fillStars(field, width);
+    fillBlanks(field + fixedWidth, G_FIXED_TRAILING_BLANKS);
     return;
   }
   int length = (negative ? 1 : 0) + 1 + digits + EXPONENT_LENGTH;
   if (length > width) return fillStars(field, width);
   const bool leadingZero = length < width;
   if (leadingZero) ++length;
+  fillBlanks(field, width - length);
   char* p = field + (width - length);
   if (negative) *p++ = '-';
   if (leadingZero) *p++ = '0';
@@ -351,60 +432,102 @@ void editGeneral(std::string& out, double x, int width, int digits) {
   *p = char('0' + magnitude % 10);
 }
 
-void editInteger(std::string& out, std::int64_t v, int width) {
-  char* field = appendField(out, width);
-  char text[24];
-  int n = 0;
+void editInteger(char* field, std::int64_t v, int width) {
+  char text[FIELD_ROOM];
+  char* const end = blankScratch(text);
   // Digits from the unsigned magnitude, so the most negative value has one.
-  std::uint64_t magnitude =
+  const std::uint64_t magnitude =
       v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  do {
-    text[n++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (v < 0) text[n++] = '-';
-  if (n > width) return fillStars(field, width);
-  char* p = field + (width - n);
-  while (n > 0) *p++ = text[--n];
+  char* p = end - 1;
+  if (magnitude == 0) {
+    *p = '0';
+  } else {
+    p = writeAllDigitsBackward(end, magnitude);
+  }
+  if (v < 0) *--p = '-';
+  if (end - p > width) return fillStars(field, width);
+  if (width <= FIELD_ROOM) {
+    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    return;
+  }
+  fillBlanks(field, width - FIELD_ROOM);
+  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
 }
 
-void editText(std::string& out, std::string_view text, int width) {
+// A text field; returns the end of what it wrote.
+char* editText(char* out, std::string_view text, int width) {
   if (width == 0) {  // plain A: all its characters
-    out += text;
-    return;
+    copyChars(out, text.data(), text.size());
+    return out + text.size();
   }
   const auto w = static_cast<std::size_t>(width);
   if (text.size() >= w) {
-    out.append(text.substr(0, w));
-    return;
+    copyChars(out, text.data(), w);
+    return out + w;
   }
-  out.append(w - text.size(), ' ');
-  out += text;
+  const std::size_t blanks = w - text.size();
+  std::memset(out, ' ', blanks);
+  copyChars(out + blanks, text.data(), text.size());
+  return out + w;
 }
 
 [[noreturn]] void mismatch() {
   raiseFault({" *** FAULT - internal error: a layout and its values do not match ***"});
 }
 
-void editValue(std::string& out, const Item& item, const Value& value) {
+// One value field at out; returns the end of what it wrote.
+char* editValue(char* out, const Item& item, const Value& value) {
   switch (item.kind) {
     case Item::Kind::Text:
       if (value.kind() != Value::Kind::Text) mismatch();
       return editText(out, value.text(), item.width);
     case Item::Kind::Integer:
       if (value.kind() != Value::Kind::Integer) mismatch();
-      return editInteger(out, value.integer(), item.width);
+      editInteger(out, value.integer(), item.width);
+      return out + item.width;
     case Item::Kind::Fixed:
     case Item::Kind::General: {
       if (value.kind() == Value::Kind::Text) mismatch();
       const double x =
           value.kind() == Value::Kind::Real ? value.real() : static_cast<double>(value.integer());
-      if (item.kind == Item::Kind::Fixed) return editFixed(out, x, item.width, item.decimals);
-      return editGeneral(out, x, item.width, item.decimals);
+      if (item.kind == Item::Kind::Fixed) {
+        editFixed(out, x, item.width, item.decimals);
+      } else {
+        editGeneral(out, x, item.width, item.decimals);
+      }
+      return out + item.width;
     }
     default:
       mismatch();
   }
+}
+
+// The one rendering loop. lineDone(lineStart, lineEnd) is called at every
+// line end and returns where the next line starts.
+template <class LineDone>
+char* renderWith(char* out, const Layout& layout, Values values, LineDone&& lineDone) {
+  const Value* next = values.begin();
+  char* lineStart = out;
+  for (const Item& item : layout) {
+    switch (item.kind) {
+      case Item::Kind::Literal:
+        std::memcpy(out, item.literal.data(), item.literal.size());
+        out += item.literal.size();
+        break;
+      case Item::Kind::Blanks:  // only an X of no columns or fewer is left after resolving
+        break;
+      case Item::Kind::LineEnd:
+        out = lineStart = lineDone(lineStart, out);
+        break;
+      default:
+        for (int r = 0; r < item.repeat; ++r) {
+          if (next == values.end()) mismatch();
+          out = editValue(out, item, *next++);
+        }
+    }
+  }
+  if (next != values.end()) mismatch();
+  return lineDone(lineStart, out);
 }
 
 // Collects the lines of a rendering.
@@ -430,6 +553,8 @@ class SingleLine : public LineSink {
   int count_ = 0;
 };
 
+std::size_t widthOf(int width) { return static_cast<std::size_t>(std::max(width, 0)); }
+
 }  // namespace
 
 Item X(int n) { return Item(Item::Kind::Blanks, n, 0, 1); }
@@ -440,6 +565,42 @@ Item I(int w, int repeat) { return Item(Item::Kind::Integer, w, 0, repeat); }
 Item F(int w, int d, int repeat) { return Item(Item::Kind::Fixed, w, d, repeat); }
 Item G(int w, int d, int repeat) { return Item(Item::Kind::General, w, d, repeat); }
 
+Layout::Layout(std::initializer_list<Item> items) : Layout(std::vector<Item>(items)) {}
+
+Layout::Layout(std::vector<Item> items) {
+  for (Item& item : items) {
+    if (item.kind == Item::Kind::Blanks) {
+      if (item.width <= 0) continue;  // nX of no columns writes nothing
+      item = Item(std::string(widthOf(item.width), ' '));
+    }
+    const bool joins = item.kind == Item::Kind::Literal && !items_.empty() &&
+                       items_.back().kind == Item::Kind::Literal;
+    if (joins) {
+      items_.back().literal += item.literal;
+    } else {
+      items_.push_back(std::move(item));
+    }
+  }
+  for (const Item& item : items_) {
+    switch (item.kind) {
+      case Item::Kind::Literal:
+        fixedColumns_ += item.literal.size();
+        break;
+      case Item::Kind::LineEnd:
+        ++lineCount_;
+        break;
+      case Item::Kind::Text:
+        if (item.width == 0) {
+          hasPlainText_ = true;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        fixedColumns_ += widthOf(item.width) * widthOf(item.repeat);
+    }
+  }
+}
+
 Value::Value(double v) : kind_(Kind::Real), real_(v) {}
 Value::Value(Float32 v) : kind_(Kind::Real), real_(v) {}  // widening is exact
 Value::Value(int v) : kind_(Kind::Integer), integer_(v) {}
@@ -448,30 +609,29 @@ Value::Value(std::string_view v) : kind_(Kind::Text), text_(v) {}
 Value::Value(const char* v) : kind_(Kind::Text), text_(v) {}
 Value::Value(const std::string& v) : kind_(Kind::Text), text_(v) {}
 
+std::size_t columnsOf(const Layout& layout, Values values) {
+  std::size_t columns = layout.fixedColumns();
+  if (!layout.hasPlainText()) return columns;
+  // A plain A takes its text whole; a text given to a field of another kind is
+  // a mismatch, raised before anything is written.
+  for (const Value& value : values)
+    if (value.kind() == Value::Kind::Text) columns += value.text().size();
+  return columns;
+}
+
+char* renderDirect(char* out, const Layout& layout, Values values, std::string_view lineEnd) {
+  return renderWith(out, layout, values, [lineEnd](char*, char* end) {
+    copyChars(end, lineEnd.data(), lineEnd.size());
+    return end + lineEnd.size();
+  });
+}
+
 void renderEach(const Layout& layout, Values values, std::string& buffer, LineSink& sink) {
-  buffer.clear();
-  const Value* next = values.begin();
-  for (const Item& item : layout) {
-    switch (item.kind) {
-      case Item::Kind::Literal:
-        buffer += item.literal;
-        break;
-      case Item::Kind::Blanks:
-        appendField(buffer, item.width);
-        break;
-      case Item::Kind::LineEnd:
-        sink.takeLine(buffer);
-        buffer.clear();
-        break;
-      default:
-        for (int r = 0; r < item.repeat; ++r) {
-          if (next == values.end()) mismatch();
-          editValue(buffer, item, *next++);
-        }
-    }
-  }
-  if (next != values.end()) mismatch();
-  sink.takeLine(buffer);
+  buffer.resize(columnsOf(layout, values));
+  renderWith(buffer.data(), layout, values, [&sink](char* start, char* end) {
+    sink.takeLine(std::string_view(start, static_cast<std::size_t>(end - start)));
+    return start;  // the next line takes the same columns again
+  });
 }
 
 std::vector<std::string> renderLines(const Layout& layout, Values values) {
@@ -483,18 +643,22 @@ std::vector<std::string> renderLines(const Layout& layout, Values values) {
 }
 
 std::string renderLine(const Layout& layout, Values values) {
-  std::string buffer;
+  std::string buffer(columnsOf(layout, values), ' ');
   SingleLine single;
-  renderEach(layout, values, buffer, single);
+  std::size_t length = 0;
+  renderWith(buffer.data(), layout, values, [&](char* start, char* end) {
+    single.takeLine({});
+    length = static_cast<std::size_t>(end - start);
+    return start;
+  });
+  buffer.resize(length);
   return buffer;
 }
 
 void renderInto(std::string& text, const Layout& layout, Values values) {
-  thread_local std::string buffer;  // keeps its capacity: report lines pass here often
-  SingleLine single;
-  renderEach(layout, values, buffer, single);
-  const std::size_t n = std::min(text.size(), buffer.size());
-  std::memcpy(text.data(), buffer.data(), n);
+  const std::string line = renderLine(layout, values);
+  const std::size_t n = std::min(text.size(), line.size());
+  copyChars(text.data(), line.data(), n);
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end(), ' ');
 }
 

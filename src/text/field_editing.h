@@ -5,6 +5,7 @@
 // to nearest with exact ties away from zero, and a value that does not fit
 // its field prints as asterisks.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -29,8 +30,32 @@ struct Item {
   Item(Kind k, int w, int d, int r) : kind(k), width(w), decimals(d), repeat(r) {}
 };
 
-/// A line or lines as the report lays them out.
-using Layout = std::vector<Item>;
+/// A line or lines as the report lays them out. Resolved once, when it is
+/// made: runs of literals and blank columns become one literal, and the
+/// columns a rendering can take are counted, so that a rendering writes
+/// straight into its destination's memory.
+class Layout {
+ public:
+  Layout() = default;
+  Layout(std::initializer_list<Item> items);  // NOLINT: a layout reads as its items
+  explicit Layout(std::vector<Item> items);
+
+  const std::vector<Item>& items() const { return items_; }
+  std::vector<Item>::const_iterator begin() const { return items_.begin(); }
+  std::vector<Item>::const_iterator end() const { return items_.end(); }
+  /// Lines a rendering gives.
+  int lineCount() const { return lineCount_; }
+  /// Columns of all its lines together at the most, the texts of plain A fields left out.
+  std::size_t fixedColumns() const { return fixedColumns_; }
+  /// Whether a plain A field takes a text of any length.
+  bool hasPlainText() const { return hasPlainText_; }
+
+ private:
+  std::vector<Item> items_;
+  int lineCount_ = 1;
+  std::size_t fixedColumns_ = 0;
+  bool hasPlainText_ = false;
+};
 
 Item X(int n);                         ///< n blank columns
 Item SLASH();                          ///< ends the current line
@@ -75,6 +100,14 @@ class LineSink {
  protected:
   ~LineSink() = default;
 };
+
+/// The most columns renderDirect can write for layout and values, line ends left out.
+std::size_t columnsOf(const Layout& layout, Values values);
+
+/// Renders a layout straight into memory at out, which holds at least
+/// columnsOf(layout, values) + lineCount() * lineEnd.size() characters: each
+/// line followed by lineEnd. Returns the end of what was written.
+char* renderDirect(char* out, const Layout& layout, Values values, std::string_view lineEnd);
 
 /// Renders a layout line by line, handing each finished line to sink; buffer is
 /// scratch space that keeps its capacity from one call to the next.

@@ -55,19 +55,26 @@ void closeBlankRunsBefore(std::string& s, int n) {
   }
 }
 
-void closeBlankRunsWithin(std::string& s, int columns) {
-  int end = std::min(lengthOf(s), columns);
-  while (end > 0 && s[static_cast<std::size_t>(end - 1)] == BLANK) --end;
-  // Copy positions 1 ... end, dropping every blank that follows a blank; the
+int closeBlankRuns(char* s, int length) {
+  int end = length;
+  while (end > 0 && s[end - 1] == BLANK) --end;
+  if (end == 0) return 0;
+  // Up to the first two blanks together nothing moves; from there copy the
+  // positions up to end, dropping every blank that follows a blank. The
   // positions freed at the end become blanks.
-  int out = 0;
-  for (int in = 0; in < end; ++in) {
-    if (s[static_cast<std::size_t>(in)] == BLANK && out > 0 &&
-        s[static_cast<std::size_t>(out - 1)] == BLANK)
-      continue;
-    s[static_cast<std::size_t>(out++)] = s[static_cast<std::size_t>(in)];
+  int in = 1;
+  while (in < end && !(s[in] == BLANK && s[in - 1] == BLANK)) ++in;
+  int out = in;
+  for (; in < end; ++in) {
+    if (s[in] == BLANK && s[out - 1] == BLANK) continue;
+    s[out++] = s[in];
   }
-  std::fill(s.begin() + out, s.begin() + end, BLANK);
+  std::fill(s + out, s + end, BLANK);
+  return out;
+}
+
+void closeBlankRunsWithin(std::string& s, int columns) {
+  closeBlankRuns(s.data(), std::min(lengthOf(s), columns));
 }
 
 void CPRESS(std::string& s, int k) {

@@ -23,6 +23,9 @@ void closeBlankRunsBefore(std::string& s, int n);
 /// last non-blank of them, to one blank; the characters freed become blanks
 /// and the text past `columns` is not touched (the classic REMSP).
 void closeBlankRunsWithin(std::string& s, int columns);
+/// closeBlankRunsWithin on the `length` characters at s; returns the position
+/// of the last non-blank after the closing up.
+int closeBlankRuns(char* s, int length);
 /// Removes the run of blanks that starts at position k.
 void CPRESS(std::string& s, int k);
 
