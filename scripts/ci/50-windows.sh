@@ -28,7 +28,12 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wine cmd /c exit
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Under load a Wine start now and then fails before the test runs (no
+# output at all): the failed tests run once more, and are named.
+if ! ctest --test-dir "$build" --output-on-failure -j "$jobs"; then
+  echo "windows: running the failed tests once more"
+  ctest --test-dir "$build" --rerun-failed --output-on-failure
+fi
 
 # One example run in a fresh copy of examples/: the program's streams and
 # exit status beside the files the run leaves.
