@@ -29,13 +29,7 @@ runs=${KVALO_BENCH_RUNS:-5}
 build=${KVALO_BENCH_BUILD:-build-bench}
 checksum_count=100000
 
-bash scripts/setup.sh
-if [ ! -x /usr/bin/time ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q time
-fi
+bash scripts/setup.sh test time
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_BENCH=ON -DKVALO_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kvalo kvalo_generate_data kvalo_floor >/dev/null

@@ -14,6 +14,8 @@ seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
 targets=(field_editing reader run)
 
+bash scripts/setup.sh fuzz
+
 CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF -DKVALO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

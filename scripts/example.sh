@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds Kvalo and runs it on the bundled dilution-series example, with the
-# three replies of the dialogue piped in; the report goes to the screen.
+# Installs only what building Kvalo needs, builds build/kvalo and runs it on
+# the bundled dilution-series example, the reports on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/setup.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target kvalo
 cd examples
-printf 'dilution.dat\n*\n-95\n' | ../build/kvalo
+../build/kvalo --density -o - dilution.dat

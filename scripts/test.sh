@@ -5,9 +5,10 @@
 # Warnings are errors here (KVALO_WERROR), though not in a plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_BENCH=ON -DKVALO_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_TESTS=ON -DKVALO_BENCH=ON -DKVALO_WERROR=ON \
+  >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVALO_SANITIZE=ON -DKVALO_WERROR=ON \

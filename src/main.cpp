@@ -4,7 +4,6 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "io/platform.h"
+#include "run/command_line.h"
 #include "run/run.h"
 
 namespace {
@@ -20,8 +20,6 @@ constexpr int EXIT_USAGE = 2;
 constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
 
-constexpr std::string_view VERSION = "Kvalo 1.0\n";
-
 int show(std::string_view text) {
   std::cout << text << std::flush;
   if (std::cout) return EXIT_SUCCESS;
@@ -29,78 +27,33 @@ int show(std::string_view text) {
   return EXIT_FAILURE;
 }
 
-constexpr std::string_view USAGE = R"(Usage: kvalo [--csv FILE | --extended | --help | --version]
-
-Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
-per sample, or the amount of material at one step of a dilution series) are
-each tested whole; for every size the data give the number of samples tested
-and the number that tested positive. Kvalo fits P(positive) = 1 - exp(-lambda x)
-and reports for every data set the maximum-likelihood estimate, likelihood-ratio
-confidence limits, the fitted numbers positive and a chi-squared goodness-of-fit
-test, then a summary of all data sets.
-
-Run without arguments, Kvalo asks three questions:
-  Input name of data file        an existing file; .DAT is added when the name
-                                 has no extension (NAME.dat is found as well)
-  Input name of output file      Enter for the data file's name with .OUT;
-                                 .OUT is added when the name has no extension;
-                                 * shows the reports on the screen, with a key
-                                 press between data sets
-  Input level for confidence limits
-                                 Enter for 95.0; a negative level, such as -95,
-                                 reports the density lambda instead of the
-                                 proportion of infected seeds
-
-The data file holds one or more data sets, each: a label line, the number of
-sizes K, then K sizes, K numbers positive, K numbers tested, and a colon.
-For example:
-  Seed lot 7, 1994
-  3
-  10 50 100
-  1 4 9
-  20 20 20
-  :
-
-To run without questions, pipe the three replies into standard input:
-  printf 'seeds.dat\nseeds.out\n95\n' | kvalo
-
-Options:
-  --csv FILE     also write the results to FILE as CSV: a header row, then one
-                 row per data set, written as each is reported, with the
-                 estimate, the limits and the goodness of fit at full
-                 precision; FILE must differ from the data and output files
-  --extended     add to each report block the bias-adjusted estimate, the
-                 rarity index and, for an improbable outcome, a warning
-  -h, --help     show this text and exit
-  --version      show the version and exit
-
-Exit status: 0 after a completed run, 1 after a fault, 2 after a wrong argument.
-)";
-
 }  // namespace
 
 int main(int argc, char** argv) {
   kvalo::useBinaryStandardStreams();
-  kvalo::RunOptions options;
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
-    if (argc == 2 && (argument == "--help" || argument == "-h")) return show(USAGE);
-    if (argc == 2 && argument == "--version") return show(VERSION);
-    if (argc == 3 && argument == "--csv" && *argv[2] != '\0') {
-      options.csvPath = argv[2];
-    } else if (argc == 2 && argument == "--extended") {
-      options.extended = true;
-    } else {
-      std::cerr << USAGE << std::flush;
+  const kvalo::CommandLine commandLine = kvalo::parseCommandLine(argc, argv);
+  using Action = kvalo::CommandLine::Action;
+  switch (commandLine.action) {
+    case Action::Help:
+      return show(kvalo::USAGE);
+    case Action::Version:
+      return show(kvalo::VERSION);
+    case Action::UsageError:
+      std::cerr << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n" << std::flush;
       return EXIT_USAGE;
-    }
+    case Action::Dialogue:
+    case Action::Run:
+      break;
   }
 
   kvalo::Console console(std::cout, std::cerr);
   console.setTerminal(kvalo::isTerminal(STANDARD_OUTPUT));
   kvalo::Keyboard keyboard(STANDARD_INPUT, &std::cout);
   try {
-    kvalo::MAIN(console, keyboard, options);
+    if (commandLine.action == Action::Run)
+      kvalo::MAIN(console, commandLine.start, commandLine.options);
+    else
+      kvalo::MAIN(console, keyboard, commandLine.options);
   } catch (const kvalo::Fault& fault) {
     console.writeError(fault.lines);
     return console.finish(EXIT_FAILURE);

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 
 # The cross compiler and Wine without its recommendations (no desktop parts);
 # GoogleTest's sources come with the googletest package.
-bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 googletest
+bash scripts/setup.sh test g++-mingw-w64-x86-64-posix wine wine64 googletest
 
 jobs=$(nproc)
 build=build-windows

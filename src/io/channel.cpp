@@ -69,10 +69,25 @@ void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& 
 Console::Console() : Console(std::cout, std::cerr) {}
 
 Console::Console(std::ostream& out, std::ostream& err)
-    : screen_(*this, out, SCREEN_FAULT), errors_(*this, err, ERRORS_FAULT) {}
+    : screen_(*this, out, SCREEN_FAULT), errors_(*this, err, ERRORS_FAULT), output_(*this) {}
 
 Channel& Console::screen() { return screen_; }
 Channel& Console::errors() { return errors_; }
+Channel& Console::output() { return output_; }
+
+// Not flushed line by line: a script reading the report needs whole buffers,
+// and a console line on standard error flushes it first anyway.
+void Console::Plain::writeLine(std::string_view line) {
+  std::ostream& out = console_.screen_.stream();
+  if (!line.empty()) out << line.substr(1);
+  out << '\n';
+  if (!out) console_.screen_.fail();
+}
+
+void Console::flushOutput() {
+  screen_.stream().flush();
+  if (!screen_.stream()) screen_.fail();
+}
 
 void Console::Stream::fail() const { raiseFault({faultText_}); }
 

@@ -59,6 +59,11 @@ class Console {
 
   Channel& screen();  ///< standard output: dialogue, screen reports, pause, completion
   Channel& errors();  ///< standard error: faults, trimming faults, input/output errors
+  /// Standard output as plain text for a program that reads it: each line
+  /// without its control column, ended by LF; buffered, so flushOutput ends it.
+  Channel& output();
+  /// Flushes standard output, raising its input/output fault when that fails.
+  void flushOutput();
   /// Writes a fault's lines on standard error; never raises, as main calls it
   /// while handling a fault.
   void writeError(const std::vector<std::string>& lines);
@@ -93,11 +98,21 @@ class Console {
     const char* faultText_;
   };
 
+  class Plain : public Channel {
+   public:
+    explicit Plain(Console& console) : console_(console) {}
+    void writeLine(std::string_view line) override;
+
+   private:
+    Console& console_;
+  };
+
   Stream& other(const Stream& stream) { return &stream == &screen_ ? errors_ : screen_; }
   void writeConsoleLine(Stream& stream, std::string_view line);
 
   Stream screen_;
   Stream errors_;
+  Plain output_;
   Stream* last_ = nullptr;  // the stream that received the last console line
   bool terminal_ = false;
 };

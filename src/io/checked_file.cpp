@@ -48,6 +48,17 @@ CheckedFile::CheckedFile(const std::string& path, std::string kind,
   pending_.reserve(BUFFER_SIZE);
 }
 
+CheckedFile::CheckedFile(StandardOutput, std::string kind,
+                         const std::vector<DistinctFile>& mustDiffer)
+    : path_("(standard output)"), kind_(std::move(kind)), shownName_(path_), standardOutput_(true) {
+  // Standard output redirected to the data or the output file would mix
+  // these bytes into it; a pipe or a terminal is never one of them.
+  if (const DistinctFile* other = sameAsAny(identityOf(stdout), mustDiffer))
+    raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other->role + " ***"});
+  file_ = stdout;
+  pending_.reserve(BUFFER_SIZE);
+}
+
 CheckedFile::~CheckedFile() { closeQuietly(); }
 
 void CheckedFile::fail() {
@@ -91,7 +102,7 @@ bool CheckedFile::closeQuietly() noexcept {
   if (file_ == nullptr) return true;
   const bool written = writePending();
   const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = standardOutput_ || std::fclose(file_) == 0;
   file_ = nullptr;
   return written && flushed && closed;
 }

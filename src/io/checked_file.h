@@ -27,6 +27,11 @@ class CheckedFile {
   /// " *** FAULT - KIND must differ from the ROLE ***".
   CheckedFile(const std::string& path, std::string kind,
               const std::vector<DistinctFile>& mustDiffer = {}, std::string shownName = "");
+  /// Selects standard output, which is written the same way but left open.
+  enum StandardOutput { STANDARD_OUTPUT };
+  /// Writes to standard output, named "(standard output)"; the file behind it
+  /// must not be one of mustDiffer either.
+  CheckedFile(StandardOutput, std::string kind, const std::vector<DistinctFile>& mustDiffer);
   /// Closes quietly: a fault is already on its way, and what was written
   /// before it stays in the file.
   ~CheckedFile();
@@ -59,6 +64,7 @@ class CheckedFile {
   std::string kind_;
   std::string shownName_;
   std::string pending_;  // bytes not yet handed to the file
+  bool standardOutput_ = false;
 };
 
 }  // namespace kvalo

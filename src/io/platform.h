@@ -66,6 +66,10 @@ struct FileIdentity {
 /// The identity of the file a name reaches; none when nothing can be found there.
 std::optional<FileIdentity> identityOf(const std::string& path);
 
+/// A name under which identityOf finds the file behind a standard stream
+/// (0 input, 1 output), redirected or not.
+std::string standardStreamName(int fd);
+
 /// The identity of an open file.
 std::optional<FileIdentity> identityOf(std::FILE* file);
 

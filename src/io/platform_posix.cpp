@@ -134,6 +134,8 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return identityOf(status);
 }
 
+std::string standardStreamName(int fd) { return fd == 0 ? "/dev/stdin" : "/dev/stdout"; }
+
 std::optional<FileIdentity> identityOf(std::FILE* file) {
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) return {};

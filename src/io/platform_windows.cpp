@@ -152,7 +152,18 @@ bool waitForConsoleKeyPress(int fd) {
   }
 }
 
+// Windows has no names for the standard streams' files; < and > cannot stand
+// in a file name, so these reach no file on disk.
+constexpr const char* STANDARD_INPUT_NAME = "<standard input>";
+constexpr const char* STANDARD_OUTPUT_NAME = "<standard output>";
+
+std::string standardStreamName(int fd) {
+  return fd == 0 ? STANDARD_INPUT_NAME : STANDARD_OUTPUT_NAME;
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path) {
+  if (path == STANDARD_INPUT_NAME) return identityOf(handleOf(0));
+  if (path == STANDARD_OUTPUT_NAME) return identityOf(handleOf(1));
   if (path.find('\0') != std::string::npos) return {};
   // Backup semantics lets a directory be opened too; no access is asked for.
   const HANDLE handle = CreateFileA(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,

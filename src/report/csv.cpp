@@ -147,6 +147,11 @@ CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustD
   writeLine(std::string(CSV_HEADER) + LINE_END);
 }
 
+CsvFile::CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer) {
+  writeLine(std::string(CSV_HEADER) + LINE_END);
+}
+
 void CsvFile::writeLine(std::string_view line) {
   file_.write(line);
   file_.flush();

@@ -60,10 +60,17 @@ std::string csvRecord(const CsvRow& row);
 /// NAME ***".
 class CsvFile {
  public:
+  /// Selects standard output for the CSV rows.
+  using StandardOutput = CheckedFile::StandardOutput;
+  static constexpr StandardOutput STANDARD_OUTPUT = CheckedFile::STANDARD_OUTPUT;
+
   /// Creates or truncates the file at path and writes the header; an existing
   /// file that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - CSV file must differ from the ROLE ***".
   CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer);
+  /// Writes to standard output, which is left open; it must not be one of
+  /// mustDiffer either, which raises the same fault.
+  CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer);
   /// Writes one data set's row and flushes it to the file.
   void write(const CsvRow& row);
   /// Closes, raising the write fault if the data did not reach the file.

@@ -41,15 +41,20 @@ void processDataSet(const DataSet& dataSet, const RunSettings& settings, const L
   if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
 }
 
-}  // namespace
-
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
-  StartedRun run = START(console, keyboard);
+// The reports of a started run, one data set at a time, and the summary.
+// Only the dialogue pauses and announces where the report went.
+void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options) {
   std::optional<CsvFile> csv;
-  if (options.csvPath)
-    csv.emplace(*options.csvPath, std::vector<DistinctFile>{{run.dataFilePath, "data file"},
-                                                    {run.outputFilePath, "output file"}});
+  if (options.csvPath) {
+    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
+                                              {run.outputFilePath, "output file"}};
+    if (*options.csvPath == STANDARD_STREAM)
+      csv.emplace(CsvFile::STANDARD_OUTPUT, others);
+    else
+      csv.emplace(*options.csvPath, others);
+  }
   const RunSettings& settings = run.settings;
+  const bool pauses = run.dialogue && settings.reportToScreen;
   const Level level = levelOf(settings.confidencePercent);
   Channel& out = run.reports(console);
   Reader reader(*run.dataFile);
@@ -59,18 +64,32 @@ void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
   bool started = false;
   while (reader.read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
-    if (started && settings.reportToScreen) pause(console, keyboard);
+    if (started && pauses) pause(console, *keyboard);
     started = true;
     processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
                    csv ? &*csv : nullptr);
   }
 
-  if (settings.reportToScreen) pause(console, keyboard);
+  if (pauses) pause(console, *keyboard);
   writeSummary(out, console.errors(), settings.estimationMode, summary);
   // Only a report that reached the disk is announced as sent.
   if (run.outputFile) run.outputFile->close();
+  if (!run.dialogue && settings.reportToScreen) console.flushOutput();
   if (csv) csv->close();
-  if (!settings.reportToScreen) console.screen().write(COMPLETION, {settings.outputFileName});
+  if (run.dialogue && !settings.reportToScreen)
+    console.screen().write(COMPLETION, {settings.outputFileName});
+}
+
+}  // namespace
+
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
+  StartedRun run = START(console, keyboard);
+  runReports(console, &keyboard, run, options);
+}
+
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options) {
+  StartedRun run = startFromCommandLine(console, start);
+  runReports(console, nullptr, run, options);
 }
 
 }  // namespace kvalo

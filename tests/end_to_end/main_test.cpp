@@ -1,8 +1,10 @@
-// The command line of the built program.
+// The command line of the built program: `kvalo [OPTIONS] DATAFILE` without
+// the dialogue, its usage errors, and "-" for the data file and each output.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,57 +14,236 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvalo::harness::InputEnd;
+using kvalo::harness::Sandbox;
 using Result = kvalo::harness::Outcome;
+using Arguments = std::vector<std::string>;
+
+const fs::path EXAMPLES = fs::path(KVALO_SOURCE_DIR) / "examples";
 
 /// Runs the built kvalo with the arguments, standard input empty.
-Result runKvalo(const std::vector<std::string>& arguments, const char* stdoutPath = nullptr) {
-  const kvalo::harness::Sandbox sandbox;
+Result runKvalo(const Arguments& arguments, const char* stdoutPath = nullptr) {
+  const Sandbox sandbox;
   return sandbox.run({}, InputEnd::Closed, stdoutPath ? fs::path(stdoutPath) : fs::path(),
                      arguments);
+}
+
+/// A sandbox holding the bundled example data files.
+struct Examples : Sandbox {
+  Examples() {
+    for (const char* name : {"seeds.dat", "dilution.dat"})
+      write(name, kvalo::harness::contentOf(EXAMPLES / name));
+  }
+};
+
+/// A report with the clock time of its header masked.
+std::string masked(const std::string& report) {
+  static const std::regex TIME("Time: [0-9]{2}:[0-9]{2} on [0-9]{2}/[0-9]{2}/[0-9]{2}");
+  return std::regex_replace(report, TIME, "Time: hh:mm on DD/MM/YY");
+}
+
+/// A report file's text as the screen shows it: the control column dropped, LF line ends.
+std::string asShown(const std::string& report) {
+  std::string shown;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2)
+    shown += (end > start ? report.substr(start + 1, end - start - 1) : "") + "\n";
+  EXPECT_EQ(start, report.size()) << "text after the last line end";
+  return shown;
+}
+
+void expectClean(const Result& result) {
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+/// A run that stopped before any report, with its status and standard error.
+void expectStopped(const Result& result, int status, const std::string& err) {
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, err);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const Result result = runKvalo({option});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: kvalo [--csv FILE | --extended | --help | --version]\n", 0),
-              0u);
-    EXPECT_NE(result.out.find("  printf 'seeds.dat\\nseeds.out\\n95\\n' | kvalo\n"),
-              std::string::npos);
-    EXPECT_NE(result.out.find("\n  --csv FILE     also write the results to FILE as CSV"),
-              std::string::npos);
+    expectClean(result);
+    EXPECT_EQ(result.out.rfind("Usage: kvalo [OPTIONS] DATAFILE\n", 0), 0u);
+    for (const char* line : {"\n  -o, --output FILE ", "\n  -l, --level PERCENT ",
+                             "\n      --density ", "\n      --csv FILE ", "\n      --html FILE "})
+      EXPECT_NE(result.out.find(line), std::string::npos) << line;
   }
   const Result version = runKvalo({"--version"});
-  EXPECT_EQ(version.status, 0);
+  expectClean(version);
   EXPECT_EQ(version.out, "Kvalo 1.0\n");
 }
 
-TEST(CommandLine, AnyOtherArgumentShowsTheUsageOnStandardError) {
-  const std::string usage = runKvalo({"--help"}).out;
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"seeds.dat"},
-                                             {"-x"},
-                                             {"--help", "extra"},
-                                             {""},
-                                             {"--csv"},
-                                             {"--csv", ""},
-                                             {"--csv", "a.csv", "b.csv"},
-                                             {"seeds.csv", "--csv"}}) {
-    SCOPED_TRACE(arguments[0]);
-    const Result result = runKvalo(arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, usage);
+TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
+  const struct {
+    Arguments arguments;
+    const char* line;
+  } cases[] = {
+      {{"--bogus", "seeds.dat"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"seeds.dat", "-o"}, "--output needs a value"},
+      {{"--csv=", "seeds.dat"}, "--csv needs a value"},  // not the next argument as its value
+      {{"--html", "", "seeds.dat"}, "--html needs a file name"},
+      {{"-l", "ninety", "seeds.dat"}, "--level ninety is not a number"},
+      {{"--level=-95", "seeds.dat"},
+       "--level -95 is negative: for the density, give --density and a positive level"},
+      {{"-l", "0", "seeds.dat"}, "--level 0 is out of range: it must lie above 0 and below 100"},
+      {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 100"},
+      {{"-l", "95", "-l", "99", "seeds.dat"}, "--level is given more than once"},
+      {{"--density", "--seeds", "seeds.dat"}, "--density excludes --seeds"},
+      {{"--density=false", "seeds.dat"}, "--density takes no value"},
+      {{"-o", "-", "--csv", "-", "seeds.dat"},
+       "standard output takes one output only, not both --output - and --csv -"},
+      {{"--csv=-", "--html=-", "seeds.dat"},
+       "standard output takes one output only, not both --csv - and --html -"},
+      {{"seeds.dat", "dilution.dat"}, "one data file only, not both seeds.dat and dilution.dat"},
+      {{""}, "the data file's name is empty"},
+      {{"-o", "seeds.out"}, "--output needs a DATAFILE"},
+      {{"--density"}, "--density needs a DATAFILE"},
+      {{"--csv", "-"}, "--csv - needs a DATAFILE: the questions use standard output"},
+      {{"-"}, "data on standard input need -o FILE: there is no name to derive it from"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Examples sandbox;
+    expectStopped(sandbox.run("", c.arguments), 2,
+                  std::string("kvalo: ") + c.line + "\nTry 'kvalo --help'.\n");
+    // Nothing is created, not even for an output named before the mistake.
+    EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.dir()), fs::directory_iterator()), 2);
   }
 }
 
-TEST(CommandLine, UnwritableStandardOutputIsAFailure) {
+// The same replies, given as options, give the same report, the header's
+// clock time aside; the default names and the .DAT rule are the dialogue's,
+// and --extended adds the same lines in both forms.
+TEST(CommandLine, ReportEqualsTheDialoguesForTheSameReplies) {
+  const struct {
+    Arguments arguments;
+    const char* replies;
+    const char* fromArguments;  // the report file each leaves
+    const char* fromDialogue;
+    Arguments both = {};  // options that work in both forms
+  } cases[] = {
+      {{"-o", "cli.out", "-l", "95", "seeds.dat"},
+       "seeds.dat\ndialogue.out\n95\n",
+       "cli.out",
+       "dialogue.out"},
+      {{"--density", "--level=90", "--output=cli.out", "dilution"},
+       "dilution\ndialogue.out\n-90\n",
+       "cli.out",
+       "dialogue.out"},
+      {{"seeds"}, "seeds\n\n\n", "seeds.OUT", "seeds.OUT"},
+      {{"-l99.5", "--seeds", "-ocli.lst", "seeds.dat"},
+       "seeds.dat\ndialogue.lst\n99.5\n",
+       "cli.lst",
+       "dialogue.lst"},
+      {{"-o", "cli.out", "seeds.dat"},
+       "seeds.dat\ndialogue.out\n\n",
+       "cli.out",
+       "dialogue.out",
+       {"--extended"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replies);
+    const Examples sandbox;
+    const Result dialogue = sandbox.run(c.replies, c.both);
+    expectClean(dialogue);
+    const std::string expected = masked(sandbox.read(c.fromDialogue));
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(expected.find("Rarity index") != std::string::npos, !c.both.empty());
+    fs::remove(sandbox.path(c.fromDialogue));
+    Arguments arguments = c.both;
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result result = sandbox.run("", arguments);
+    expectClean(result);
+    EXPECT_EQ(result.out, "") << "no banner, no completion message";
+    EXPECT_EQ(masked(sandbox.read(c.fromArguments)), expected);
+  }
+}
+
+TEST(CommandLine, DashReadsTheDataFromStandardInput) {
+  const Examples sandbox;
+  expectClean(sandbox.run("", {"-o", "named.out", "seeds.dat"}));
+  const Result result =
+      sandbox.run(kvalo::harness::contentOf(EXAMPLES / "seeds.dat"), {"-o", "piped.out", "-"});
+  expectClean(result);
+  EXPECT_EQ(result.out, "");
+  // Only the header's name of the data file differs.
+  const std::regex DATAFILE("Datafile: [^\r]*");
+  EXPECT_EQ(std::regex_replace(masked(sandbox.read("piped.out")), DATAFILE, "Datafile: -"),
+            std::regex_replace(masked(sandbox.read("named.out")), DATAFILE, "Datafile: -"));
+  EXPECT_NE(sandbox.read("piped.out").find("\r\n Datafile: -" + std::string(29, ' ') + "\r\n"),
+            std::string::npos);
+}
+
+TEST(CommandLine, DashSendsTheReportsToStandardOutputWithoutPauses) {
+  const Examples sandbox;
+  expectClean(sandbox.run("", {"-o", "seeds.out", "seeds.dat"}));
+  // Keys waiting on standard input must not be taken for pauses.
+  const Result result = sandbox.run("\n\n\n\n\n\n\n\n", {"-o", "-", "seeds.dat"});
+  expectClean(result);
+  EXPECT_EQ(masked(result.out), asShown(masked(sandbox.read("seeds.out"))));
+  EXPECT_EQ(result.out.find("Press any key"), std::string::npos);
+}
+
+TEST(CommandLine, DashSendsTheCsvToStandardOutput) {
+  const Examples sandbox;
+  expectClean(sandbox.run("", {"--csv", "seeds.csv", "-o", "first.out", "seeds.dat"}));
+  const Result result = sandbox.run("", {"--csv=-", "-o", "second.out", "seeds.dat"});
+  expectClean(result);
+  EXPECT_EQ(result.out, sandbox.read("seeds.csv"));
+  EXPECT_EQ(masked(sandbox.read("second.out")), masked(sandbox.read("first.out")));
+}
+
+TEST(CommandLine, CsvWorksInTheDialogueToo) {
+  const Examples sandbox;
+  const Result result = sandbox.run("seeds.dat\nseeds.out\n95\n", {"--csv", "seeds.csv"});
+  expectClean(result);
+  EXPECT_NE(result.out.find("Program completed"), std::string::npos);
+  EXPECT_EQ(sandbox.read("seeds.csv").rfind("label,mode,", 0), 0u);
+}
+
+// The dialogue's fault texts and status; nothing the user named is overwritten.
+TEST(CommandLine, FaultsAreTheDialoguesOnStandardError) {
+  const struct {
+    Arguments arguments;
+    const char* fault;
+  } cases[] = {
+      {{"missing"}, "*** FAULT - data file MISSING.DAT must exist already ***"},
+      {{"-o", "seeds.dat", "seeds.dat"},
+       "*** FAULT - output file must differ from the data file ***"},
+      {{"-o", "r.out", "--csv", "seeds.dat", "seeds.dat"},
+       "*** FAULT - CSV file must differ from the data file ***"},
+      {{"-o", "r.out", "--csv", "r.out", "seeds.dat"},
+       "*** FAULT - CSV file must differ from the output file ***"},
+      {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /DEV/FULL ***"},
+  };
+  const std::string seeds = kvalo::harness::contentOf(EXAMPLES / "seeds.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const Examples sandbox;
+    expectStopped(sandbox.run("", c.arguments), 1, std::string("\n") + c.fault + "\n");
+    EXPECT_EQ(sandbox.read("seeds.dat"), seeds);
+  }
+}
+
+TEST(CommandLine, StandardOutputThatCannotBeWrittenIsAFault) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const Result result = runKvalo({"--help"}, "/dev/full");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "kvalo: cannot write standard output\n");
+  const Examples sandbox;
+  for (const Arguments& arguments :
+       {Arguments{"-o", "-", "seeds.dat"}, Arguments{"--csv", "-", "-o", "r.out", "seeds.dat"}}) {
+    SCOPED_TRACE(arguments[1]);
+    const Result result = sandbox.run({}, InputEnd::Closed, "/dev/full", arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("*** FAULT - "), std::string::npos) << result.err;
+  }
+  const Result help = runKvalo({"--help"}, "/dev/full");
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(help.err, "kvalo: cannot write standard output\n");
 }
 
 }  // namespace

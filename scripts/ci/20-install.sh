@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The installed Kvalo: the manual page renders without a warning; `cmake
+# --install` into a fresh prefix gives a kvalo that reproduces the installed
+# example report; the Debian package builds, installs with apt-get, runs, and
+# is removed again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/setup.sh build groff-base man-db dpkg-dev
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Both tools print their warnings on standard error and still exit 0.
+groff -man -ww -z doc/kvalo.1 2>"$work/groff.txt"
+MANWIDTH=80 man --warnings -l doc/kvalo.1 >/dev/null 2>"$work/man.txt"
+if [ -s "$work/groff.txt" ] || [ -s "$work/man.txt" ]; then
+  cat "$work/groff.txt" "$work/man.txt"
+  echo "install: the manual page has warnings"
+  exit 1
+fi
+
+build=build-package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kvalo >/dev/null
+
+# Everything but the time of day the header shows.
+masked() { sed 's/^ Time: [^\r]*/ Time: --:-- on --\/--\/--/' "$1"; }
+
+# Runs the kvalo at $1 on the examples in $2 and checks its report against
+# the one installed beside them.
+check_run() {
+  local kvalo=$1 examples=$2
+  rm -f "$work/seeds.out"
+  (cd "$examples" && "$kvalo" -o "$work/seeds.out" seeds.dat)
+  if ! cmp -s <(masked "$work/seeds.out") <(masked "$examples/seeds.out"); then
+    diff <(masked "$work/seeds.out") <(masked "$examples/seeds.out") | head -20
+    echo "install: $kvalo on $examples/seeds.dat does not give seeds.out"
+    exit 1
+  fi
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/kvalo share/man/man1/kvalo.1 share/doc/kvalo/examples/seeds.dat; do
+  [ -e "$prefix/$file" ] || { echo "install: $file was not installed"; exit 1; }
+done
+check_run "$prefix/bin/kvalo" "$prefix/share/doc/kvalo/examples"
+echo "install: cmake --install into a fresh prefix runs"
+
+(cd "$build" && rm -f kvalo_*.deb && cpack -G DEB >/dev/null)
+package=$(ls "$PWD/$build"/kvalo_*.deb)
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if dpkg-query -W kvalo >/dev/null 2>&1; then
+  echo "install: a kvalo package is installed already; not replacing it"
+  exit 1
+fi
+trap '"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kvalo >/dev/null; rm -rf "$work"' EXIT
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$package" >/dev/null
+check_run /usr/bin/kvalo /usr/share/doc/kvalo/examples
+/usr/bin/kvalo --version
+echo "install: $(basename "$package") installs with apt-get and runs"

@@ -1,0 +1,214 @@
+#include "run/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <vector>
+
+#include "startup/dialogue.h"
+
+namespace kvalo {
+
+const std::string_view VERSION = "Kvalo 1.0\n";
+
+const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
+       kvalo [--csv FILE] [--extended] [--html FILE]
+       kvalo --help | --version
+
+Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
+per sample, or the amount of material at one step of a dilution series) are
+each tested whole; for every size the data give the number of samples tested
+and the number that tested positive. Kvalo fits P(positive) = 1 - exp(-lambda x)
+and reports for every data set the maximum-likelihood estimate, likelihood-ratio
+confidence limits, the fitted numbers positive and a chi-squared goodness-of-fit
+test, then a summary of all data sets.
+
+With a DATAFILE, Kvalo runs without questions and writes nothing on standard
+output but what -o - or --csv - sends there. DATAFILE is an existing file;
+.DAT is added to a name without extension (NAME.dat is found as well), and -
+reads the data from standard input.
+
+  -o, --output FILE   write the reports to FILE (default: the data file's name
+                      with .OUT in place of its extension); - writes them to
+                      standard output, as the screen shows them
+  -l, --level PERCENT the level of the confidence limits, above 0 and below
+                      100 (default 95)
+      --seeds         the sizes are numbers of seeds: report the proportion of
+                      infected seeds (the default)
+      --density       the sizes are concentrations: report the density lambda
+
+Without a DATAFILE, Kvalo asks three questions:
+  Input name of data file        an existing file; .DAT is added when the name
+                                 has no extension (NAME.dat is found as well)
+  Input name of output file      Enter for the data file's name with .OUT;
+                                 .OUT is added when the name has no extension;
+                                 * shows the reports on the screen, with a key
+                                 press between data sets
+  Input level for confidence limits
+                                 Enter for 95.0; a negative level, such as -95,
+                                 reports the density lambda instead of the
+                                 proportion of infected seeds
+
+In both forms:
+      --csv FILE      also write the results to FILE as CSV: a header row, then
+                      one row per data set, written as each is reported, with
+                      the estimate, the limits and the goodness of fit at full
+                      precision; - writes them to standard output (with a
+                      DATAFILE and the reports elsewhere)
+      --extended      add to each report block the bias-adjusted estimate, the
+                      rarity index and, for an improbable outcome, a warning
+      --html FILE     also write the results to FILE as an HTML page; - as
+                      for --csv
+  -h, --help          show this text and exit
+      --version       show the version and exit
+
+The data file holds one or more data sets, each: a label line, the number of
+sizes K, then K sizes, K numbers positive, K numbers tested, and a colon.
+For example:
+  Seed lot 7, 1994
+  3
+  10 50 100
+  1 4 9
+  20 20 20
+  :
+
+Examples:
+  kvalo seeds.dat                    reports in seeds.OUT, at 95 %
+  kvalo -o - -l 99 seeds.dat         reports on standard output, at 99 %
+  kvalo --density -o dilution.out dilution.dat
+  kvalo --csv - -o /dev/null seeds.dat > seeds.csv
+
+The output files must differ from the data file and from each other.
+Exit status: 0 after a completed run, 1 after a fault, 2 after a usage error.
+)";
+
+namespace {
+
+constexpr double NO_CONFIDENCE_PERCENT = 0.0;
+constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
+
+CommandLine usageError(std::string problem) {
+  CommandLine commandLine;
+  commandLine.action = CommandLine::Action::UsageError;
+  commandLine.problem = std::move(problem);
+  return commandLine;
+}
+
+/// CLI11's text for a value that is missing, given twice or given to a flag, in our words.
+std::string problemOf(const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
+  constexpr std::string_view FLAG_VALUE = " was given a disallowed flag override";
+  if (what.ends_with(FLAG_VALUE))  // CLI11 names the flag without its dashes
+    return "--" + what.substr(0, what.size() - FLAG_VALUE.size()) + " takes no value";
+  const std::size_t colon = what.find(':');
+  if (colon == std::string::npos) return what;
+  const std::string option = what.substr(0, colon);
+  if (what.find("missing") != std::string::npos) return option + " needs a value";
+  if (what.find("received") != std::string::npos) return option + " is given more than once";
+  return what;
+}
+
+/// The level given as text: a number above 0 and below 100. A negative level,
+/// which the dialogue takes as a choice of mode, is refused: here the mode has
+/// its own option.
+std::optional<std::string> levelProblem(const std::string& text, double& level) {
+  if (!readNumber(text, level)) return "--level " + text + " is not a number";
+  if (level < 0)
+    return "--level " + text + " is negative: for the density, give --density and a positive level";
+  if (level <= NO_CONFIDENCE_PERCENT || level >= FULL_CONFIDENCE_PERCENT)
+    return "--level " + text + " is out of range: it must lie above 0 and below 100";
+  return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  // "--csv=" would let the parser take the next argument as the value.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument.size() > 3 && argument.starts_with("--") && argument.ends_with("="))
+      return usageError(std::string(argument.substr(0, argument.size() - 1)) + " needs a value");
+  }
+
+  CLI::App app;
+  app.set_help_flag();  // the hand-written USAGE instead of CLI11's
+  app.allow_extras();   // unknown options are named below, each in its own words
+  app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
+  std::string output, level, csv, html;
+  std::vector<std::string> dataFiles;
+  bool help = false, version = false, density = false, seeds = false, extended = false;
+  CLI::Option* outputOption = app.add_option("-o,--output", output)->type_name("FILE");
+  CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
+  CLI::Option* densityOption = app.add_flag("--density", density);
+  CLI::Option* seedsOption = app.add_flag("--seeds", seeds);
+  densityOption->excludes(seedsOption);
+  CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
+  CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
+  app.add_flag("--extended", extended);
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_option("DATAFILE", dataFiles);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return usageError(problemOf(error));
+  }
+  for (const std::string& extra : app.remaining())
+    if (extra != "--") return usageError("unknown option " + extra);
+
+  CommandLine commandLine;
+  if (help) {
+    commandLine.action = CommandLine::Action::Help;
+    return commandLine;
+  }
+  if (version) {
+    commandLine.action = CommandLine::Action::Version;
+    return commandLine;
+  }
+
+  for (const auto& [option, value] :
+       {std::pair{outputOption, &output}, {csvOption, &csv}, {htmlOption, &html}})
+    if (option->count() > 0 && value->empty())
+      return usageError(option->get_name() + " needs a file name");
+  if (dataFiles.size() > 1)
+    return usageError("one data file only, not both " + dataFiles[0] + " and " + dataFiles[1]);
+  if (!dataFiles.empty() && dataFiles[0].empty())
+    return usageError("the data file's name is empty");
+
+  std::vector<std::string> toStandardOutput;
+  for (const auto& [option, value] :
+       {std::pair{outputOption, &output}, {csvOption, &csv}, {htmlOption, &html}})
+    if (option->count() > 0 && *value == STANDARD_STREAM)
+      toStandardOutput.push_back(option->get_name() + " -");
+  if (toStandardOutput.size() > 1)
+    return usageError("standard output takes one output only, not both " + toStandardOutput[0] +
+                      " and " + toStandardOutput[1]);
+
+  if (csvOption->count() > 0) commandLine.options.csvPath = csv;
+  if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
+  commandLine.options.extended = extended;
+
+  if (dataFiles.empty()) {
+    // The dialogue asks for these itself, and writes its questions on standard output.
+    for (const CLI::Option* option : {outputOption, levelOption, densityOption, seedsOption})
+      if (option->count() > 0) return usageError(option->get_name() + " needs a DATAFILE");
+    if (!toStandardOutput.empty())
+      return usageError(toStandardOutput[0] +
+                        " needs a DATAFILE: the questions use standard output");
+    return commandLine;
+  }
+
+  commandLine.action = CommandLine::Action::Run;
+  CommandLineStart& start = commandLine.start;
+  start.dataFile = dataFiles[0];
+  if (outputOption->count() > 0) start.output = output;
+  if (levelOption->count() > 0)
+    if (std::optional<std::string> problem = levelProblem(level, start.confidencePercent))
+      return usageError(*problem);
+  if (density) start.estimationMode = EstimationMode::Density;
+  if (start.dataFile == STANDARD_STREAM && !start.output)
+    return usageError("data on standard input need -o FILE: there is no name to derive it from");
+  return commandLine;
+}
+
+}  // namespace kvalo

@@ -1,0 +1,68 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kvalo {
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "kvalo");
+  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+// Every spelling of a value reaches the same setting; usage errors are
+// checked on the built program.
+TEST(CommandLineParsing, MapsEachOptionToItsSetting) {
+  const CommandLine plain = parse({"seeds"});
+  ASSERT_EQ(plain.action, CommandLine::Action::Run);
+  EXPECT_EQ(plain.start.dataFile, "seeds");
+  EXPECT_FALSE(plain.start.output);
+  EXPECT_EQ(plain.start.confidencePercent, 95.0);
+  EXPECT_EQ(plain.start.estimationMode, EstimationMode::SeedProportion);
+  EXPECT_FALSE(plain.options.csvPath || plain.options.htmlPath || plain.options.extended);
+
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"-o", "r.out", "-l", "99.5", "--density", "--csv", "r.csv",
+                                 "--html", "r.html", "--extended", "d.dat"},
+        std::vector<const char*>{"d.dat", "--output=r.out", "--level=99.5", "--density",
+                                 "--csv=r.csv", "--html=r.html", "--extended"},
+        std::vector<const char*>{"-or.out", "-l99.5", "--density", "--extended", "--csv", "r.csv",
+                                 "--html", "r.html", "--", "d.dat"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const CommandLine commandLine = parse(arguments);
+    ASSERT_EQ(commandLine.action, CommandLine::Action::Run) << commandLine.problem;
+    EXPECT_EQ(commandLine.start.dataFile, "d.dat");
+    EXPECT_EQ(commandLine.start.output, "r.out");
+    EXPECT_EQ(commandLine.start.confidencePercent, 99.5);
+    EXPECT_EQ(commandLine.start.estimationMode, EstimationMode::Density);
+    EXPECT_EQ(commandLine.options.csvPath, "r.csv");
+    EXPECT_EQ(commandLine.options.htmlPath, "r.html");
+    EXPECT_TRUE(commandLine.options.extended);
+  }
+}
+
+TEST(CommandLineParsing, DashesAndTheDialogue) {
+  const CommandLine dashes = parse({"-o", "-", "-"});
+  ASSERT_EQ(dashes.action, CommandLine::Action::Run) << dashes.problem;
+  EXPECT_EQ(dashes.start.dataFile, "-");
+  EXPECT_EQ(dashes.start.output, "-");
+
+  const CommandLine hyphenName = parse({"--", "-lot.dat"});  // a name, not options
+  ASSERT_EQ(hyphenName.action, CommandLine::Action::Run) << hyphenName.problem;
+  EXPECT_EQ(hyphenName.start.dataFile, "-lot.dat");
+
+  EXPECT_EQ(parse({}).action, CommandLine::Action::Dialogue);
+  const CommandLine dialogue = parse({"--csv", "r.csv", "--extended"});
+  ASSERT_EQ(dialogue.action, CommandLine::Action::Dialogue) << dialogue.problem;
+  EXPECT_EQ(dialogue.options.csvPath, "r.csv");
+  EXPECT_TRUE(dialogue.options.extended);
+
+  EXPECT_EQ(parse({"seeds", "--help"}).action, CommandLine::Action::Help);
+  EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::Version);
+}
+
+}  // namespace
+}  // namespace kvalo
