@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a fixed time with a
-# fixed seed, the three side by side. Fails on any crash, leak, sanitizer
+# fixed seed, side by side. Fails on any crash, leak, sanitizer
 # report or input that takes over a second; the input that did it is kept in
 # the build dir's fuzz-artifacts/.
 #
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
-targets=(field_editing reader run)
+targets=(field_editing reader run html)
 
 bash scripts/setup.sh fuzz
 
@@ -30,7 +30,7 @@ mkdir -p "$artifacts"
 # file of the tests, faulty ones included, and fuzz/seeds, whose values lie
 # at the ends of the ranges.
 seeds=$work/seeds
-mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run"
+mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run" "$seeds/html"
 # Numbered, as data files of the same name stand in several test folders.
 count=0
 while IFS= read -r -d '' file; do
@@ -38,6 +38,7 @@ while IFS= read -r -d '' file; do
   cp "$file" "$seeds/reader/$count.dat"
 done < <(find examples tests fuzz/seeds -name '*.dat' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
+cp -rT "$seeds/reader" "$seeds/html"
 
 for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fault.h"
 #include "io/channel.h"
@@ -49,20 +50,25 @@ int main(int argc, char** argv) {
   kvalo::Console console(std::cout, std::cerr);
   console.setTerminal(kvalo::isTerminal(STANDARD_OUTPUT));
   kvalo::Keyboard keyboard(STANDARD_INPUT, &std::cout);
+  // Outlives MAIN, so that an output still open when a fault ends the run can
+  // show the fault's text.
+  kvalo::RunOutputs outputs;
+  const auto fail = [&](const std::vector<std::string>& lines) {
+    console.writeError(lines);
+    console.writeError(outputs.endWithFault(lines));
+    return console.finish(EXIT_FAILURE);
+  };
   try {
     if (commandLine.action == Action::Run)
-      kvalo::MAIN(console, commandLine.start, commandLine.options);
+      kvalo::MAIN(console, commandLine.start, commandLine.options, outputs);
     else
-      kvalo::MAIN(console, keyboard, commandLine.options);
+      kvalo::MAIN(console, keyboard, commandLine.options, outputs);
   } catch (const kvalo::Fault& fault) {
-    console.writeError(fault.lines);
-    return console.finish(EXIT_FAILURE);
+    return fail(fault.lines);
   } catch (const std::bad_alloc&) {
-    console.writeError({" *** FAULT - out of memory ***"});
-    return console.finish(EXIT_FAILURE);
+    return fail({" *** FAULT - out of memory ***"});
   } catch (const std::exception& error) {
-    console.writeError({std::string(" *** FAULT - ") + error.what() + " ***"});
-    return console.finish(EXIT_FAILURE);
+    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
   }
   return console.finish(EXIT_SUCCESS);
 }

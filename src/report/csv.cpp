@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "fault.h"
-
 namespace kvalo {
 
 const std::string_view CSV_HEADER =
@@ -51,6 +49,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
   line += SEPARATOR;
   if (value) line += csvNumber(*value);
 }
+
+/// The file of mustDiffer that status describes, if any.
 
 }  // namespace
 
@@ -144,19 +144,22 @@ std::string csvRecord(const CsvRow& row) {
 
 CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
     : file_(path, "CSV file", mustDiffer) {
-  writeLine(std::string(CSV_HEADER) + LINE_END);
+  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.flush();
 }
 
 CsvFile::CsvFile(StandardOutput, const std::vector<DistinctFile>& mustDiffer)
     : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer) {
-  writeLine(std::string(CSV_HEADER) + LINE_END);
-}
-
-void CsvFile::writeLine(std::string_view line) {
-  file_.write(line);
+  file_.write(std::string(CSV_HEADER) + LINE_END);
   file_.flush();
 }
 
-void CsvFile::write(const CsvRow& row) { writeLine(csvRecord(row)); }
+// Flushed row by row, so that a fault later in the run leaves the rows before it.
+void CsvFile::write(const CsvRow& row) {
+  file_.write(csvRecord(row));
+  file_.flush();
+}
+
+void CsvFile::close() { file_.close(); }
 
 }  // namespace kvalo

@@ -61,8 +61,7 @@ std::string csvRecord(const CsvRow& row);
 class CsvFile {
  public:
   /// Selects standard output for the CSV rows.
-  using StandardOutput = CheckedFile::StandardOutput;
-  static constexpr StandardOutput STANDARD_OUTPUT = CheckedFile::STANDARD_OUTPUT;
+  enum StandardOutput { STANDARD_OUTPUT };
 
   /// Creates or truncates the file at path and writes the header; an existing
   /// file that is one of mustDiffer is left untouched and raises
@@ -74,12 +73,10 @@ class CsvFile {
   /// Writes one data set's row and flushes it to the file.
   void write(const CsvRow& row);
   /// Closes, raising the write fault if the data did not reach the file.
-  void close() { file_.close(); }
+  void close();
 
  private:
-  void writeLine(std::string_view line);
-
-  CheckedFile file_;  // left by a fault, it keeps the rows written before it
+  CheckedFile file_;
 };
 
 }  // namespace kvalo

@@ -1,20 +1,18 @@
 #pragma once
 // The rows of the summary table, kept from the first data set of the run to
-// the last. A machine-written data file can hold millions of data sets, so
-// past the first rows, which stay in memory, full blocks of rows go to an
-// anonymous temporary file and are read back in order when the summary is
-// written: memory stays flat however long the file is. When no temporary
-// file can be had, or writing to it fails, the rows stay in memory instead.
+// the last, packed in a record store: past the first rows they wait in a
+// temporary file, so memory stays flat however long the data file is.
 
 #include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "data_set.h"
 #include "io/platform.h"
+#include "report/record_store.h"
 
 namespace kvalo {
 
@@ -40,64 +38,29 @@ struct SummaryEntry {
 /// The summary rows of a run, in the order the data sets were read.
 class SummaryStore {
  public:
-  /// Opens the temporary file for rows past the first ones; openTemporaryFile by default.
-  using SpillOpener = std::function<std::FILE*()>;
+  using SpillOpener = RecordStore::SpillOpener;
 
   /// Keeps memoryBlocks blocks of rowsPerBlock rows in memory, the rest in the
-  /// temporary file.
+  /// temporary file (openTemporaryFile by default).
   explicit SummaryStore(int rowsPerBlock = 4096, int memoryBlocks = 16,
                         SpillOpener openSpill = openTemporaryFile);
-  ~SummaryStore();
-  SummaryStore(const SummaryStore&) = delete;
-  SummaryStore& operator=(const SummaryStore&) = delete;
 
   /// Keeps one row.
   void append(const SummaryEntry& entry);
   /// Rows kept so far.
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return records_.size(); }
   /// Hands every row to visit, in the order appended. A failed read of the
   /// temporary file raises " *** FAULT - cannot read back the summary rows ***".
   template <class Visit>
   void forEach(Visit&& visit) {
-    BlockReader reader(*this);
-    int count = 0;
-    while (const char* rows = reader.next(count))
-      for (int i = 0; i < count; ++i)
-        visit(unpack(rows + static_cast<std::size_t>(i) * PACKED_ROW_SIZE));
+    records_.forEach([&](const char* row) { visit(unpack(row)); }, READ_BACK_FAULT);
   }
 
  private:
-  using Rows = std::unique_ptr<char[]>;  // rowsPerBlock_ packed rows
   static SummaryEntry unpack(const char* row);
+  static const std::vector<std::string> READ_BACK_FAULT;
 
-  /// The blocks of rows in order, read back from the file where they went there.
-  class BlockReader {
-   public:
-    explicit BlockReader(SummaryStore& store);
-    /// The next block's rows and their count, or nullptr after the last.
-    const char* next(int& count);
-
-   private:
-    SummaryStore& store_;
-    Rows buffer_;
-    std::size_t block_ = 0;
-    bool currentDone_ = false;
-  };
-
-  std::size_t blockBytes() const;
-  void finishBlock();
-  bool spill(const char* rows);
-
-  const int rowsPerBlock_;
-  const int memoryBlocks_;
-  SpillOpener openSpill_;
-  std::size_t count_ = 0;
-  std::vector<Rows> blocks_;  // the full blocks in order; empty: that block is in the file
-  int blocksInMemory_ = 0;
-  Rows current_;  // the block being filled
-  int currentCount_ = 0;
-  std::FILE* spillFile_ = nullptr;
-  bool spillFailed_ = false;
+  RecordStore records_;
 };
 
 }  // namespace kvalo

@@ -6,6 +6,7 @@
 #include "io/keyboard.h"
 #include "reader/reader.h"
 #include "report/csv.h"
+#include "report/html.h"
 #include "report/report.h"
 #include "report/summary.h"
 #include "startup/dialogue.h"
@@ -29,7 +30,7 @@ void pause(Console& console, Keyboard& keyboard) {
 // Analyses one data set, writes its report block and keeps its summary row.
 void processDataSet(const DataSet& dataSet, const RunSettings& settings, const Level& level,
                     const RunOptions& options, Channel& out, LineSink& faultSink,
-                    SummaryStore& summary, CsvFile* csv) {
+                    SummaryStore& summary, CsvFile* csv, HtmlPage* html) {
   const EstimationMode mode = settings.estimationMode;
   // The default report costs nothing more: the accurate figures only for an
   // output that shows them.
@@ -39,11 +40,17 @@ void processDataSet(const DataSet& dataSet, const RunSettings& settings, const L
   writeReportBlock(out, faultSink, mode, dataSet, analysis, level, options.extended);
   summary.append(summaryEntryOf(dataSet.label, reportedEstimate(analysis, mode)));
   if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
+  if (html != nullptr) html->add(dataSet, analysis);
+}
+
+std::string significantText(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The reports of a started run, one data set at a time, and the summary.
 // Only the dialogue pauses and announces where the report went.
-void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options) {
+void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
+                RunOutputs& outputs) {
   std::optional<CsvFile> csv;
   if (options.csvPath) {
     const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
@@ -56,6 +63,20 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const RunSettings& settings = run.settings;
   const bool pauses = run.dialogue && settings.reportToScreen;
   const Level level = levelOf(settings.confidencePercent);
+  if (options.htmlPath) {
+    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
+                                              {run.outputFilePath, "output file"},
+                                              {options.csvPath.value_or(""), "CSV file"}};
+    HtmlRunHeader header{std::string(REPORT_TITLE), significantText(run.dataFileName),
+                         run.timeLine, level, settings.estimationMode};
+    outputs.htmlPath = *options.htmlPath;
+    if (*options.htmlPath == STANDARD_STREAM)
+      outputs.html = std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others,
+                                                std::move(header));
+    else
+      outputs.html = std::make_unique<HtmlPage>(*options.htmlPath, others, std::move(header));
+  }
+  HtmlPage* html = outputs.html.get();
   Channel& out = run.reports(console);
   Reader reader(*run.dataFile);
   SummaryStore summary;
@@ -67,7 +88,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     if (started && pauses) pause(console, *keyboard);
     started = true;
     processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
-                   csv ? &*csv : nullptr);
+                   csv ? &*csv : nullptr, html);
   }
 
   if (pauses) pause(console, *keyboard);
@@ -76,20 +97,47 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   if (run.outputFile) run.outputFile->close();
   if (!run.dialogue && settings.reportToScreen) console.flushOutput();
   if (csv) csv->close();
+  if (html != nullptr) {
+    html->finish();
+    outputs.html.reset();
+  }
   if (run.dialogue && !settings.reportToScreen)
     console.screen().write(COMPLETION, {settings.outputFileName});
 }
 
 }  // namespace
 
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
+RunOutputs::RunOutputs() = default;
+RunOutputs::~RunOutputs() = default;
+
+std::vector<std::string> RunOutputs::endWithFault(
+    const std::vector<std::string>& faultLines) noexcept {
+  if (!html) return {};
+  const bool written = html->endWithFault(faultLines);
+  html.reset();
+  if (written) return {};
+  return {" *** FAULT - cannot write the HTML file " + htmlPath + " ***"};
+}
+
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs) {
   StartedRun run = START(console, keyboard);
-  runReports(console, &keyboard, run, options);
+  runReports(console, &keyboard, run, options, outputs);
+}
+
+void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options,
+          RunOutputs& outputs) {
+  StartedRun run = startFromCommandLine(console, start);
+  runReports(console, nullptr, run, options, outputs);
+}
+
+void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
+  RunOutputs outputs;
+  MAIN(console, keyboard, options, outputs);
 }
 
 void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options) {
-  StartedRun run = startFromCommandLine(console, start);
-  runReports(console, nullptr, run, options);
+  RunOutputs outputs;
+  MAIN(console, start, options, outputs);
 }
 
 }  // namespace kvalo

@@ -22,10 +22,8 @@ constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
 
 // The title and the organisation notice fill 71 columns, as the rule below them.
-constexpr std::string_view TITLE =
-    "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
 constexpr int TITLE_WIDTH = 71;
-static_assert(TITLE.size() == TITLE_WIDTH);
+static_assert(REPORT_TITLE.size() == TITLE_WIDTH);
 // clang-format off
 const Layout HEADER = {
     X(1), A(TITLE_WIDTH), SLASH(),
@@ -125,8 +123,9 @@ std::string headerTimeLine(const std::tm& localTime) {
 
 void writeHeader(StartedRun& run, Console& console) {
   Channel& reports = run.reports(console);
-  reports.write(HEADER, {TITLE, run.dataFileName});
-  reports.writeLine(headerTimeLine(localNow()));
+  reports.write(HEADER, {REPORT_TITLE, run.dataFileName});
+  run.timeLine = headerTimeLine(localNow());
+  reports.writeLine(run.timeLine);
   reports.writeLine("");
 }
 

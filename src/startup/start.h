@@ -16,6 +16,10 @@
 
 namespace kvalo {
 
+/// The report header's title: the program and the organisation notice, 71 characters.
+inline constexpr std::string_view REPORT_TITLE =
+    "Kvalo (Version 1.0)   (C) 2026 Seed and Plant Health Testing Laboratory";
+
 /// The name that stands for standard input or standard output.
 constexpr std::string_view STANDARD_STREAM = "-";
 
@@ -30,6 +34,7 @@ struct StartedRun {
   std::string dataFilePath;    // names under which the two files can be found
   std::string outputFilePath;  // again; empty for the screen
   bool dialogue = true;        // false: no pause, no completion message, plain standard output
+  std::string timeLine;        // the header's " Time: hh:mm on DD/MM/YY" line
 
   /// The channel the reports go to: the output file, the screen in the
   /// dialogue, or standard output as plain lines from the command line.

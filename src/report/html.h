@@ -1,0 +1,105 @@
+#pragma once
+// The HTML page beside the report: one self-contained HTML5 file (inline CSS
+// and SVG, no script, nothing fetched) with the run's header, a section per
+// data set (its rows, the accurate figures at three significant digits, the
+// goodness of fit, the bias-adjusted estimate, the rarity index and a plot of
+// observed against fitted with the confidence band), then the summary table
+// and a forest plot of all data sets. Each section is written as its data set
+// is analysed; the page keeps one data set at a time plus the summary's
+// packed rows, which wait in a temporary file past the first thousands.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data_set.h"
+#include "estimation/analysis.h"
+#include "io/checked_file.h"
+#include "report/record_store.h"
+
+namespace kvalo {
+
+/// Text from the data file or a reply as HTML text, safe in an element or an
+/// attribute: markup characters as references, control characters and bytes
+/// that are no UTF-8 as U+FFFD, except the Latin-1 letters, which a data file
+/// of another system holds as single bytes, shown as those letters.
+std::string htmlEscaped(std::string_view text);
+
+/// Where a number's text goes: HTML text, the text of an SVG element, or a
+/// text without markup (an SVG title).
+enum class Markup { Html, Svg, Plain };
+
+/// A figure at three significant digits: 0.00142, 5.30, 123000, 1.23 x 10^-7
+/// (a superscript exponent), infinity as the sign.
+std::string figureText(double value, Markup markup = Markup::Html);
+
+/// A value from the data file in its shortest exact form, exponents as superscripts.
+std::string dataNumberText(double value, Markup markup = Markup::Html);
+
+/// What the page shows of the run, as the report header gives it.
+struct HtmlRunHeader {
+  std::string title;         // the report's title line
+  std::string dataFileName;  // as the header shows it
+  std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
+  Level level;
+  EstimationMode mode = EstimationMode::SeedProportion;
+};
+
+/// Data sets whose bars the forest plot draws in one panel, and the most it draws.
+constexpr int FOREST_ROWS_PER_PANEL = 50;
+constexpr int FOREST_MOST_ROWS = 1000;
+
+/// The section of one data set, as the page holds it; number counts from 1.
+/// The analysis must hold the accurate figures.
+std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
+                           const HtmlRunHeader& header);
+
+/// The same, added to out.
+void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
+                          const Analysis& analysis, const HtmlRunHeader& header);
+
+/// The page, written as the run goes. A failed create, write or close raises
+/// " *** FAULT - cannot write the HTML file NAME ***".
+class HtmlPage {
+ public:
+  /// Creates or truncates the file and writes the head of the page; a file
+  /// that is one of mustDiffer is left untouched and raises
+  /// " *** FAULT - HTML file must differ from the ROLE ***".
+  HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
+           HtmlRunHeader header);
+  /// The same on standard output, which is left open.
+  HtmlPage(CheckedFile::StandardOutput, const std::vector<DistinctFile>& mustDiffer,
+           HtmlRunHeader header);
+  /// A page not finished is ended with a note that the run stopped early.
+  ~HtmlPage();
+  HtmlPage(const HtmlPage&) = delete;
+  HtmlPage& operator=(const HtmlPage&) = delete;
+
+  /// Writes one data set's section and keeps its summary row.
+  void add(const DataSet& dataSet, const Analysis& analysis);
+  /// Writes the summary table, the forest plot and the end of the page, and closes it.
+  void finish();
+  /// Ends a page not finished with the lines of the fault that stopped the
+  /// run, so that it opens and shows the data sets before the fault. Never
+  /// raises: false when the page could not be written.
+  bool endWithFault(const std::vector<std::string>& faultLines) noexcept;
+
+ private:
+  void writeHead();
+  void writeSummaryTable();
+  void writeForestPlot();
+  void writeEnd();
+  void keepRange(double value);
+
+  CheckedFile file_;
+  HtmlRunHeader header_;
+  RecordStore rows_;
+  int dataSets_ = 0;
+  int improbable_ = 0;
+  std::optional<double> smallest_, largest_;  // logs of the forest plot's values
+  std::string text_;                          // one section at a time, its capacity kept
+};
+
+}  // namespace kvalo

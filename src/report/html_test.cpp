@@ -1,0 +1,306 @@
+#include "report/html.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fault_testing.h"
+
+namespace kvalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Html, EscapesMarkupAndShowsEveryByteAsACharacter) {
+  const struct {
+    std::string text, expected;
+    const char* catches;
+  } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;", "an element"},
+      {"</svg><b x='1' y=\"2\">&amp;",
+       "&lt;/svg&gt;&lt;b x=&#39;1&#39; y=&quot;2&quot;&gt;&amp;amp;",
+       "closing the plot, attributes, an entity"},
+      {"S\xC3\xA4mling \xE2\x82\xAC", "S\xC3\xA4mling \xE2\x82\xAC", "UTF-8 kept"},
+      {"S\xE4mling", "S\xC3\xA4mling", "a Latin-1 letter as that letter"},
+      {"a\x01\x7F\x85z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz", "controls replaced"},
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF", "an overlong slash is no slash"},
+      {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD", "a sequence cut at the end"},
+      {"tab\there", "tab here", "a tab is a blank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.expected) << c.catches;
+}
+
+TEST(Html, FiguresAtThreeSignificantDigits) {
+  const struct {
+    double value;
+    const char* expected;
+    const char* catches;
+  } cases[] = {
+      {0.0014196112936949463, "0.00142", "rounded"},
+      {5.3, "5.30", "trailing zeros are significant"},
+      {0.1, "0.100", ""},
+      {9.996, "10.0", "rounding moves the exponent"},
+      {123456, "123000", "written out up to 10^5"},
+      {1234567,
+       "1.23\xC3\x97"
+       "10<sup>6</sup>",
+       "a power of ten past it"},
+      {0.0001234, "0.000123", "written out down to 10^-4"},
+      {1e-7,
+       "1.00\xC3\x97"
+       "10<sup>\xE2\x88\x92"
+       "7</sup>",
+       "a negative exponent"},
+      {-0.5,
+       "\xE2\x88\x92"
+       "0.500",
+       "a minus sign"},
+      {0, "0", ""},
+      {INFINITY, "\xE2\x88\x9E", "the estimate without negatives"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(figureText(c.value), c.expected) << c.catches;
+  EXPECT_EQ(figureText(2.5e-12, Markup::Plain),
+            "2.50\xC3\x97"
+            "10^\xE2\x88\x92"
+            "12");
+  EXPECT_EQ(dataNumberText(0.001), "0.001") << "a size as typed, not padded to three digits";
+  EXPECT_EQ(dataNumberText(1e-8),
+            "10<sup>\xE2\x88\x92"
+            "8</sup>");
+  EXPECT_EQ(dataNumberText(2.5e-8),
+            "2.5\xC3\x97"
+            "10<sup>\xE2\x88\x92"
+            "8</sup>");
+}
+
+DataSet dataSetOf(const std::string& label, std::vector<double> sizes, std::vector<int> positive,
+                  std::vector<int> tested) {
+  DataSet dataSet;
+  dataSet.label.replace(0, label.size(), label);
+  dataSet.sizeCount = static_cast<int>(sizes.size());
+  for (int i = 0; i < dataSet.sizeCount; ++i) {
+    dataSet.sampleSize[i] = sizes[i];
+    dataSet.positive[i] = positive[i];
+    dataSet.tested[i] = tested[i];
+  }
+  return dataSet;
+}
+
+// An analysis as analyse() would fill it, the figures chosen by hand.
+Analysis analysisOf(EstimateCase estimateCase, double lambda, std::optional<double> lower,
+                    std::optional<double> upper, double rarityIndex = 0.5) {
+  Analysis analysis;
+  analysis.estimateCase = estimateCase;
+  analysis.sizeCount = 3;
+  analysis.degreesOfFreedom = 2;
+  analysis.fitted[0] = 1.27;
+  analysis.fitted[1] = 4.33;
+  analysis.fitted[2] = 7.58;
+  AccurateFigures accurate;
+  accurate.lambdaHat = lambda;
+  accurate.lowerLimit = lower;
+  accurate.upperLimit = upper;
+  const auto p = [](double l) { return -std::expm1(-l); };
+  accurate.proportion = p(lambda);
+  if (lower) accurate.proportionLower = p(*lower);
+  if (upper) accurate.proportionUpper = p(*upper);
+  accurate.chiSquared = 0.2315;
+  accurate.P = 0.8907;
+  accurate.rarityIndex = rarityIndex;
+  if (!std::isinf(lambda)) accurate.lambdaAdjusted = lambda * 0.9;
+  accurate.proportionFirth = 0.00139;
+  analysis.accurate = accurate;
+  return analysis;
+}
+
+HtmlRunHeader headerOf(EstimationMode mode) {
+  return {"Kvalo (Version 1.0)", "LOTS.DAT", " Time: 14:05 on 21/12/94", levelOf(95), mode};
+}
+
+const DataSet LOT = dataSetOf("LT-117 <b>lettuce</b>", {100, 400, 1000}, {1, 4, 8}, {10, 10, 10});
+
+TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const std::string section =
+      dataSetSection(7, LOT, analysis, headerOf(EstimationMode::SeedProportion));
+  EXPECT_NE(section.find("id=\"set-7\""), std::string::npos);
+  EXPECT_NE(section.find("LT-117 &lt;b&gt;lettuce&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(section.find("<b>"), std::string::npos);
+  EXPECT_EQ(count(section, "<svg class=\"plot\""), 1u);
+  EXPECT_EQ(count(section, "</svg>"), 1u);
+  EXPECT_EQ(count(section, "<tr><td>"), 3u) << "one table row per size";
+  EXPECT_NE(section.find("<tr><td>400</td><td>10</td><td>4</td><td>0.400</td><td>4.33</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(section.find("<strong>0.00142</strong>"), std::string::npos);
+  EXPECT_NE(section.find("0.000762 to 0.00242"), std::string::npos);
+  EXPECT_NE(section.find("= 0.232 on 2 df, P = 0.891"), std::string::npos);
+  EXPECT_NE(section.find("0.00139"), std::string::npos) << "Firth's proportion";
+  EXPECT_EQ(count(section, "<circle cx="), 3u) << "one point per row";
+  EXPECT_EQ(section.find("improbable"), std::string::npos);
+  EXPECT_EQ(section.find("nan"), std::string::npos);
+}
+
+TEST(Html, OneSidedCasesAndAnImprobableOutcome) {
+  const struct {
+    EstimationMode mode;
+    Analysis analysis;
+    const char* estimate;
+    const char* limits;
+    const char* adjusted;
+  } cases[] = {
+      {EstimationMode::Density, analysisOf(EstimateCase::ZeroEstimate, 0, std::nullopt, 0.0123),
+       "<strong>0</strong>", "0 to 0.0123", "<dd>0</dd>"},
+      {EstimationMode::Density,
+       analysisOf(EstimateCase::InfiniteEstimate, INFINITY, 0.5, std::nullopt),
+       "<strong>\xE2\x88\x9E</strong>", "0.500 to \xE2\x88\x9E", "none: every sample positive"},
+      {EstimationMode::SeedProportion,
+       analysisOf(EstimateCase::InfiniteEstimate, INFINITY, 0.5, std::nullopt),
+       "<strong>1</strong>", "0.393 to 1<", "0.00139"},
+  };
+  for (const auto& c : cases) {
+    const std::string section = dataSetSection(1, LOT, c.analysis, headerOf(c.mode));
+    EXPECT_NE(section.find(c.estimate), std::string::npos) << c.limits;
+    EXPECT_NE(section.find(c.limits), std::string::npos) << c.limits;
+    EXPECT_NE(section.find(c.adjusted), std::string::npos) << c.limits;
+    EXPECT_NE(section.find("<polygon class=\"band\""), std::string::npos) << c.limits;
+  }
+
+  const Analysis improbable = analysisOf(EstimateCase::Normal, 0.01, 0.005, 0.02, 9.9e-5);
+  const std::string section = dataSetSection(1, LOT, improbable, headerOf(EstimationMode::Density));
+  EXPECT_NE(section.find("class=\"data-set is-improbable\""), std::string::npos);
+  EXPECT_NE(
+      section.find("<p class=\"improbable\" role=\"alert\"><strong>&#9888; Improbable outcome"),
+      std::string::npos);
+  const Analysis justProbable = analysisOf(EstimateCase::Normal, 0.01, 0.005, 0.02, 1e-4);
+  EXPECT_EQ(
+      dataSetSection(1, LOT, justProbable, headerOf(EstimationMode::Density)).find("improbable"),
+      std::string::npos)
+      << "the bound itself is not improbable";
+
+  Analysis classic = improbable;
+  classic.accurate.reset();
+  EXPECT_EQ(
+      faultLinesOf([&] { dataSetSection(1, LOT, classic, headerOf(EstimationMode::Density)); }),
+      std::vector<std::string>{
+          " *** FAULT - the HTML page was handed a data set without its accurate figures ***"});
+}
+
+class HtmlPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvalo_html_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(HtmlPageTest, FinishedPageHoldsEverySectionTheSummaryAndTheForestPanels) {
+  const fs::path path = dir_ / "page.html";
+  const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const Analysis zero = analysisOf(EstimateCase::ZeroEstimate, 0, std::nullopt, 0.003);
+  const Analysis rare = analysisOf(EstimateCase::Normal, 0.01, 0.005, 0.02, 3e-5);
+  {
+    HtmlPage page(path.string(), {}, headerOf(EstimationMode::SeedProportion));
+    for (int i = 0; i < 120; ++i) page.add(LOT, i % 3 == 0 ? normal : i % 3 == 1 ? zero : rare);
+    EXPECT_EQ(count(contentOf(path), "<section class=\"data-set"), 120u) << "written as they come";
+    page.finish();
+  }
+  const std::string text = contentOf(path);
+  EXPECT_EQ(text.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_TRUE(text.ends_with("</html>\n"));
+  EXPECT_NE(text.find("<dt>Time</dt><dd>14:05 on 21/12/94</dd>"), std::string::npos);
+  EXPECT_EQ(count(text, "<svg class=\"plot\""), 120u);
+  EXPECT_EQ(count(text, "<td><a href=\"#set-"), 120u) << "the summary lists every data set";
+  EXPECT_EQ(count(text, "<svg class=\"forest-panel\""), 3u) << "50 + 50 + 20 rows";
+  EXPECT_NE(text.find("40 data sets have an improbable outcome"), std::string::npos);
+  EXPECT_NE(text.find("The run completed: 120 data sets."), std::string::npos);
+  EXPECT_EQ(text.find("<script"), std::string::npos);
+  EXPECT_EQ(text.find("http:"), text.find("http://www.w3.org/2000/svg")) << "nothing fetched";
+}
+
+TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {
+  const fs::path path = dir_ / "empty.html";
+  {
+    HtmlPage page(path.string(), {}, headerOf(EstimationMode::Density));
+    page.finish();
+  }
+  const std::string text = contentOf(path);
+  EXPECT_NE(text.find("<tbody>\n</tbody>"), std::string::npos);
+  EXPECT_EQ(text.find("<svg class=\"forest-panel\""), std::string::npos);
+  EXPECT_NE(text.find("The run completed: 0 data sets."), std::string::npos);
+  EXPECT_EQ(text.find("stopped before its end"), std::string::npos) << "a finished page stays so";
+  EXPECT_TRUE(text.ends_with("</html>\n"));
+}
+
+TEST_F(HtmlPageTest, ForestPlotStopsAtItsLimitWhileTheTableKeepsEveryRow) {
+  const fs::path path = dir_ / "many.html";
+  const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  HtmlPage page(path.string(), {}, headerOf(EstimationMode::Density));
+  for (int i = 0; i < FOREST_MOST_ROWS + 1; ++i) page.add(LOT, normal);
+  page.finish();
+  const std::string text = contentOf(path);
+  EXPECT_EQ(count(text, "<td><a href=\"#set-"), 1001u);
+  EXPECT_EQ(count(text, "<svg class=\"forest-panel\""), 20u);
+  EXPECT_NE(text.find("It shows the first 1000 of 1001 data sets"), std::string::npos);
+}
+
+TEST_F(HtmlPageTest, PageLeftByAFaultOpensWithTheSectionsBeforeItAndTheFaultsText) {
+  const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const fs::path told = dir_ / "told.html";
+  {
+    HtmlPage page(told.string(), {}, headerOf(EstimationMode::SeedProportion));
+    page.add(LOT, normal);
+    page.add(LOT, normal);
+    EXPECT_TRUE(page.endWithFault({" *** FAULT - Data set <3>: the count is missing ***"}));
+  }
+  const std::string text = contentOf(told);
+  EXPECT_EQ(count(text, "<section class=\"data-set"), 2u);
+  EXPECT_NE(text.find("<pre>*** FAULT - Data set &lt;3&gt;: the count is missing ***\n</pre>"),
+            std::string::npos);
+  EXPECT_EQ(text.find("Summary of results"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("</body>\n</html>\n"));
+
+  const fs::path untold = dir_ / "untold.html";
+  { HtmlPage page(untold.string(), {}, headerOf(EstimationMode::SeedProportion)); }
+  EXPECT_NE(contentOf(untold).find("The run stopped before its end."), std::string::npos);
+  EXPECT_TRUE(contentOf(untold).ends_with("</html>\n"));
+}
+
+TEST_F(HtmlPageTest, FailedWriteAndAFileItMustNotBeAreFaults) {
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(
+        faultLinesOf([] { HtmlPage page("/dev/full", {}, headerOf(EstimationMode::Density)); }),
+        std::vector<std::string>{" *** FAULT - cannot write the HTML file /dev/full ***"});
+  }
+  const fs::path data = dir_ / "lots.dat";
+  std::ofstream(data, std::ios::binary) << "data\n";  // text mode would write CR LF on Windows
+  EXPECT_EQ(faultLinesOf([&] {
+              HtmlPage page(data.string(), {{"", "output file"}, {data.string(), "data file"}},
+                            headerOf(EstimationMode::Density));
+            }),
+            std::vector<std::string>{" *** FAULT - HTML file must differ from the data file ***"});
+  EXPECT_EQ(contentOf(data), "data\n") << "left as it was";
+}
+
+}  // namespace
+}  // namespace kvalo
