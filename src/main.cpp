@@ -1,7 +1,5 @@
 // Kvalo: the command line, the run, the one catch of a fault, the exit status.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -13,12 +11,15 @@
 #include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
+#include "io/platform.h"
 #include "run/command_line.h"
 #include "run/run.h"
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
 
 int show(std::string_view text) {
   std::cout << text << std::flush;
@@ -30,6 +31,7 @@ int show(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kvalo::useBinaryStandardStreams();
   const kvalo::CommandLine commandLine = kvalo::parseCommandLine(argc, argv);
   using Action = kvalo::CommandLine::Action;
   switch (commandLine.action) {
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
   }
 
   kvalo::Console console(std::cout, std::cerr);
-  console.setTerminal(isatty(STDOUT_FILENO) == 1);
-  kvalo::Keyboard keyboard(STDIN_FILENO, &std::cout);
+  console.setTerminal(kvalo::isTerminal(STANDARD_OUTPUT));
+  kvalo::Keyboard keyboard(STANDARD_INPUT, &std::cout);
   // Outlives MAIN, so that an output still open when a fault ends the run can
   // show the fault's text.
   kvalo::RunOutputs outputs;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "fault.h"
+#include "io/platform.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -128,7 +129,13 @@ int Console::finish(int status) {
 void Console::clearScreen() {
   // Cursor to the top left corner, then erase the whole screen.
   constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J";
-  if (terminal_) writeControl(CLEAR_SCREEN);
+  if (!terminal_) return;
+  if (&screen_.stream() == &std::cout) {
+    errors_.stream().flush();
+    std::cout.flush();
+    if (clearConsoleScreen()) return;
+  }
+  writeControl(CLEAR_SCREEN);
 }
 
 void Console::writeControl(std::string_view bytes) {
@@ -144,53 +151,38 @@ namespace {
 // enough to stay in the processor's cache, from which the kernel copies it.
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
-std::string withoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, std::string displayName)
-    : displayName_(withoutTrailingBlanks(std::move(displayName))) {
-  // A name cut short by a NUL byte would open some other file.
-  if (path.find('\0') != std::string::npos) fail();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) fail();
-  // The lines gather in buffer_ and reach the file a buffer at a time, so
-  // the stream needs no buffer of its own. Should it keep one, the same bytes
-  // reach the file, and close() checks their flush: nothing to report.
-  static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));
-  buffer_ = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE);
+OutputFile::OutputFile(const std::string& path, std::string_view displayName,
+                       const std::vector<DistinctFile>& mustDiffer)
+    : file_(path, "output file", mustDiffer, std::string(withoutTrailingBlanks(displayName))),
+      buffer_(std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE)) {
   cursor_ = buffer_.get();
   limit_ = cursor_ + OUTPUT_BUFFER_SIZE;
 }
 
 OutputFile::~OutputFile() {
-  if (file_ == nullptr) return;
-  // The reports written before a fault stay in the file; a failure here has
-  // no one to tell, as a fault is already on its way.
-  static_cast<void>(
-      std::fwrite(buffer_.get(), 1, static_cast<std::size_t>(cursor_ - buffer_.get()), file_));
-  static_cast<void>(std::fclose(file_));
+  // The reports written before a fault stay in the file.
+  if (cursor_ != nullptr)
+    file_.writeQuietly({buffer_.get(), static_cast<std::size_t>(cursor_ - buffer_.get())});
 }
 
 void OutputFile::fail() {
-  if (file_ != nullptr) {
-    static_cast<void>(std::fclose(file_));  // the fault below says it all
-    file_ = nullptr;
-  }
   // Nothing more reaches the buffer: every write takes the line-by-line way,
   // which finds the file closed.
   cursor_ = limit_ = nullptr;
-  raiseFault({" *** FAULT - cannot write the output file " + displayName_ + " ***"});
+  file_.fail();
 }
 
 void OutputFile::writeLine(std::string_view line) {
-  if (file_ == nullptr) fail();  // written after close, or after a failed write
+  if (cursor_ == nullptr) fail();  // written after close, or after a failed write
   if (static_cast<std::size_t>(limit_ - cursor_) < line.size() + 2) drain();
   if (line.size() + 2 > OUTPUT_BUFFER_SIZE) {  // a line longer than the buffer goes on its own
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) fail();
+    if (!file_.writeQuietly(line)) fail();
     line = {};
   }
   if (!line.empty()) std::memcpy(cursor_, line.data(), line.size());
@@ -200,20 +192,17 @@ void OutputFile::writeLine(std::string_view line) {
 }
 
 void OutputFile::drain() {
-  if (file_ == nullptr) fail();
+  if (cursor_ == nullptr) fail();
   const auto size = static_cast<std::size_t>(cursor_ - buffer_.get());
-  if (std::fwrite(buffer_.get(), 1, size, file_) != size) fail();
   cursor_ = buffer_.get();
+  if (!file_.writeQuietly({buffer_.get(), size})) fail();
 }
 
 void OutputFile::close() {
-  if (file_ == nullptr) return;  // closed already
+  if (cursor_ == nullptr) return;  // closed already
   drain();
-  const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
   cursor_ = limit_ = nullptr;
-  if (!flushed || !closed) fail();
+  file_.close();
 }
 
 MemoryFile::MemoryFile(std::size_t bufferSize)

@@ -5,13 +5,13 @@
 // every line unchanged, first column included, ended by CR LF.
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/checked_file.h"
 #include "text/field_editing.h"
 #include "text/trimming.h"
 
@@ -76,7 +76,8 @@ class Console {
   void setTerminal(bool terminal) { terminal_ = terminal; }
   bool isTerminal() const { return terminal_; }
   /// CLRSCR: an empty screen with the cursor at the top left, when standard
-  /// output is a terminal; a file or pipe keeps clean text.
+  /// output is a terminal; a file or pipe keeps clean text. The process's own
+  /// console is cleared through its interface where it has one.
   void clearScreen();
 
  private:
@@ -122,9 +123,13 @@ class Console {
 class OutputFile : public Channel {
  public:
   /// Creates or truncates the file at path; displayName is the NAME of the fault.
-  /// A file that cannot be created raises the same fault.
-  OutputFile(const std::string& path, std::string displayName);
-  /// Closes a file not closed yet without reporting: a fault is already on its way.
+  /// A file that cannot be created raises the same fault; a file that is one
+  /// of mustDiffer is left as it was and raises
+  /// " *** FAULT - output file must differ from the ROLE ***".
+  OutputFile(const std::string& path, std::string_view displayName,
+             const std::vector<DistinctFile>& mustDiffer = {});
+  /// Writes what the buffer holds without reporting: a fault is already on
+  /// its way, and the reports written before it stay in the file.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -137,8 +142,7 @@ class OutputFile : public Channel {
   [[noreturn]] void fail();
   void drain() override;
 
-  std::FILE* file_ = nullptr;
-  std::string displayName_;
+  CheckedFile file_;
   std::unique_ptr<char[]> buffer_;  // lines not yet written, each ended by CR LF
 };
 

@@ -1,15 +1,7 @@
 #include "io/keyboard.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <iterator>
-
 #include "fault.h"
+#include "io/platform.h"
 
 namespace kvalo {
 
@@ -30,85 +22,6 @@ constexpr std::size_t READ_CHUNK = 4096;
   raiseFault({" *** FAULT - cannot read the keyboard (standard input) ***"});
 }
 
-// The terminal's own mode while a key is awaited. A signal handler must reach
-// it, so it lives here rather than in the Keyboard. The handler reads the two
-// modes only after it has read terminalFd: storing the descriptor (release)
-// after the modes are written, and reading it (acquire) in the handler, makes
-// the modes' writes visible there. A lock-free atomic is safe in a handler;
-// a volatile std::sig_atomic_t would order only itself, not the modes.
-std::atomic<int> terminalFd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-termios savedMode;
-termios waitingMode;
-
-const int INTERRUPTS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-struct sigaction savedActions[sizeof INTERRUPTS / sizeof INTERRUPTS[0]];
-
-void onInterrupt(int signal);
-
-void catchInterrupt(int signal) {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
-
-// Gives the terminal its mode back before the signal takes its usual effect.
-// A stop (Ctrl-Z) returns here when the shell continues the program, which
-// then goes back to waiting for the key.
-void onInterrupt(int signal) {
-  const int savedErrno = errno;
-  const int fd = terminalFd.load(std::memory_order_acquire);
-  tcsetattr(fd, TCSANOW, &savedMode);
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  sigset_t unblocked;
-  sigemptyset(&unblocked);
-  sigaddset(&unblocked, signal);
-  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-  static_cast<void>(raise(signal));  // it cannot fail for a valid signal
-  // Only a stop comes back here.
-  tcsetattr(fd, TCSANOW, &waitingMode);
-  catchInterrupt(signal);
-  errno = savedErrno;
-}
-
-/// Non-canonical, no-echo mode for the life of the object; the terminal's
-/// mode is restored when it ends, by an exception too, and on an interrupt.
-class KeyMode {
- public:
-  explicit KeyMode(int fd) {
-    if (tcgetattr(fd, &savedMode) != 0) return;
-    waitingMode = savedMode;
-    waitingMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    waitingMode.c_cc[VMIN] = 1;
-    waitingMode.c_cc[VTIME] = 0;
-    terminalFd.store(fd, std::memory_order_release);  // before any handler can run
-    for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
-      sigaction(INTERRUPTS[i], nullptr, &savedActions[i]);
-      // A signal ignored (as nohup ignores a hangup) stays ignored.
-      if (savedActions[i].sa_handler != SIG_IGN) catchInterrupt(INTERRUPTS[i]);
-    }
-    active_ = true;
-    // TCSANOW keeps keys typed ahead: they answer the pause.
-    tcsetattr(fd, TCSANOW, &waitingMode);
-  }
-  ~KeyMode() {
-    if (!active_) return;
-    tcsetattr(terminalFd.load(std::memory_order_relaxed), TCSANOW, &savedMode);
-    for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i)
-      sigaction(INTERRUPTS[i], &savedActions[i], nullptr);
-    terminalFd.store(-1, std::memory_order_relaxed);  // no handler of ours is left
-  }
-  KeyMode(const KeyMode&) = delete;
-  KeyMode& operator=(const KeyMode&) = delete;
-
- private:
-  bool active_ = false;
-};
-
 bool isUtf8Continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 int utf8ContinuationCount(int lead) {
@@ -120,7 +33,7 @@ int utf8ContinuationCount(int lead) {
 
 }  // namespace
 
-Keyboard::Keyboard(int fd, std::ostream* tied) : fd_(fd), tied_(tied), terminal_(isatty(fd) == 1) {}
+Keyboard::Keyboard(int fd, std::ostream* tied) : fd_(fd), tied_(tied), terminal_(isTerminal(fd)) {}
 
 Keyboard::Keyboard(std::istream& in) : stream_(&in) {}
 
@@ -140,16 +53,11 @@ bool Keyboard::fill() {
     return true;
   }
   char chunk[READ_CHUNK];
-  for (;;) {
-    const ssize_t count = read(fd_, chunk, sizeof chunk);
-    if (count > 0) {
-      buffer_.append(chunk, static_cast<std::size_t>(count));
-      return true;
-    }
-    if (count == 0) return false;
-    if (errno == EBADF) return false;  // standard input closed: there is none
-    if (errno != EINTR) readFailure();
-  }
+  const long count = readSome(fd_, chunk, sizeof chunk);
+  if (count < 0) readFailure();
+  if (count == 0) return false;
+  buffer_.append(chunk, static_cast<std::size_t>(count));
+  return true;
 }
 
 int Keyboard::nextByte() {
@@ -158,14 +66,7 @@ int Keyboard::nextByte() {
 }
 
 int Keyboard::peekByteWithin(int milliseconds) {
-  if (position_ == buffer_.size()) {
-    pollfd ready{fd_, POLLIN, 0};
-    int count;
-    do {
-      count = poll(&ready, 1, milliseconds);
-    } while (count < 0 && errno == EINTR);
-    if (count <= 0 || !fill()) return -1;
-  }
+  if (position_ == buffer_.size() && (!readableWithin(fd_, milliseconds) || !fill())) return -1;
   return static_cast<unsigned char>(buffer_[position_]);
 }
 
@@ -189,6 +90,9 @@ void Keyboard::waitForKey() {
     nextByte();
     return;
   }
+  // A console that hands over whole key presses rather than their bytes
+  // answers with one; keys already read into the buffer answer first.
+  if (position_ == buffer_.size() && waitForConsoleKeyPress(fd_)) return;
   KeyMode keyMode(fd_);
   const int first = nextByte();
   if (first >= 0) consumeRestOfKey(first);

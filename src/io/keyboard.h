@@ -13,7 +13,7 @@ namespace kvalo {
 class Keyboard {
  public:
   /// Reads the file descriptor directly (standard input is 0); when it is a
-  /// terminal, a pause reads one key in non-canonical, no-echo mode. The tied
+  /// terminal or console, a pause reads one key without echo. The tied
   /// stream, when given, is flushed before every read, so that a prompt shows
   /// before the program waits behind it.
   explicit Keyboard(int fd, std::ostream* tied = nullptr);
@@ -30,9 +30,9 @@ class Keyboard {
 
   /// Waits for exactly one key press, whose value is not used. On a terminal
   /// the rest of a multi-byte key (an escape sequence, a UTF-8 character) is
-  /// consumed with it and the terminal's mode is restored afterwards, also on
-  /// an interrupt; otherwise one byte is read, and at end of input nothing is
-  /// waited for.
+  /// consumed with it, and the terminal's or console's mode is restored
+  /// afterwards, also on an interrupt; otherwise one byte is read, and at end
+  /// of input nothing is waited for.
   void waitForKey();
 
  private:

@@ -13,7 +13,7 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
-#include "report/checked_file.h"
+#include "io/checked_file.h"
 
 namespace kvalo {
 

@@ -246,7 +246,7 @@ TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   const fs::path csv = path("results.csv");
   writeFile(csv, "an older and much longer file that must not show through\n");
-  CsvFile file(csv, {});
+  CsvFile file(csv.string(), {});
   EXPECT_EQ(fileContents(csv), HEADER_LINE);
   CsvRow row;
   row.label = "A";
@@ -267,8 +267,10 @@ TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
   writeFile(data, "Lot1\n1\n1\n0\n1\n:\n");
   writeFile(output, "report\r\n");
   fs::create_hard_link(data, link);  // another name, the same file
-  const std::vector<DistinctFile> others = {
-      {data, "data file"}, {output, "output file"}, {"", "screen"}, {path("gone"), "gone"}};
+  const std::vector<DistinctFile> others = {{data.string(), "data file"},
+                                            {output.string(), "output file"},
+                                            {"", "screen"},
+                                            {path("gone").string(), "gone"}};
   const struct {
     fs::path csv;
     const char* fault;
@@ -278,23 +280,25 @@ TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
       {output, " *** FAULT - CSV file must differ from the output file ***"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(faultLinesOf([&] { CsvFile file(c.csv, others); }), std::vector<std::string>{c.fault})
+    EXPECT_EQ(faultLinesOf([&] { CsvFile file(c.csv.string(), others); }),
+              std::vector<std::string>{c.fault})
         << c.csv;
   EXPECT_EQ(fileContents(data), "Lot1\n1\n1\n0\n1\n:\n");
   EXPECT_EQ(fileContents(output), "report\r\n");
 
   const fs::path fresh = path("fresh.csv");  // a new file is never one of them
-  CsvFile file(fresh, others);
+  CsvFile file(fresh.string(), others);
   file.close();
   EXPECT_EQ(fileContents(fresh), HEADER_LINE);
 }
 
 TEST_F(CsvFileTest, AFileThatCannotBeWrittenIsAFault) {
-  const std::string missingDirectory = path("missing/results.csv");
+  const std::string missingDirectory = path("missing/results.csv").string();
   EXPECT_EQ(faultLinesOf([&] { CsvFile file(missingDirectory, {}); }),
             std::vector<std::string>{" *** FAULT - cannot write the CSV file " + missingDirectory +
                                      " ***"});
   // A full device takes the open but not the header.
+  if (!fs::exists("/dev/full")) return;
   EXPECT_EQ(faultLinesOf([] { CsvFile file("/dev/full", {}); }),
             std::vector<std::string>{" *** FAULT - cannot write the CSV file /dev/full ***"});
 }

@@ -16,7 +16,7 @@
 
 #include "data_set.h"
 #include "estimation/analysis.h"
-#include "report/checked_file.h"
+#include "io/checked_file.h"
 #include "report/record_store.h"
 
 namespace kvalo {

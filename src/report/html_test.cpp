@@ -293,7 +293,7 @@ TEST_F(HtmlPageTest, FailedWriteAndAFileItMustNotBeAreFaults) {
         std::vector<std::string>{" *** FAULT - cannot write the HTML file /dev/full ***"});
   }
   const fs::path data = dir_ / "lots.dat";
-  std::ofstream(data) << "data\n";
+  std::ofstream(data, std::ios::binary) << "data\n";  // text mode would write CR LF on Windows
   EXPECT_EQ(faultLinesOf([&] {
               HtmlPage page(data.string(), {{"", "output file"}, {data.string(), "data file"}},
                             headerOf(EstimationMode::Density));

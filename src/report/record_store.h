@@ -13,18 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "io/platform.h"
+
 namespace kvalo {
 
 /// Records of recordSize bytes, in the order appended.
 class RecordStore {
  public:
-  /// Opens the temporary file for records past the first ones; std::tmpfile by default.
+  /// Opens the temporary file for records past the first ones; openTemporaryFile by default.
   using SpillOpener = std::function<std::FILE*()>;
 
   /// Keeps memoryBlocks blocks of recordsPerBlock records in memory, the rest in
   /// the temporary file.
   RecordStore(std::size_t recordSize, int recordsPerBlock, int memoryBlocks,
-              SpillOpener openSpill = std::tmpfile);
+              SpillOpener openSpill = openTemporaryFile);
   ~RecordStore();
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data_set.h"
+#include "io/platform.h"
 #include "report/record_store.h"
 
 namespace kvalo {
@@ -40,9 +41,9 @@ class SummaryStore {
   using SpillOpener = RecordStore::SpillOpener;
 
   /// Keeps memoryBlocks blocks of rowsPerBlock rows in memory, the rest in the
-  /// temporary file (std::tmpfile by default).
+  /// temporary file (openTemporaryFile by default).
   explicit SummaryStore(int rowsPerBlock = 4096, int memoryBlocks = 16,
-                        SpillOpener openSpill = std::tmpfile);
+                        SpillOpener openSpill = openTemporaryFile);
 
   /// Keeps one row.
   void append(const SummaryEntry& entry);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "file_testing.h"
 #include "io/keyboard.h"
 
 namespace kvalo {
@@ -76,9 +77,7 @@ class Dialogue : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDirectory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kvalo-dialogue-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = newScratchDirectory("kvalo-dialogue");
     fs::current_path(directory_);
   }
   void TearDown() override {
@@ -128,7 +127,8 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   EXPECT_EQ(settings.estimationMode, EstimationMode::SeedProportion);
   EXPECT_EQ(settings.outputFileName, padded("SEEDS.OUT", 60));
   EXPECT_EQ(outcome.run.dataFileName, padded("SEEDS.DAT", 60));
-  EXPECT_EQ(outcome.run.dataFilePath, "seeds.dat");
+  // The file found; a file system that ignores case finds it as seeds.DAT.
+  EXPECT_TRUE(fs::equivalent(outcome.run.dataFilePath, "seeds.dat")) << outcome.run.dataFilePath;
   EXPECT_EQ(outcome.run.outputFilePath, "seeds.OUT");
   // The output file bears the stem as typed; the data file is read from its start.
   EXPECT_EQ(masked(contentOf("seeds.OUT")), fileHeader(padded("SEEDS.DAT", 30)));
@@ -159,12 +159,14 @@ TEST_F(Dialogue, NamesTakeTheirExtensions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dataReply);
     makeFile(c.dataFile, SEEDS);
-    const Outcome outcome = start(std::string(c.dataReply) + "\n" + c.outputReply + "\n95\n");
-    ASSERT_EQ(outcome.fault, std::vector<std::string>{});
-    EXPECT_EQ(outcome.screen,
-              BANNER + DATA_PROMPT + outputPrompt(c.shownStem) + LEVEL_PROMPT + "\n");
-    EXPECT_EQ(outcome.run.settings.outputFileName, padded(c.outputFileName, 60));
-    EXPECT_TRUE(fs::is_regular_file(c.outputPath));
+    {
+      const Outcome outcome = start(std::string(c.dataReply) + "\n" + c.outputReply + "\n95\n");
+      ASSERT_EQ(outcome.fault, std::vector<std::string>{});
+      EXPECT_EQ(outcome.screen,
+                BANNER + DATA_PROMPT + outputPrompt(c.shownStem) + LEVEL_PROMPT + "\n");
+      EXPECT_EQ(outcome.run.settings.outputFileName, padded(c.outputFileName, 60));
+      EXPECT_TRUE(fs::is_regular_file(c.outputPath));
+    }  // closes the data file, which Windows deletes only when closed
     fs::remove(c.dataFile);
     fs::remove(c.outputPath);
   }
@@ -186,6 +188,7 @@ TEST_F(Dialogue, AsksAgainUntilTheDataFileExists) {
                                 DATA_PROMPT + MUST_EXIST +        // a directory
                                 lockedAnswer + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT +
                                 "\n");
+  fs::permissions("locked.DAT", fs::perms::owner_all);  // a read-only file stays on Windows
 }
 
 TEST_F(Dialogue, AsteriskSendsTheReportsToTheScreen) {
@@ -255,10 +258,12 @@ TEST_F(Dialogue, LevelReplies) {
 
 TEST_F(Dialogue, OutputFileMustNotBeTheDataFile) {
   makeFile("seeds.dat", SEEDS);
-  fs::create_symlink("seeds.dat", "alias.OUT");  // the name "alias" opens
+  // The name "alias" opens alias.OUT; Wine has no symbolic links.
+  const bool aliased = symbolicLinkMade("seeds.dat", "alias.OUT");
   fs::create_hard_link("seeds.dat", "linked.out");
   for (const char* reply : {"seeds.dat", "alias", "linked.out", "./seeds.dat"}) {
     SCOPED_TRACE(reply);
+    if (!aliased && std::string(reply) == "alias") continue;
     const Outcome outcome = start(std::string("seeds\n") + reply + "\n\n");
     EXPECT_EQ(outcome.fault, MUST_DIFFER);
     EXPECT_EQ(contentOf("seeds.dat"), SEEDS);

@@ -1,14 +1,11 @@
 #include "startup/start.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iostream>
 
 #include "fault.h"
+#include "io/platform.h"
 #include "text/field_editing.h"
 #include "text/text.h"
 
@@ -21,8 +18,8 @@ constexpr int HEADER_NAME_LENGTH = 30;
 
 // The names under which the standard streams' files can be looked up, so that
 // "-" is kept apart from the other files by the same checks as a name.
-constexpr const char* STANDARD_INPUT_PATH = "/dev/stdin";
-constexpr const char* STANDARD_OUTPUT_PATH = "/dev/stdout";
+constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
 
 // The title and the organisation notice fill 71 columns, as the rule below them.
 constexpr int TITLE_WIDTH = 71;
@@ -40,37 +37,11 @@ std::string significant(const std::string& text) {
   return text.substr(0, static_cast<std::size_t>(significantLength(text)));
 }
 
-bool isReadableRegularFile(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;  // could name no file
-  // Non-blocking, so that a name of a pipe cannot hang the question.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  close(fd);
-  return regular;
-}
-
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool identify(const std::string& path, FileIdentity& identity) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return false;
-  identity = {status.st_dev, status.st_ino};
-  return true;
-}
-
 std::string twoDigits(int value) { return renderLine(TWO_DIGITS, {value / 10, value % 10}); }
 
 std::tm localNow() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
+  return localTimeOf(now);
 }
 
 }  // namespace
@@ -113,8 +84,8 @@ void openDataFile(StartedRun& run, const DataFileName& dataFile) {
     run.dataFile = std::make_unique<std::istream>(std::cin.rdbuf());
   else
     run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
-  FileIdentity identity;
-  if (!*run.dataFile || !identify(dataFile.path, identity))
+  // A name that reaches no file any more could not be told from the output files.
+  if (!*run.dataFile || (!dataFile.standardInput && !identityOf(dataFile.path)))
     raiseFault(
         {" *** FAULT - cannot open the data file " + significant(run.dataFileName) + " ***"});
 }
@@ -123,22 +94,22 @@ void openOutputFile(StartedRun& run, const std::string& path) {
   RunSettings& settings = run.settings;
   settings.outputFileName = shownName(path);
   const bool standardOutput = path == STANDARD_STREAM;
-  const std::string lookedUp = standardOutput ? STANDARD_OUTPUT_PATH : path;
-  // Checked before the output file is created: truncating it would destroy the data.
-  FileIdentity dataIdentity;
-  FileIdentity outputIdentity;
-  if (identify(run.dataFilePath, dataIdentity) && identify(lookedUp, outputIdentity) &&
-      outputIdentity == dataIdentity)
-    raiseFault({" *** FAULT - output file must differ from the data file ***"});
+  const std::string lookedUp = standardOutput ? standardStreamName(STANDARD_OUTPUT) : path;
+  constexpr const char* MUST_DIFFER = " *** FAULT - output file must differ from the data file ***";
   run.outputFilePath = lookedUp;
   if (standardOutput) {
+    const std::optional<FileIdentity> dataIdentity = identityOf(run.dataFilePath);
+    if (dataIdentity && identityOf(lookedUp) == dataIdentity) raiseFault({MUST_DIFFER});
     settings.outputChannel = CONSOLE_CHANNEL;
     settings.reportToScreen = true;
     return;
   }
   settings.outputChannel = OUTPUT_FILE_CHANNEL;
   settings.reportToScreen = false;
-  run.outputFile = std::make_unique<OutputFile>(path, significant(settings.outputFileName));
+  // Truncating the data file would destroy the data.
+  run.outputFile =
+      std::make_unique<OutputFile>(path, significant(settings.outputFileName),
+                                   std::vector<DistinctFile>{{run.dataFilePath, "data file"}});
 }
 
 std::string headerTimeLine(const std::tm& localTime) {
@@ -165,7 +136,7 @@ StartedRun startFromCommandLine(Console& console, const CommandLineStart& start)
   run.settings.estimationMode = start.estimationMode;
   const bool standardInput = start.dataFile == STANDARD_STREAM;
   const std::optional<DataFileName> dataFile =
-      standardInput ? DataFileName{start.dataFile, STANDARD_INPUT_PATH, true}
+      standardInput ? DataFileName{start.dataFile, standardStreamName(STANDARD_INPUT), true}
                     : findDataFile(start.dataFile);
   if (!dataFile) {
     const std::string named =

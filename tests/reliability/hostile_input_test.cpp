@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_testing.h"
 #include "harness/harness.h"
 #include "reliability/report_checks.h"
 
@@ -193,9 +194,32 @@ TEST(HostileData, AFaultKeepsWhatWasWrittenBeforeIt) {
 }
 
 // What the run must do when the files it is given are not what they seem.
+enum class Needs {
+  Nothing,
+  NonRoot,        // a permission that root does not feel
+  SymbolicLinks,  // which Wine does not make
+  FullDevice,     // /dev/full, and a symbolic link to it
+};
+
+bool available(Needs needs) {
+  const Sandbox probe;
+  switch (needs) {
+    case Needs::NonRoot:
+      return !runningAsRoot();
+    case Needs::FullDevice:
+      if (!fs::exists("/dev/full")) return false;
+      [[fallthrough]];
+    case Needs::SymbolicLinks:
+      return symbolicLinkMade("target", probe.path("link"));
+    case Needs::Nothing:
+      break;
+  }
+  return true;
+}
+
 struct FileCase {
   const char* name;
-  bool needsNonRoot;                    // a permission that root does not feel
+  Needs needs;
   void (*prepare)(const Sandbox& box);  // on top of the well-formed D.DAT
   std::string replies;
   std::string fault;
@@ -203,35 +227,35 @@ struct FileCase {
 
 TEST(HostileFiles, EachEndsInAClearFaultAndHarmsNoFile) {
   const FileCase cases[] = {
-      {"data file is a directory", false,
+      {"data file is a directory", Needs::Nothing,
        [](const Sandbox& box) { fs::create_directory(box.path("DIR.DAT")); }, "DIR.DAT\n",
        END_OF_INPUT},
-      {"data file unreadable", true,
+      {"data file unreadable", Needs::NonRoot,
        [](const Sandbox& box) { fs::permissions(box.path("D.DAT"), fs::perms::none); }, "D.DAT\n",
        END_OF_INPUT},
-      {"output file in a directory that does not exist", false, nullptr, "D.DAT\nNODIR/R.OUT\n95\n",
-       "*** FAULT - cannot write the output file NODIR/R.OUT ***"},
-      {"output file read-only", true,
+      {"output file in a directory that does not exist", Needs::Nothing, nullptr,
+       "D.DAT\nNODIR/R.OUT\n95\n", "*** FAULT - cannot write the output file NODIR/R.OUT ***"},
+      {"output file read-only", Needs::NonRoot,
        [](const Sandbox& box) {
          box.write("R.OUT", "kept");
          fs::permissions(box.path("R.OUT"), fs::perms::owner_read);
        },
        REPLIES_TO_FILE, "*** FAULT - cannot write the output file R.OUT ***"},
-      {"output file on a full device", false,
+      {"output file on a full device", Needs::FullDevice,
        [](const Sandbox& box) { fs::create_symlink("/dev/full", box.path("FULL.OUT")); },
        "D.DAT\nFULL.OUT\n95\n", "*** FAULT - cannot write the output file FULL.OUT ***"},
-      {"output file named as the data file", false, nullptr, "D.DAT\nD.DAT\n95\n",
+      {"output file named as the data file", Needs::Nothing, nullptr, "D.DAT\nD.DAT\n95\n",
        "*** FAULT - output file must differ from the data file ***"},
-      {"output file a link to the data file", false,
+      {"output file a link to the data file", Needs::SymbolicLinks,
        [](const Sandbox& box) { fs::create_symlink("D.DAT", box.path("L.OUT")); },
        "D.DAT\nL.OUT\n95\n", "*** FAULT - output file must differ from the data file ***"},
-      {"output file a hard link to the data file", false,
+      {"output file a hard link to the data file", Needs::Nothing,
        [](const Sandbox& box) { fs::create_hard_link(box.path("D.DAT"), box.path("H.OUT")); },
        "D.DAT\nH.OUT\n95\n", "*** FAULT - output file must differ from the data file ***"},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsNonRoot && runningAsRoot()) continue;  // root reads and writes them all
+    if (!available(c.needs)) continue;
     Sandbox box;
     box.write("D.DAT", WELL_FORMED);
     if (c.prepare) c.prepare(box);
@@ -243,6 +267,7 @@ TEST(HostileFiles, EachEndsInAClearFaultAndHarmsNoFile) {
     EXPECT_FALSE(fs::exists(box.path("R.OUT")) && box.read("R.OUT") != "kept")
         << "no report was written";
   }
+  if (!available(Needs::FullDevice)) return;
   Sandbox box;
   box.write("D.DAT", WELL_FORMED);
   fs::create_symlink("/dev/full", box.path("FULL.OUT"));
@@ -280,9 +305,13 @@ TEST(HostileFiles, DataFileDeletedBetweenPrompts) {
     SCOPED_TRACE("once it was open: the open file is still read whole");
     Sandbox box;
     box.write("D.DAT", WELL_FORMED);
-    const Outcome outcome =
-        box.run({{"Input name of data file", nullptr, "D.DAT\nR.OUT\n"},
-                 {levelPrompt, [&box] { fs::remove(box.path("D.DAT")); }, "95\n"}});
+    const Outcome outcome = box.run({{"Input name of data file", nullptr, "D.DAT\nR.OUT\n"},
+                                     {levelPrompt,
+                                      [&box] {
+                                        std::error_code refused;  // Windows keeps an open file
+                                        fs::remove(box.path("D.DAT"), refused);
+                                      },
+                                      "95\n"}});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(endsWithSummary(box.read("R.OUT")));
   }

@@ -1,0 +1,62 @@
+#include "io/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "file_testing.h"
+
+namespace kvalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Platform, AFileIsKnownUnderEveryNameAndOpen) {
+  const ScratchFiles files("kvalo-platform");
+  files.write("data.dat", "data");
+  files.write("other.dat", "data");  // the same contents make no same file
+  fs::create_hard_link(files.path("data.dat"), files.path("linked.out"));
+  const auto data = identityOf(files.path("data.dat"));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(identityOf(files.path("linked.out")), data);
+  EXPECT_EQ(identityOf(files.path(".") + "/data.dat"), data);
+  EXPECT_NE(identityOf(files.path("other.dat")), data);
+  EXPECT_FALSE(identityOf(files.path("missing.dat")));
+  EXPECT_FALSE(identityOf(files.path("data.dat") + '\0' + "x"));
+
+  std::FILE* file = openForWritingKeepingContents(files.path("linked.out"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(identityOf(file), data);
+  EXPECT_EQ(files.read("data.dat"), "data");  // opening took nothing away
+  EXPECT_TRUE(truncateOpenFile(file));
+  std::fclose(file);
+  EXPECT_EQ(files.read("data.dat"), "");
+}
+
+TEST(Platform, OnlyAnExistingRegularFileIsReadableData) {
+  const ScratchFiles files("kvalo-platform");
+  files.write("data.dat", "data");
+  fs::create_directory(files.path("folder.dat"));
+  EXPECT_TRUE(isReadableRegularFile(files.path("data.dat")));
+  EXPECT_FALSE(isReadableRegularFile(files.path("folder.dat")));
+  EXPECT_FALSE(isReadableRegularFile(files.path("missing.dat")));
+  EXPECT_FALSE(isReadableRegularFile(files.path("data.dat") + '\0'));
+}
+
+TEST(Platform, TheTemporaryFileReadsBackInBinary) {
+  std::FILE* file = openTemporaryFile();
+  ASSERT_NE(file, nullptr);
+  const std::string bytes =
+      std::string("a\r\nb\n\x1a") + '\0' + "c";  // text mode would change them
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::rewind(file);
+  std::string back(bytes.size() + 1, '?');
+  EXPECT_EQ(std::fread(back.data(), 1, back.size(), file), bytes.size());
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace kvalo
