@@ -16,7 +16,7 @@ inline std::filesystem::path newScratchDirectory(const std::string& prefix) {
   static std::mt19937_64 random{std::random_device{}()};
   constexpr int ATTEMPTS = 100;
   for (int i = 0; i < ATTEMPTS; ++i) {
-    const std::filesystem::path dir =
+    std::filesystem::path dir =
         std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
     if (std::filesystem::create_directory(dir)) return dir;  // false: the name was taken
   }

@@ -25,9 +25,8 @@ const DistinctFile* sameAsAny(const std::optional<FileIdentity>& identity,
 
 CheckedFile::CheckedFile(const std::string& path, std::string kind,
                          const std::vector<DistinctFile>& mustDiffer, std::string shownName)
-    : path_(path),
-      kind_(std::move(kind)),
-      shownName_(shownName.empty() ? path : std::move(shownName)) {
+    : path_(path), kind_(std::move(kind)), shownName_(std::move(shownName)) {
+  if (shownName_.empty()) shownName_ = path;
   auto refuse = [this](const DistinctFile& other) {
     raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other.role + " ***"});
   };
@@ -48,7 +47,7 @@ CheckedFile::CheckedFile(const std::string& path, std::string kind,
   pending_.reserve(BUFFER_SIZE);
 }
 
-CheckedFile::CheckedFile(StandardOutput, std::string kind,
+CheckedFile::CheckedFile(StandardOutput /*standardOutput*/, std::string kind,
                          const std::vector<DistinctFile>& mustDiffer)
     : path_("(standard output)"), kind_(std::move(kind)), shownName_(path_), standardOutput_(true) {
   // Standard output redirected to the data or the output file would mix

@@ -31,7 +31,8 @@ class CheckedFile {
   enum StandardOutput { STANDARD_OUTPUT };
   /// Writes to standard output, named "(standard output)"; the file behind it
   /// must not be one of mustDiffer either.
-  CheckedFile(StandardOutput, std::string kind, const std::vector<DistinctFile>& mustDiffer);
+  CheckedFile(StandardOutput standardOutput, std::string kind,
+              const std::vector<DistinctFile>& mustDiffer);
   /// Closes quietly: a fault is already on its way, and what was written
   /// before it stays in the file.
   ~CheckedFile();

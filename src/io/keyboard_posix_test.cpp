@@ -34,6 +34,8 @@ class PtyChild {
       _exit(0);
     }
   }
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
   ~PtyChild() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
@@ -45,7 +47,7 @@ class PtyChild {
   int master() const { return master_; }
   pid_t pid() const { return pid_; }
 
-  void type(const std::string& keys) {
+  void type(const std::string& keys) const {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 

@@ -126,7 +126,7 @@ KeyMode::~KeyMode() {
   terminalFd.store(-1, std::memory_order_relaxed);  // no handler of ours is left
 }
 
-bool waitForConsoleKeyPress(int) { return false; }  // a terminal sends bytes
+bool waitForConsoleKeyPress(int /*fd*/) { return false; }  // a terminal sends bytes
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat status {};

@@ -95,11 +95,11 @@ void openOutputFile(StartedRun& run, const std::string& path) {
   settings.outputFileName = shownName(path);
   const bool standardOutput = path == STANDARD_STREAM;
   const std::string lookedUp = standardOutput ? standardStreamName(STANDARD_OUTPUT) : path;
-  constexpr const char* MUST_DIFFER = " *** FAULT - output file must differ from the data file ***";
   run.outputFilePath = lookedUp;
   if (standardOutput) {
     const std::optional<FileIdentity> dataIdentity = identityOf(run.dataFilePath);
-    if (dataIdentity && identityOf(lookedUp) == dataIdentity) raiseFault({MUST_DIFFER});
+    if (dataIdentity && identityOf(lookedUp) == dataIdentity)
+      raiseFault({" *** FAULT - output file must differ from the data file ***"});
     settings.outputChannel = CONSOLE_CHANNEL;
     settings.reportToScreen = true;
     return;

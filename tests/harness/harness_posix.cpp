@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include "harness/harness.h"
@@ -124,6 +124,7 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
       }
       ++step;
       typedSoFar = 0;
+      // cppcheck-suppress redundantAssignment ; the break above keeps acted for the next turn
       acted = false;
     }
     if (step == steps.size()) closeIfOpen(pipes.in);
