@@ -39,12 +39,12 @@ const Level AT_95 = levelOf(95);
 
 // Figures published by peer programs and in the literature.
 TEST(AccurateFigures, PublishedFigures) {
-  // Three tubes, 1-1-1 positive at 10, 1 and 0.1: MPN 0.11183 and MPN_adj
+  // Three tubes, 1-1-1 positive at 10, 1 and 0.1: MPN 0.11183 and a bias-adjusted
   // 0.087258; at 0.1, 0.01 and 0.001 the tables' MPN of 11.
   const AccurateFigures tubes =
       accurateFigures(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
   expectRelative(tubes.lambdaHat, 0.11183, 5e-5, "MPN of 1-1-1");
-  expectRelative(*tubes.lambdaAdjusted, 0.087258, 5e-6, "MPN_adj of 1-1-1");
+  expectRelative(*tubes.lambdaAdjusted, 0.087258, 5e-6, "bias-adjusted MPN of 1-1-1");
   const AccurateFigures grams =
       accurateFigures(dataSetOf({{0.1, 1, 3}, {0.01, 1, 3}, {0.001, 1, 3}}), AT_95);
   EXPECT_EQ(std::round(grams.lambdaHat), 11);
@@ -244,7 +244,7 @@ DataSet generated(std::mt19937_64& random, bool dilution) {
 
 constexpr double LEVELS[] = {90, 95, 99};
 
-// Every figure of part 1 against the reference, within its bound; false for a
+// Every accurate figure against the reference, within its bound; false for a
 // one-sided data set, which the closed forms cover.
 bool matchesReference(const DataSet& d, double percent) {
   const AccurateFigures f = accurateFigures(d, levelOf(percent));
