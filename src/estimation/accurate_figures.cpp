@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "estimation/estimate.h"
+#include "estimation/likelihood.h"
 
 namespace kvalo {
 
@@ -91,7 +92,7 @@ double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP); }
 double lnProbabilityPositive(double lnT) {
   if (lnT < -20) return lnT - std::exp(lnT) / 2;  // ln p = ln t - t/2 + t^2/24 ...
   const double t = unitsPerSample(lnT);
-  if (t < LN2) return std::log(-std::expm1(-t));
+  if (t < LN2) return std::log(probabilityPositive(t));
   return std::log1p(-std::exp(-t));
 }
 
@@ -104,7 +105,7 @@ double residual(int r, int n, double t, double p) {
 // Row i's share of the score dlnL/dtheta: t (r/p - n) = (t/p)(r - n p).
 double scoreTerm(int r, int n, double t) {
   if (t == 0) return r;  // the limit as t -> 0
-  const double p = -std::expm1(-t);
+  const double p = probabilityPositive(t);
   return (t / p) * residual(r, n, t, p);
 }
 
@@ -123,7 +124,7 @@ double information(const Rows& rows, double theta) {
   for (int i = 0; i < rows.K; ++i) {
     const double t = unitsPerSample(theta + rows.lnX[i]);
     if (t == 0) continue;
-    const double p = -std::expm1(-t);
+    const double p = probabilityPositive(t);
     const double tOverP = t / p;
     if (t < SMALL_T) {
       // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
@@ -155,7 +156,7 @@ double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
       if (lnTHat < -30) return -delta - tHatMinusT / 2;
       // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
       // smaller exponential so that it neither cancels nor overflows.
-      const double p = -std::expm1(-t);
+      const double p = probabilityPositive(t);
       const double u = -tHatMinusT;  // t - tHat
       const double difference =
           u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
@@ -280,7 +281,7 @@ double firthProportion(const Rows& rows, double thetaStart, double step) {
     return finiteOr(score(rows, theta) + penalty, std::numeric_limits<double>::max() / 4);
   };
   const std::optional<double> theta = findRoot(equation, thetaStart, step, false);
-  if (theta) return -std::expm1(-std::exp(*theta));
+  if (theta) return probabilityPositive(std::exp(*theta));
   // No root: the equation keeps one sign, positive towards p = 1.
   return equation(THETA_MAX) > 0 ? 1.0 : 0.0;
 }
@@ -326,7 +327,7 @@ GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom
   double chiSquared = 0;
   for (int i = 0; i < rows.K; ++i) {
     const double t = unitsPerSample(theta + rows.lnX[i]);
-    const double p = -std::expm1(-t);
+    const double p = probabilityPositive(t);
     const double fitted = rows.n[i] * p;
     if (fitted == 0 || fitted == rows.n[i]) continue;
     const double d = residual(rows.r[i], rows.n[i], t, p);
@@ -344,8 +345,8 @@ bool noNegatives(const Rows& rows) { return hasNoNegatives(rows.K, rows.r, rows.
 void setLimits(AccurateFigures& figures, std::optional<double> lower, std::optional<double> upper) {
   figures.lowerLimit = lower;
   figures.upperLimit = upper;
-  if (lower) figures.proportionLower = -std::expm1(-*lower);
-  if (upper) figures.proportionUpper = -std::expm1(-*upper);
+  if (lower) figures.proportionLower = probabilityPositive(*lower);
+  if (upper) figures.proportionUpper = probabilityPositive(*upper);
 }
 
 // Without positives the estimate is 0 and the upper limit solves
@@ -391,7 +392,7 @@ double rarityIndex(const DataSet& dataSet, double lambda) {
   for (int i = 0; i < rows.K; ++i) {
     const double lnT = theta + rows.lnX[i];
     const double t = unitsPerSample(lnT);
-    const double P = -std::expm1(-t);
+    const double P = probabilityPositive(t);
     const int n = rows.n[i];
     const int y = rows.r[i];
     const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
@@ -436,7 +437,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
           .value_or((low + high) / 2);
 
   figures.lambdaHat = std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
-  figures.proportion = -std::expm1(-figures.lambdaHat);
+  figures.proportion = probabilityPositive(figures.lambdaHat);
 
   const double J = information(rows, thetaHat);
   const double s = J > 0 ? 1 / std::sqrt(J) : 1;

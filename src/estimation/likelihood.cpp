@@ -33,7 +33,6 @@ double logLikelihoodTerm(double L, double t, double p, int r, int negatives) {
 }  // namespace
 
 // A plain 1 - exp(-t) is 0 below t ~ 1.1e-16 and would then divide by zero.
-double probabilityPositive(double t) { return -std::expm1(-t); }
 
 double logLikelihood(double lambda, int K, const int r[], const int n[], const double x[]) {
   double L;

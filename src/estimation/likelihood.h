@@ -3,6 +3,7 @@
 // p = 1 - e^(-lambda x). The iterations work on theta = ln lambda; these are
 // the derivatives of ln L with respect to theta.
 
+#include <cmath>
 #include <string_view>
 
 namespace kvalo {
@@ -16,7 +17,7 @@ constexpr double MAX_UNITS_PER_SAMPLE = 9.9e18;
 void checkUnitsPerSample(double t, std::string_view routine);
 
 /// p = 1 - e^(-t) without cancellation, so that p ~ t down to t = 1e-17.
-double probabilityPositive(double t);
+inline double probabilityPositive(double t) { return -std::expm1(-t); }
 
 /// The log-likelihood ln L(lambda) without the binomial coefficients, rows
 /// summed in order: sum of r ln p - (n - r) t. Known as DEV, the name its range

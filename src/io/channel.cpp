@@ -151,10 +151,6 @@ namespace {
 // enough to stay in the processor's cache, from which the kernel copies it.
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path, std::string_view displayName,

@@ -74,7 +74,6 @@ class Console {
 
   /// Whether standard output is a terminal (main sets it; tests leave it false).
   void setTerminal(bool terminal) { terminal_ = terminal; }
-  bool isTerminal() const { return terminal_; }
   /// CLRSCR: an empty screen with the cursor at the top left, when standard
   /// output is a terminal; a file or pipe keeps clean text. The process's own
   /// console is cleared through its interface where it has one.

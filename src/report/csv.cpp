@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/text.h"
+
 namespace kvalo {
 
 const std::string_view CSV_HEADER =
@@ -32,17 +34,6 @@ std::string_view caseName(EstimateCase estimateCase) {
       break;
   }
   return "normal";
-}
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::string integerText(std::int64_t value) {
-  char text[NUMBER_CHARACTERS];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
 }
 
 void appendNumber(std::string& line, const std::optional<double>& value) {
@@ -123,18 +114,18 @@ std::string csvRecord(const CsvRow& row) {
   line += modeName(row.mode);
   appendNumber(line, row.confidencePercent);
   line += SEPARATOR;
-  line += integerText(row.sizes);
+  line += std::to_string(row.sizes);
   line += SEPARATOR;
-  line += integerText(row.testedTotal);
+  line += std::to_string(row.testedTotal);
   line += SEPARATOR;
-  line += integerText(row.positiveTotal);
+  line += std::to_string(row.positiveTotal);
   line += SEPARATOR;
   line += caseName(row.estimateCase);
   for (const auto& value : {row.lambda, row.lambdaLower, row.lambdaUpper, row.proportion,
                             row.proportionLower, row.proportionUpper, row.chiSquared})
     appendNumber(line, value);
   line += SEPARATOR;
-  if (row.degreesOfFreedom) line += integerText(*row.degreesOfFreedom);
+  if (row.degreesOfFreedom) line += std::to_string(*row.degreesOfFreedom);
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);

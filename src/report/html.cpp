@@ -10,6 +10,7 @@
 #include "fault.h"
 #include "report/plot_geometry.h"
 #include "report/report.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -65,11 +66,6 @@ void appendLatin1(std::string& out, unsigned char c) {
   out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 // The first bytes of a text, cut where a character begins.
 std::string_view cutAt(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
@@ -110,15 +106,9 @@ Scientific scientificOf(double value, int digits) {
   return parts;
 }
 
-std::string integerText(std::int64_t value) {
-  char text[NUMBER_CHARACTERS];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string signedInteger(int value) {
-  return value < 0 ? std::string(MINUS) + integerText(-static_cast<std::int64_t>(value))
-                   : integerText(value);
+  return value < 0 ? std::string(MINUS) + std::to_string(-static_cast<std::int64_t>(value))
+                   : std::to_string(value);
 }
 
 std::string powerOfTen(int exponent, Markup markup) {
@@ -268,8 +258,8 @@ void appendPoints(std::string& out, const std::vector<plot::Point>& points) {
 
 std::string tickText(const plot::Tick& tick) {
   if (tick.exponent >= PLAIN_LOWEST_EXPONENT && tick.exponent <= PLAIN_HIGHEST_EXPONENT)
-    return numberText({false, integerText(tick.mantissa), tick.exponent}, Markup::Svg);
-  std::string text = tick.mantissa == 1 ? "" : integerText(tick.mantissa) + std::string(TIMES);
+    return numberText({false, std::to_string(tick.mantissa), tick.exponent}, Markup::Svg);
+  std::string text = tick.mantissa == 1 ? "" : std::to_string(tick.mantissa) + std::string(TIMES);
   return text + powerOfTen(tick.exponent, Markup::Svg);
 }
 
@@ -363,7 +353,7 @@ void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analys
     out += "<circle cx=\"" + coordinate(x) + "\" cy=\"" +
            coordinate(plot::heightOf(fraction, frame)) + "\" r=\"" +
            coordinate(plot::markerRadius(dataSet.tested[i], mostTested)) + "\"><title>" +
-           integerText(dataSet.positive[i]) + " of " + integerText(dataSet.tested[i]) +
+           std::to_string(dataSet.positive[i]) + " of " + std::to_string(dataSet.tested[i]) +
            " positive at " + dataNumberText(dataSet.sampleSize[i], Markup::Plain) + ", fitted " +
            figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
   }
@@ -371,7 +361,7 @@ void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analys
   out += KEY_BAND;
   out += percentText(header.level.percent);
   out += KEY_FIT_AND_POINTS;
-  out += integerText(mostTested) + ")</text></g></svg>";
+  out += std::to_string(mostTested) + ")</text></g></svg>";
 }
 
 // ---------------------------------------------------------------- the section
@@ -386,9 +376,9 @@ void appendRowsTable(std::string& out, const DataSet& dataSet, const Analysis& a
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     out += "<tr><td>";
     out += mode == EstimationMode::Density ? dataNumberText(dataSet.sampleSize[i])
-                                           : integerText(seedCount(dataSet.sampleSize[i]));
-    out += "</td><td>" + integerText(dataSet.tested[i]) + "</td><td>" +
-           integerText(dataSet.positive[i]) + "</td><td>" +
+                                           : std::to_string(seedCount(dataSet.sampleSize[i]));
+    out += "</td><td>" + std::to_string(dataSet.tested[i]) + "</td><td>" +
+           std::to_string(dataSet.positive[i]) + "</td><td>" +
            figureText(static_cast<double>(dataSet.positive[i]) /
                       static_cast<double>(dataSet.tested[i])) +
            "</td><td>" + figureText(analysis.fitted[i]) + "</td></tr>";
@@ -413,7 +403,7 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
   if (accurate.chiSquared && accurate.P) {
     appendFigure(out, "Goodness of fit",
                  "&#967;<sup>2</sup> = " + figureText(*accurate.chiSquared) + " on " +
-                     integerText(analysis.degreesOfFreedom) +
+                     std::to_string(analysis.degreesOfFreedom) +
                      " df, P = " + figureText(*accurate.P));
   } else {
     appendFigure(out, "Goodness of fit", "no test: one sample size");
@@ -671,8 +661,8 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   out += "<section class=\"data-set";
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
-  out += "\" id=\"set-" + integerText(number) + "\"><h2><span class=\"number\">Data set " +
-         integerText(number) + "</span>" + labelHtml(dataSet.label) + "</h2>";
+  out += "\" id=\"set-" + std::to_string(number) + "\"><h2><span class=\"number\">Data set " +
+         std::to_string(number) + "</span>" + labelHtml(dataSet.label) + "</h2>";
   // First under the heading, where it cannot be missed.
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
@@ -752,7 +742,7 @@ void HtmlPage::writeSummaryTable() {
   const bool density = header_.mode == EstimationMode::Density;
   std::string out = "<section class=\"summary\"><h2>Summary of results</h2>";
   if (improbable_ > 0)
-    out += "<p class=\"improbable\"><strong>&#9888; " + integerText(improbable_) +
+    out += "<p class=\"improbable\"><strong>&#9888; " + std::to_string(improbable_) +
            (improbable_ == 1 ? " data set has" : " data sets have") +
            " an improbable outcome</strong> (rarity index below 10<sup>&#8722;4</sup>), marked "
            "below.</p>";
@@ -768,7 +758,7 @@ void HtmlPage::writeSummaryTable() {
       [&](const char* bytes) {
         const SummaryRecord record = recordAt(bytes);
         const Shown shown = shownOf(record);
-        const std::string count = integerText(++number);
+        const std::string count = std::to_string(++number);
         std::string row = record.improbable ? "<tr class=\"is-improbable\">" : "<tr>";
         row += "<td><a href=\"#set-" + count + "\">" + count + "</a></td><td class=\"label\">" +
                labelHtml(std::string_view(record.label, LABEL_READ_LENGTH)) + "</td><td>" +
@@ -793,8 +783,8 @@ void HtmlPage::writeForestPlot() {
       "estimate (dot) and confidence interval (bar); an arrow marks an interval that reaches 0 "
       "or infinity.");
   if (dataSets_ > FOREST_MOST_ROWS)
-    file_.write(" It shows the first " + integerText(FOREST_MOST_ROWS) + " of " +
-                integerText(dataSets_) + " data sets; the summary table above lists them all.");
+    file_.write(" It shows the first " + std::to_string(FOREST_MOST_ROWS) + " of " +
+                std::to_string(dataSets_) + " data sets; the summary table above lists them all.");
   file_.write("</p>\n");
   std::string out;
   int number = 0;
@@ -836,7 +826,7 @@ void HtmlPage::writeForestPlot() {
             withoutTrailingBlanks(std::string_view(record.label, LABEL_READ_LENGTH));
         const std::string_view cut = cutAt(label, FOREST_LABEL_BYTES);
         std::string text =
-            integerText(number) + ". " + (label.empty() ? "(no label)" : htmlEscaped(cut));
+            std::to_string(number) + ". " + (label.empty() ? "(no label)" : htmlEscaped(cut));
         if (cut.size() < label.size()) text += "&#8230;";
         text += "<title>" + labelPlain(label) + "</title>";
         appendText(out, record.improbable ? "forest-label is-improbable" : "forest-label",
@@ -864,7 +854,7 @@ void HtmlPage::writeEnd() { file_.write("</body>\n</html>\n"); }
 void HtmlPage::finish() {
   writeSummaryTable();
   writeForestPlot();
-  file_.write("<p class=\"complete\">The run completed: " + integerText(dataSets_) +
+  file_.write("<p class=\"complete\">The run completed: " + std::to_string(dataSets_) +
               (dataSets_ == 1 ? " data set." : " data sets.") + "</p>\n");
   writeEnd();
   file_.close();
@@ -874,7 +864,7 @@ bool HtmlPage::endWithFault(const std::vector<std::string>& faultLines) noexcept
   if (!file_.isOpen()) return true;
   std::string out =
       "<section class=\"fault\" role=\"alert\"><h2>The run ended in a fault</h2><p>The " +
-      integerText(dataSets_) + (dataSets_ == 1 ? " data set" : " data sets") +
+      std::to_string(dataSets_) + (dataSets_ == 1 ? " data set" : " data sets") +
       " above were analysed before it; the summary was not written.</p><pre>";
   // Each line without its control column.
   for (const std::string& line : faultLines)

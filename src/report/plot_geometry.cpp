@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "estimation/likelihood.h"
+
 namespace kvalo::plot {
 
 namespace {
@@ -25,7 +27,7 @@ double fractionPositive(double lnLambda, double log10x) {
   const double lnT = lnLambda + log10x * std::numbers::ln10;
   if (lnT < LN_T_ALL_NEGATIVE) return 0;
   if (lnT > LN_T_ALL_POSITIVE) return 1;
-  return -std::expm1(-std::exp(lnT));
+  return probabilityPositive(std::exp(lnT));
 }
 
 std::vector<double> curveFractions(double lambda, const LogAxis& axis) {

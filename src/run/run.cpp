@@ -11,6 +11,7 @@
 #include "report/summary.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -43,10 +44,6 @@ void processDataSet(const DataSet& dataSet, const RunSettings& settings, const L
   if (html != nullptr) html->add(dataSet, analysis);
 }
 
-std::string significantText(const std::string& text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The reports of a started run, one data set at a time, and the summary.
 // Only the dialogue pauses and announces where the report went.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
@@ -67,8 +64,9 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                               {run.outputFilePath, "output file"},
                                               {options.csvPath.value_or(""), "CSV file"}};
-    HtmlRunHeader header{std::string(REPORT_TITLE), significantText(run.dataFileName), run.timeLine,
-                         level, settings.estimationMode};
+    HtmlRunHeader header{std::string(REPORT_TITLE),
+                         std::string(withoutTrailingBlanks(run.dataFileName)), run.timeLine, level,
+                         settings.estimationMode};
     outputs.htmlPath = *options.htmlPath;
     if (*options.htmlPath == STANDARD_STREAM)
       outputs.html =

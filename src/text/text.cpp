@@ -18,6 +18,10 @@ int significantLength(std::string_view s) {
   return position;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view s) {
+  return s.substr(0, static_cast<std::size_t>(significantLength(s)));
+}
+
 int STEMLN(std::string_view s) {
   for (int position = lengthOf(s); position >= 1; --position) {
     if (s[position - 1] == '.') return position - 1;

@@ -11,6 +11,8 @@ namespace kvalo {
 /// The length of s without its trailing blanks: the position of the last
 /// non-blank character, 0 for an all-blank text (the classic STRLEN).
 int significantLength(std::string_view s);
+/// The text up to its last non-blank character; empty for an all-blank text.
+std::string_view withoutTrailingBlanks(std::string_view s);
 /// Length of a file name's stem before its extension dot, or -1 without one.
 int STEMLN(std::string_view s);
 /// Upper-cases a-z among the significant characters.
