@@ -8,6 +8,7 @@
 
 #include "counting_channel.h"
 #include "io/channel.h"
+#include "report/trimmed_line.h"
 #include "text/field_editing.h"
 #include "text/trimming.h"
 
@@ -30,9 +31,9 @@ void renderReportBlock(benchmark::State& state) {
   for (auto _ : state) {
     out.write(HEADING, {label});
     for (int i = 0; i < K; ++i) out.write(SEED_ROW, {1 << i, 10, i, fitted * i});
-    out.writeTrimmed(ESTIMATE, {fitted / 100}, {1, true, 1, 2}, faults);
-    out.writeTrimmed(LIMITS, {95.0, fitted / 300, fitted / 30}, {2, true, 26, 2}, faults);
-    out.writeTrimmed(FIT, {fitted * 7, K - 1, fitted}, {0, true}, faults);
+    writeTrimmed(out, ESTIMATE, {fitted / 100}, {1, true, 1, 2}, faults);
+    writeTrimmed(out, LIMITS, {95.0, fitted / 300, fitted / 30}, {2, true, 26, 2}, faults);
+    writeTrimmed(out, FIT, {fitted * 7, K - 1, fitted}, {0, true}, faults);
     fitted += 1e-9;  // a new value every time
   }
   if (faults.columns != 0) state.SkipWithError("the trimming reported a fault");

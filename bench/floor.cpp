@@ -50,7 +50,7 @@ int floorOf(const char* path, double percent) {
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < filled; ++i) {
       const Analysis analysis = analyse(batch[i], level);
-      sink += analysis.lambdaHat + analysis.chiSquared;
+      sink += analysis.lambdaHat.value_or(0) + analysis.chiSquared.value_or(0);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     count += filled;

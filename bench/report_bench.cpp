@@ -30,16 +30,16 @@ EstimationMode modeOf(const benchmark::State& state, int index) {
 }
 
 // A two-sided estimate, as most data sets have; both modes' values.
-ReportedEstimate reportedFor(EstimationMode mode) {
-  ReportedEstimate reported;
+Shown reportedFor(EstimationMode mode) {
+  Shown reported;
   if (mode == EstimationMode::SeedProportion) {
     reported.estimate = 0.0123456791;
-    reported.lowerLimit = 0.0045678901;
-    reported.upperLimit = 0.0312345678;
+    reported.lower = 0.0045678901;
+    reported.upper = 0.0312345678;
   } else {
     reported.estimate = 10.8645;
-    reported.lowerLimit = 3.4843;
-    reported.upperLimit = 26.498;
+    reported.lower = 3.4843;
+    reported.upper = 26.498;
   }
   return reported;
 }
@@ -47,7 +47,7 @@ ReportedEstimate reportedFor(EstimationMode mode) {
 void writeReportBlock(benchmark::State& state) {
   const int K = static_cast<int>(state.range(0));
   const EstimationMode mode = modeOf(state, 1);
-  const ReportedEstimate reported = reportedFor(mode);
+  const Shown reported = reportedFor(mode);
   CountingChannel out;
   CountingChannel faults;
   for (auto _ : state) {
@@ -68,13 +68,13 @@ void writeReportBlock(benchmark::State& state) {
 // Per row of the summary: the table of SUMMARY_ROWS rows is written each time.
 void writeSummaryRows(benchmark::State& state) {
   const EstimationMode mode = modeOf(state, 0);
-  const ReportedEstimate reported = reportedFor(mode);
+  const Shown reported = reportedFor(mode);
   SummaryStore rows;
   SummaryEntry entry;
   LABEL.copy(entry.label, SUMMARY_LABEL_LENGTH);
   entry.estimate = reported.estimate;
-  entry.lowerLimit = *reported.lowerLimit;
-  entry.upperLimit = *reported.upperLimit;
+  entry.lowerLimit = *reported.lower;
+  entry.upperLimit = *reported.upper;
   for (int i = 0; i < SUMMARY_ROWS; ++i) rows.append(entry);
   CountingChannel out;
   CountingChannel faults;

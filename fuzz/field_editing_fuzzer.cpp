@@ -1,5 +1,6 @@
 // Drives the field editor with arbitrary layouts and values, and the trimming
-// of report numbers (FMT1, closeBlankRunsWithin) with arbitrary and with rendered work lines.
+// of report numbers (trimToSignificantDigits, closeBlankRunsWithin) with arbitrary and with
+// rendered work lines.
 //
 // Every field is checked against an oracle built on the C library's exact
 // decimal expansion of a double ("%.1100f" prints every digit of the binary
@@ -19,7 +20,8 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "io/channel.h"
+#include "io/channel_testing.h"
+#include "report/trimmed_line.h"
 #include "text/field_editing.h"
 #include "text/text.h"
 #include "text/trimming.h"
@@ -181,15 +183,15 @@ void writeTrimmedValues(Channel& out, const Layout& layout, const std::vector<Va
                         const Trimming& trimming, LineSink& faults) {
   switch (v.size()) {
     case 0:
-      return out.writeTrimmed(layout, {}, trimming, faults);
+      return writeTrimmed(out, layout, {}, trimming, faults);
     case 1:
-      return out.writeTrimmed(layout, {v[0]}, trimming, faults);
+      return writeTrimmed(out, layout, {v[0]}, trimming, faults);
     case 2:
-      return out.writeTrimmed(layout, {v[0], v[1]}, trimming, faults);
+      return writeTrimmed(out, layout, {v[0], v[1]}, trimming, faults);
     case 3:
-      return out.writeTrimmed(layout, {v[0], v[1], v[2]}, trimming, faults);
+      return writeTrimmed(out, layout, {v[0], v[1], v[2]}, trimming, faults);
     default:
-      return out.writeTrimmed(layout, {v[0], v[1], v[2], v[3]}, trimming, faults);
+      return writeTrimmed(out, layout, {v[0], v[1], v[2], v[3]}, trimming, faults);
   }
 }
 
@@ -338,7 +340,7 @@ void trimLine(const std::string& original, int significantDigits, int numberInde
               int firstColumn) {
   std::string open = original;
   LineRecorder openFaults;
-  FMT1(open, significantDigits, numberIndex, false, openFaults, firstColumn);
+  trimToSignificantDigits(open, significantDigits, numberIndex, false, openFaults, firstColumn);
   require(open.size() == original.size(), "trimming keeps the line's length");
   require(openFaults.lines.size() <= 1, "at most one trimming fault");
   if (!openFaults.lines.empty()) {
@@ -356,7 +358,7 @@ void trimLine(const std::string& original, int significantDigits, int numberInde
 
   std::string closed = original;
   LineRecorder closedFaults;
-  FMT1(closed, significantDigits, numberIndex, true, closedFaults, firstColumn);
+  trimToSignificantDigits(closed, significantDigits, numberIndex, true, closedFaults, firstColumn);
   require(closedFaults.lines == openFaults.lines, "closing up changes no fault");
   if (closedFaults.lines.empty()) {
     std::string expected = open;
@@ -379,7 +381,7 @@ void fuzzWorkLine(FuzzedDataProvider& input) {
   if (before.find('.') != std::string::npos || before.size() + 13 > WORK_LINE_LENGTH) return;
   std::string trimmed = line;
   LineRecorder faults;
-  FMT1(trimmed, 2, 0, false, faults);
+  trimToSignificantDigits(trimmed, 2, 0, false, faults);
   if (!faults.lines.empty()) return;
   const std::string field = trimmed.substr(1 + before.size(), 12);
   const double shown = std::strtod(field.c_str(), nullptr);

@@ -28,10 +28,8 @@ void compareConversions(const std::string& text) {
   std::istringstream stream(text);
   kvalo::DataFile file(stream);
   kvalo::ScannerState state;
-  bool endOfFile = false;
   for (;;) {
-    kvalo::GETTOK(state, file, endOfFile);
-    if (endOfFile) return;
+    if (!kvalo::nextToken(state, file)) return;
     int whole = 0;
     int wholeGenerally = 0;
     const bool isWhole = kvalo::wholeNumberOf(state.tokenText, whole);

@@ -29,6 +29,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
+#include "report/run_output.h"
 #include "run/run.h"
 
 namespace {
@@ -71,32 +72,39 @@ void checkResults(const std::string& data, double percent) {
   while (reader.read(d)) {
     const int K = d.sizeCount;
     const kvalo::Analysis a = kvalo::analyse(d, level);
-    require(std::isfinite(a.lambdaHat) && a.lambdaHat > 0, "a finite positive estimate");
-    const auto finitePositive = [](const std::optional<double>& limit) {
-      return limit && std::isfinite(*limit) && *limit > 0;
+    const auto finitePositive = [](const std::optional<double>& value) {
+      return value && std::isfinite(*value) && *value > 0;
     };
-    if (kvalo::hasNoPositives(K, d.positive)) {
-      require(a.estimateCase == kvalo::EstimateCase::ZeroEstimate && !a.lowerLimit &&
-                  finitePositive(a.upperLimit),
-              "without positives, a finite positive upper limit alone");
-    } else if (kvalo::hasNoNegatives(K, d.positive, d.tested)) {
-      require(a.estimateCase == kvalo::EstimateCase::InfiniteEstimate && !a.upperLimit &&
-                  finitePositive(a.lowerLimit),
-              "without negatives, a finite positive lower limit alone");
-    } else {
-      require(a.estimateCase == kvalo::EstimateCase::Normal && finitePositive(a.lowerLimit) &&
-                  finitePositive(a.upperLimit) && *a.lowerLimit < a.lambdaHat &&
-                  a.lambdaHat < *a.upperLimit,
-              "finite limits on either side of the estimate");
+    int positives = 0;
+    int negatives = 0;
+    for (int i = 0; i < K; ++i) {
+      positives += d.positive[i] > 0;
+      negatives += d.positive[i] < d.tested[i];
     }
-    if (!a.hasTest()) continue;
-    require(std::isfinite(a.chiSquared) && *a.P >= 0 && *a.P <= 1,
+    if (positives == 0) {
+      require(a.estimateCase == kvalo::EstimateCase::ZeroEstimate && !a.lambdaHat &&
+                  !a.lowerLimit && finitePositive(a.upperLimit),
+              "without positives, no estimate and a finite positive upper limit alone");
+    } else if (negatives == 0) {
+      require(a.estimateCase == kvalo::EstimateCase::InfiniteEstimate && !a.lambdaHat &&
+                  !a.upperLimit && finitePositive(a.lowerLimit),
+              "without negatives, no estimate and a finite positive lower limit alone");
+    } else {
+      require(a.estimateCase == kvalo::EstimateCase::Normal && finitePositive(a.lambdaHat) &&
+                  finitePositive(a.lowerLimit) && finitePositive(a.upperLimit) &&
+                  *a.lowerLimit < *a.lambdaHat && *a.lambdaHat < *a.upperLimit,
+              "a finite positive estimate, finite limits on either side of it");
+    }
+    require(a.chiSquared.has_value() == (K > 1) && a.P.has_value() == (K > 1),
+            "a test exactly for more than one size");
+    if (!a.P) continue;
+    require(std::isfinite(*a.chiSquared) && *a.P >= 0 && *a.P <= 1,
             "a finite statistic, P in [0, 1]");
   }
 }
 
 // The accurate figures of every data set the reader accepts: finite or
-// absent, the estimate infinite only without negatives; no fault.
+// absent, the estimate there exactly when the case has one; no fault.
 void checkAccurateFigures(const std::string& data, double percent) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
@@ -107,13 +115,16 @@ void checkAccurateFigures(const std::string& data, double percent) {
     } catch (const kvalo::Fault&) {
       return;  // the data sets before the faulty one are checked
     }
-    const kvalo::AccurateFigures f = kvalo::accurateFigures(d, kvalo::levelOf(percent));
-    require(std::isfinite(f.lambdaHat) || kvalo::hasNoNegatives(d.sizeCount, d.positive, d.tested),
-            "an infinite estimate only without negatives");
+    const kvalo::EstimateCase estimateCase =
+        kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested);
+    const kvalo::AccurateFigures f =
+        kvalo::accurateFigures(d, estimateCase, kvalo::levelOf(percent));
+    require(f.lambdaHat.has_value() == (estimateCase == kvalo::EstimateCase::Normal),
+            "an estimate exactly where the case has one");
     for (const std::optional<double>& figure :
-         {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
-          f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper,
-          std::optional<double>(f.proportion), std::optional<double>(f.rarityIndex)})
+         {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit, f.proportionLower,
+          f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
+          f.waldUpper, std::optional<double>(f.rarityIndex)})
       require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
   }
 }
@@ -129,7 +140,8 @@ bool runOnce(const std::string& output, const char* level) {
   try {
     kvalo::RunOptions options;
     options.extended = toFile;
-    kvalo::MAIN(console, keyboard, options);
+    kvalo::RunOutputs outputs;
+    kvalo::runWithDialogue(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {
     kvalo::fuzz::requireFaultReport(fault);
     console.writeError(fault.lines);

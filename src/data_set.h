@@ -1,5 +1,5 @@
 #pragma once
-// The records shared by the reader, the estimation routines and the driver.
+// The records shared by the reader, the estimation routines, the outputs and the driver.
 
 #include <string>
 
@@ -26,13 +26,8 @@ enum class EstimationMode { SeedProportion, Density };
 /// Which form a data set's estimate takes.
 enum class EstimateCase { Normal, ZeroEstimate, InfiniteEstimate };
 
-/// The console and output-file channel numbers of the run settings.
-constexpr int CONSOLE_CHANNEL = 6;
-constexpr int OUTPUT_FILE_CHANNEL = 3;
-
 /// The settings the start-up dialogue fixes for the whole run.
 struct RunSettings {
-  int outputChannel = CONSOLE_CHANNEL;
   bool reportToScreen = true;
   double confidencePercent = 95.0;
   EstimationMode estimationMode = EstimationMode::SeedProportion;

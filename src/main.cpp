@@ -12,14 +12,13 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "io/platform.h"
+#include "report/run_output.h"
 #include "run/command_line.h"
 #include "run/run.h"
 
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-constexpr int STANDARD_INPUT = 0;
-constexpr int STANDARD_OUTPUT = 1;
 
 int show(std::string_view text) {
   std::cout << text << std::flush;
@@ -48,9 +47,9 @@ int main(int argc, char** argv) {
   }
 
   kvalo::Console console(std::cout, std::cerr);
-  console.setTerminal(kvalo::isTerminal(STANDARD_OUTPUT));
-  kvalo::Keyboard keyboard(STANDARD_INPUT, &std::cout);
-  // Outlives MAIN, so that an output still open when a fault ends the run can
+  console.setTerminal(kvalo::isTerminal(kvalo::STANDARD_OUTPUT_DESCRIPTOR));
+  kvalo::Keyboard keyboard(kvalo::STANDARD_INPUT_DESCRIPTOR, &std::cout);
+  // Outlives the run, so that an output still open when a fault ends it can
   // show the fault's text.
   kvalo::RunOutputs outputs;
   const auto fail = [&](const std::vector<std::string>& lines) {
@@ -60,9 +59,9 @@ int main(int argc, char** argv) {
   };
   try {
     if (commandLine.action == Action::Run)
-      kvalo::MAIN(console, commandLine.start, commandLine.options, outputs);
+      kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
     else
-      kvalo::MAIN(console, keyboard, commandLine.options, outputs);
+      kvalo::runWithDialogue(console, keyboard, commandLine.options, outputs);
   } catch (const kvalo::Fault& fault) {
     return fail(fault.lines);
   } catch (const std::bad_alloc&) {

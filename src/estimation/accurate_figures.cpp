@@ -11,7 +11,6 @@
 #include <optional>
 #include <utility>
 
-#include "estimation/estimate.h"
 #include "estimation/likelihood.h"
 
 namespace kvalo {
@@ -338,10 +337,6 @@ GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom
   return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
 }
 
-bool noPositives(const Rows& rows) { return hasNoPositives(rows.K, rows.r); }
-
-bool noNegatives(const Rows& rows) { return hasNoNegatives(rows.K, rows.r, rows.n); }
-
 void setLimits(AccurateFigures& figures, std::optional<double> lower, std::optional<double> upper) {
   figures.lowerLimit = lower;
   figures.upperLimit = upper;
@@ -357,14 +352,10 @@ void oneSided(AccurateFigures& figures, const Rows& rows, const Tail& tail, bool
   if (zero) {
     double lnNX[MAX_SIZES] = {};
     for (int i = 0; i < rows.K; ++i) lnNX[i] = rows.lnN[i] + rows.lnX[i];
-    figures.lambdaHat = 0;
-    figures.proportion = 0;
     setLimits(figures, std::nullopt,
               finite(std::exp(std::log(tail.minusLn) - logSumExp(lnNX, rows.K))));
     figures.lambdaAdjusted = 0;
   } else {
-    figures.lambdaHat = std::numeric_limits<double>::infinity();
-    figures.proportion = 1;
     const double lnAlpha = -tail.minusLn;
     const auto equation = [&rows, lnAlpha](double theta) {
       double lnL = 0;
@@ -386,7 +377,6 @@ void oneSided(AccurateFigures& figures, const Rows& rows, const Tail& tail, bool
 
 double rarityIndex(const DataSet& dataSet, double lambda) {
   const Rows rows = rowsOf(dataSet);
-  if (noPositives(rows) || noNegatives(rows)) return 1;
   const double theta = std::log(lambda);
   double lnRatio = 0;  // ln prod Bin(y) - ln prod Bin(m)
   for (int i = 0; i < rows.K; ++i) {
@@ -405,13 +395,13 @@ double rarityIndex(const DataSet& dataSet, double lambda) {
   return std::clamp(std::exp(lnRatio), 0.0, 1.0);
 }
 
-AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
+AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
+                                const Level& level) {
   const Rows rows = rowsOf(dataSet);
   const Tail tail = tailOf(level.percent);
   AccurateFigures figures;
-  const bool zero = noPositives(rows);
-  if (zero || noNegatives(rows)) {
-    oneSided(figures, rows, tail, zero);
+  if (estimateCase != EstimateCase::Normal) {
+    oneSided(figures, rows, tail, estimateCase == EstimateCase::ZeroEstimate);
     figures.proportionFirth = firthProportion(rows, -rows.lnX[0], 1);
     return figures;
   }
@@ -436,8 +426,9 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level) {
       findRoot(scoreAt, (low + high) / 2, std::max(1.0, (high - low) / 2), false)
           .value_or((low + high) / 2);
 
-  figures.lambdaHat = std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
-  figures.proportion = probabilityPositive(figures.lambdaHat);
+  const double lambdaHat = std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
+  figures.lambdaHat = lambdaHat;
+  figures.proportion = probabilityPositive(lambdaHat);
 
   const double J = information(rows, thetaHat);
   const double s = J > 0 ? 1 / std::sqrt(J) : 1;

@@ -5,18 +5,21 @@
 // estimate, and the checks peer programs give (rarity index, bias-adjusted
 // estimates, log-scale Wald limits). The classic routines keep producing the
 // report; nothing here raises a fault, and every figure is finite or absent
-// (only the estimate of a data set without negatives is infinite).
+// (an estimate that does not exist is absent, the case telling its form).
 
 #include "data_set.h"
 #include "estimation/analysis.h"
 
 namespace kvalo {
 
-/// Every accurate figure of the data set at the level's percent.
-AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level);
+/// Every accurate figure of the data set, whose case is estimateCase, at the
+/// level's percent.
+AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
+                                const Level& level);
 
-/// The rarity index at lambda: the probability of the counts seen over that of
-/// the most likely counts, rows independent; 1 without positives or negatives.
+/// The rarity index at lambda of a data set with positives and negatives: the
+/// probability of the counts seen over that of the most likely counts, rows
+/// independent.
 double rarityIndex(const DataSet& dataSet, double lambda);
 
 }  // namespace kvalo

@@ -37,22 +37,26 @@ void expectRelative(double actual, double expected, double bound, const char* wh
 
 const Level AT_95 = levelOf(95);
 
+// The figures of a data set, its case told from its counts as the analysis tells it.
+AccurateFigures figuresOf(const DataSet& d, const Level& level) {
+  return accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested), level);
+}
+
 // Figures published by peer programs and in the literature.
 TEST(AccurateFigures, PublishedFigures) {
   // Three tubes, 1-1-1 positive at 10, 1 and 0.1: MPN 0.11183 and a bias-adjusted
   // 0.087258; at 0.1, 0.01 and 0.001 the tables' MPN of 11.
-  const AccurateFigures tubes =
-      accurateFigures(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
-  expectRelative(tubes.lambdaHat, 0.11183, 5e-5, "MPN of 1-1-1");
+  const AccurateFigures tubes = figuresOf(dataSetOf({{10, 1, 3}, {1, 1, 3}, {0.1, 1, 3}}), AT_95);
+  expectRelative(*tubes.lambdaHat, 0.11183, 5e-5, "MPN of 1-1-1");
   expectRelative(*tubes.lambdaAdjusted, 0.087258, 5e-6, "bias-adjusted MPN of 1-1-1");
   const AccurateFigures grams =
-      accurateFigures(dataSetOf({{0.1, 1, 3}, {0.01, 1, 3}, {0.001, 1, 3}}), AT_95);
-  EXPECT_EQ(std::round(grams.lambdaHat), 11);
+      figuresOf(dataSetOf({{0.1, 1, 3}, {0.01, 1, 3}, {0.001, 1, 3}}), AT_95);
+  EXPECT_EQ(std::round(*grams.lambdaHat), 11);
 
   // Ten tubes, 5-3-0: MPN 9.951, most likely outcome (6, 1, 0), rarity index 0.0925.
   const DataSet tenTubes = dataSetOf({{0.1, 5, 10}, {0.01, 3, 10}, {0.001, 0, 10}});
-  const AccurateFigures ten = accurateFigures(tenTubes, AT_95);
-  expectRelative(ten.lambdaHat, 9.951, 5e-5, "MPN of 5-3-0");
+  const AccurateFigures ten = figuresOf(tenTubes, AT_95);
+  expectRelative(*ten.lambdaHat, 9.951, 5e-5, "MPN of 5-3-0");
   expectRelative(ten.rarityIndex, 0.0925, 5e-3, "rarity index of 5-3-0");
 
   // Three tubes at ten-fold steps.
@@ -67,7 +71,7 @@ TEST(AccurateFigures, PublishedFigures) {
   };
   for (const auto& c : cases) {
     const AccurateFigures figures =
-        accurateFigures(dataSetOf({{1, c.r1, 3}, {0.1, c.r2, 3}, {0.01, c.r3, 3}}), AT_95);
+        figuresOf(dataSetOf({{1, c.r1, 3}, {0.1, c.r2, 3}, {0.01, c.r3, 3}}), AT_95);
     SCOPED_TRACE(testing::Message() << c.r1 << "-" << c.r2 << "-" << c.r3);
     expectRelative(figures.rarityIndex, c.rarityIndex, c.digits, "rarity index");
     EXPECT_EQ(figures.rarityIndex < IMPROBABLE_RARITY_INDEX, c.improbable);
@@ -80,14 +84,14 @@ TEST(AccurateFigures, OneRowClosedForms) {
   for (const Row row : {Row{2, 3, 10}, Row{1e-300, 1, 7}, Row{1e300, 999, 1000},
                         Row{0.37, 1, 2147483647}, Row{55, 2147483646, 2147483647}}) {
     SCOPED_TRACE(testing::Message() << row.x << " " << row.r << "/" << row.n);
-    const AccurateFigures f = accurateFigures(dataSetOf({row}), AT_95);
+    const AccurateFigures f = figuresOf(dataSetOf({row}), AT_95);
     const double p = static_cast<double>(row.r) / row.n;
     const double q = static_cast<double>(row.n - row.r) / row.n;  // 1 - p without cancellation
     const double lambdaHat =
         (p < 0.5 ? -std::log1p(-p) : std::log(static_cast<double>(row.n) / (row.n - row.r))) /
         row.x;
-    expectRelative(f.lambdaHat, lambdaHat, 1e-12, "lambda-hat");
-    expectRelative(f.proportion, -std::expm1(-lambdaHat), 1e-12, "proportion");
+    expectRelative(*f.lambdaHat, lambdaHat, 1e-12, "lambda-hat");
+    expectRelative(*f.proportion, -std::expm1(-lambdaHat), 1e-12, "proportion");
     // J = n t^2 (1 - p)/p at the estimate; Wald limits lambda-hat e^(-/+ z/sqrt J).
     const double t = lambdaHat * row.x;
     const double s = 1 / std::sqrt(row.n * t * t * q / p);
@@ -98,8 +102,8 @@ TEST(AccurateFigures, OneRowClosedForms) {
                    "bias-adjusted lambda");
     EXPECT_FALSE(f.chiSquared.has_value());
     EXPECT_FALSE(f.P.has_value());
-    EXPECT_LT(*f.lowerLimit, f.lambdaHat);
-    EXPECT_GT(*f.upperLimit, f.lambdaHat);
+    EXPECT_LT(*f.lowerLimit, *f.lambdaHat);
+    EXPECT_GT(*f.upperLimit, *f.lambdaHat);
   }
 }
 
@@ -112,7 +116,7 @@ TEST(AccurateFigures, FirthProportionClosedForms) {
     const double m = row.x;
     const double shortfall = 1 - row.r / (row.n + (m - 1) / (2 * m));  // q^m
     const double expected = -std::expm1(std::log(shortfall) / m);
-    const AccurateFigures f = accurateFigures(dataSetOf({row}), AT_95);
+    const AccurateFigures f = figuresOf(dataSetOf({row}), AT_95);
     ASSERT_TRUE(f.proportionFirth.has_value());
     expectRelative(*f.proportionFirth, expected, 1e-12, "Firth proportion");
   }
@@ -121,9 +125,8 @@ TEST(AccurateFigures, FirthProportionClosedForms) {
 TEST(AccurateFigures, OneSidedDataSets) {
   const double alpha = 0.05;
   // No positives: e^(-lambda sum n x) = 1 - CL, the estimate and its adjustment 0.
-  const AccurateFigures none = accurateFigures(dataSetOf({{1, 0, 10}, {0.5, 0, 10}}), AT_95);
-  EXPECT_EQ(none.lambdaHat, 0);
-  EXPECT_EQ(none.proportion, 0);
+  const AccurateFigures none = figuresOf(dataSetOf({{1, 0, 10}, {0.5, 0, 10}}), AT_95);
+  EXPECT_FALSE(none.lambdaHat || none.proportion);  // the case gives the estimate: 0
   EXPECT_FALSE(none.lowerLimit.has_value());
   expectRelative(*none.upperLimit, -std::log(alpha) / 15, 1e-15, "upper limit");
   expectRelative(*none.proportionUpper, -std::expm1(std::log(alpha) / 15), 1e-15, "proportion");
@@ -136,15 +139,14 @@ TEST(AccurateFigures, OneSidedDataSets) {
 
   // No negatives: prod p^n = 1 - CL; one row gives lambda = -ln(1 - alpha^(1/n)) / x.
   for (const Row row : {Row{1, 10, 10}, Row{1e-300, 3, 3}, Row{1e300, 2147483647, 2147483647}}) {
-    const AccurateFigures all = accurateFigures(dataSetOf({row}), AT_95);
-    EXPECT_EQ(all.lambdaHat, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(all.proportion, 1);
+    const AccurateFigures all = figuresOf(dataSetOf({row}), AT_95);
+    EXPECT_FALSE(all.lambdaHat || all.proportion);  // the case gives the estimate: infinity
     expectRelative(*all.lowerLimit, -std::log(-std::expm1(std::log(alpha) / row.n)) / row.x, 1e-12,
                    "lower limit");
     EXPECT_FALSE(all.upperLimit || all.lambdaAdjusted || all.waldLower || all.waldUpper);
     EXPECT_EQ(all.rarityIndex, 1);
   }
-  const AccurateFigures two = accurateFigures(dataSetOf({{1, 5, 5}, {0.1, 5, 5}}), AT_95);
+  const AccurateFigures two = figuresOf(dataSetOf({{1, 5, 5}, {0.1, 5, 5}}), AT_95);
   expectRelative(*two.lowerLimit, 7.973, 5e-4, "lower limit, two rows");
   EXPECT_EQ(two.chiSquared, 0.0);
   EXPECT_EQ(two.P, 1.0);
@@ -153,12 +155,11 @@ TEST(AccurateFigures, OneSidedDataSets) {
 // P = Q(df/2, chi^2/2) to double precision, down to the smallest normal double.
 TEST(AccurateFigures, GoodnessOfFitTail) {
   // Two degrees of freedom: Q(1, x) = e^-x.
-  const AccurateFigures fair =
-      accurateFigures(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
+  const AccurateFigures fair = figuresOf(dataSetOf({{10, 9, 10}, {1, 2, 10}, {0.1, 1, 10}}), AT_95);
   expectRelative(*fair.P, std::exp(-*fair.chiSquared / 2), 1e-14, "P on 2 df");
   // A statistic near 1367 on 2 df: P near 1e-297, still a normal double.
   const AccurateFigures poor =
-      accurateFigures(dataSetOf({{1, 40, 100}, {0.1, 20, 100}, {0.01, 40, 100}}), AT_95);
+      figuresOf(dataSetOf({{1, 40, 100}, {0.1, 20, 100}, {0.01, 40, 100}}), AT_95);
   ASSERT_GT(*poor.chiSquared, 1300);
   ASSERT_LT(*poor.chiSquared, 1400);
   expectRelative(*poor.P, std::exp(-*poor.chiSquared / 2), 1e-12, "P far in the tail");
@@ -247,7 +248,7 @@ constexpr double LEVELS[] = {90, 95, 99};
 // Every accurate figure against the reference, within its bound; false for a
 // one-sided data set, which the closed forms cover.
 bool matchesReference(const DataSet& d, double percent) {
-  const AccurateFigures f = accurateFigures(d, levelOf(percent));
+  const AccurateFigures f = figuresOf(d, levelOf(percent));
   using reference::Real;
   int positives = 0, negatives = 0;
   for (int i = 0; i < d.sizeCount; ++i) {
@@ -258,8 +259,8 @@ bool matchesReference(const DataSet& d, double percent) {
   const Real thetaHat =
       reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
   const Real lambdaHat = std::exp(thetaHat);
-  expectRelative(f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
-  expectRelative(f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
+  expectRelative(*f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
+  expectRelative(*f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
 
   const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
   const Real top = reference::logLikelihood(d, lambdaHat);
@@ -318,7 +319,7 @@ TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
       {{10000, 20, 20}, {1000, 20, 20}, {100, 20, 20}, {10, 20, 20}, {1, 11, 20}, {0.1, 3, 20}});
   for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent));
   // The upper limit near 1.484 at 95 %, not where the largest rows' terms give out.
-  expectRelative(*accurateFigures(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
+  expectRelative(*figuresOf(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
 }
 
 // Any data set the reader accepts, at the ends of its ranges and beyond
@@ -344,13 +345,14 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
       d.positive[i] = u < 0.3 ? 0 : u < 0.6 ? d.tested[i] : static_cast<int>(u * d.tested[i]);
     }
     const Level level = levelOf(EXTREME_LEVELS[k % 4]);
-    const AccurateFigures f = accurateFigures(d, level);
+    const AccurateFigures f = figuresOf(d, level);
     SCOPED_TRACE(testing::Message() << "data set " << k);
-    EXPECT_TRUE(std::isfinite(f.lambdaHat) || hasNoNegatives(d.sizeCount, d.positive, d.tested));
+    EXPECT_EQ(f.lambdaHat.has_value(),
+              estimateCaseOf(d.sizeCount, d.positive, d.tested) == EstimateCase::Normal);
     int index = 0;
-    for (const auto& figure :
-         {f.lowerLimit, f.upperLimit, f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
-          f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper}) {
+    for (const auto& figure : {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit,
+                               f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
+                               f.lambdaAdjusted, f.proportionFirth, f.waldLower, f.waldUpper}) {
       if (figure) {
         EXPECT_TRUE(std::isfinite(*figure)) << "figure " << index;
       }

@@ -1,12 +1,12 @@
-// One data set's results, computed once for every output: LOGMPN's estimate,
-// LRLIM's limits, the fitted values, Pearson's statistic and its P, each as
-// precise as the routine that gives it (see their files); nothing here rounds
-// them further. The level becomes a fraction through the float32 0.01 alone,
-// as the printed limits depend on that fraction's last bits.
+// One data set's results, computed once for every output: the case from the
+// counts, the maximum-likelihood estimate and its likelihood-ratio limits (or
+// the one limit of a data set without a finite estimate), the fitted values,
+// Pearson's statistic and its P, each as precise as the routine that gives it
+// (see their files); nothing here rounds them further. The level becomes a
+// fraction through the float32 0.01 alone, as the printed limits depend on
+// that fraction's last bits.
 
 #include "estimation/analysis.h"
-
-#include <cmath>
 
 #include "estimation/accurate_figures.h"
 #include "estimation/estimate.h"
@@ -21,18 +21,35 @@ namespace {
 // The level is turned into a fraction by the 32-bit 0.01, widened: 95.0
 // becomes 0.9499999787658453, and the limits depend on it.
 constexpr Float32 PERCENT = 0.01f;
+constexpr double NO_CONFIDENCE_PERCENT = 0.0;
+constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
 
-// The case follows from the limits LRLIM could find: no lower one without
-// positives, no upper one without negatives.
-EstimateCase estimateCaseOf(double lowerLimit, double upperLimit) {
-  if (lowerLimit < 0) return EstimateCase::ZeroEstimate;
-  if (upperLimit < 0) return EstimateCase::InfiniteEstimate;
-  return EstimateCase::Normal;
+// The estimate, its limits and the fitted values of a data set with positives
+// and negatives; the fitted values from the p of the estimate's last step.
+void analyseNormal(const DataSet& dataSet, const Level& level, Analysis& analysis) {
+  const int K = dataSet.sizeCount;
+  const int* r = dataSet.positive;
+  const int* n = dataSet.tested;
+  const double* x = dataSet.sampleSize;
+  const MaximumLikelihood estimate = estimateLogDensity(K, r, n, x);
+  const TwoSidedLimits limits = likelihoodRatioLimits(estimate, K, r, n, x, level.fraction);
+  analysis.lambdaHat = estimate.lambda;
+  analysis.lowerLimit = limits.lower;
+  analysis.upperLimit = limits.upper;
+  // The proportion of infected seeds is 1 - e^-lambda; its estimate is kept in 32 bits.
+  analysis.proportionEstimate = toFloat32(probabilityPositive(estimate.lambda));
+  analysis.proportionLower = probabilityPositive(limits.lower);
+  analysis.proportionUpper = probabilityPositive(limits.upper);
+  for (int i = 0; i < K; ++i) analysis.fitted[i] = n[i] * estimate.p[i];
 }
 
 }  // namespace
 
 Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
+
+bool isLevelInRange(double percent) {
+  return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
+}
 
 Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
   const int K = dataSet.sizeCount;
@@ -42,47 +59,39 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
 
   Analysis analysis;
   analysis.sizeCount = K;
-  AtEstimate atEstimate;  // what the estimate's last step leaves for the limits and the fit
-  analysis.lambdaHat = std::exp(LOGMPN(K, r, n, x, atEstimate));
-  double lowerLimit = 0;
-  double upperLimit = 0;
-  LRLIM(analysis.lambdaHat, K, r, n, x, lowerLimit, upperLimit, level.fraction, atEstimate);
-  analysis.estimateCase = estimateCaseOf(lowerLimit, upperLimit);
-  if (analysis.estimateCase != EstimateCase::ZeroEstimate) {
-    analysis.lowerLimit = lowerLimit;
-    analysis.proportionLower = probabilityPositive(lowerLimit);
-  }
-  if (analysis.estimateCase != EstimateCase::InfiniteEstimate) {
-    analysis.upperLimit = upperLimit;
-    analysis.proportionUpper = probabilityPositive(upperLimit);
-  }
-  // The proportion of infected seeds is 1 - e^-lambda; its estimate is kept in 32 bits.
-  analysis.proportionEstimate = toFloat32(probabilityPositive(analysis.lambdaHat));
-
+  analysis.estimateCase = estimateCaseOf(K, r, n);
   // Without positives the fit is exact at lambda = 0, without negatives at
   // lambda = infinity: every fitted value is 0 or n, chi-squared 0 and P = 1.
-  // LOGMPN's stand-in estimate is no estimate to fit at.
-  analysis.degreesOfFreedom = degreesOfFreedom(K);
-  for (int i = 0; i < K; ++i) {
-    switch (analysis.estimateCase) {
-      case EstimateCase::ZeroEstimate:
-        analysis.fitted[i] = 0;
-        break;
-      case EstimateCase::InfiniteEstimate:
-        analysis.fitted[i] = n[i];
-        break;
-      case EstimateCase::Normal:
-        // The p of the estimate's last step, where it took one.
-        analysis.fitted[i] = atEstimate.set ? n[i] * atEstimate.p[i]
-                                            : fittedPositive(analysis.lambdaHat, n[i], x[i]);
-        break;
+  switch (analysis.estimateCase) {
+    case EstimateCase::ZeroEstimate: {
+      const double upper = upperLimitWithoutPositives(K, n, x, level.fraction);
+      analysis.upperLimit = upper;
+      analysis.proportionUpper = probabilityPositive(upper);
+      break;
     }
-    analysis.chiSquared += pearsonTerm(analysis.degreesOfFreedom, r[i], n[i], analysis.fitted[i]);
+    case EstimateCase::InfiniteEstimate: {
+      const double lower = lowerLimitWithoutNegatives(K, r, n, x, level.fraction);
+      analysis.lowerLimit = lower;
+      analysis.proportionLower = probabilityPositive(lower);
+      for (int i = 0; i < K; ++i) analysis.fitted[i] = n[i];
+      break;
+    }
+    case EstimateCase::Normal:
+      analyseNormal(dataSet, level, analysis);
+      break;
   }
-  if (analysis.degreesOfFreedom > 0)
-    analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, analysis.chiSquared);
 
-  if (figures == Figures::WithAccurate) analysis.accurate = accurateFigures(dataSet, level);
+  analysis.degreesOfFreedom = degreesOfFreedom(K);
+  if (analysis.degreesOfFreedom > 0) {
+    double chiSquared = 0;
+    for (int i = 0; i < K; ++i)
+      chiSquared += pearsonTerm(analysis.degreesOfFreedom, r[i], n[i], analysis.fitted[i]);
+    analysis.chiSquared = chiSquared;
+    analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
+  }
+
+  if (figures == Figures::WithAccurate)
+    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
   return analysis;
 }
 

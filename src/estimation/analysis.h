@@ -1,7 +1,8 @@
 #pragma once
 // One data set's results, computed once and read by every output: the report
 // block, the summary row, the CSV row and the HTML page render this value and
-// recompute nothing.
+// recompute nothing. A figure that does not exist for the data set is absent;
+// the case says which form the estimate takes.
 
 #include <optional>
 
@@ -19,18 +20,21 @@ struct Level {
 /// The level of a percent between 0 and 100.
 Level levelOf(double percent);
 
+/// Whether a level in percent is one the limits can be given at: above 0 and below 100.
+bool isLevelInRange(double percent);
+
 /// Double-precision figures for outputs that give more than the report's two
 /// digits; computed only when one of them asks. Absent where the figure does not
 /// exist for the data set.
 struct AccurateFigures {
-  double lambdaHat = 0;                          // 0 without positives, infinity without negatives
+  std::optional<double> lambdaHat;               // Normal only
   std::optional<double> lowerLimit, upperLimit;  // lambda units
-  double proportion = 0;                         // 1 - e^-lambdaHat
+  std::optional<double> proportion;              // Normal only: 1 - e^-lambdaHat
   std::optional<double> proportionLower, proportionUpper;
   std::optional<double> chiSquared;  // K > 1 only
   std::optional<double> P;
   double rarityIndex = 1;
-  std::optional<double> lambdaAdjusted;        // bias-adjusted lambda-hat
+  std::optional<double> lambdaAdjusted;        // bias-adjusted lambda-hat; 0 without positives
   std::optional<double> proportionFirth;       // Firth's penalised estimate of p
   std::optional<double> waldLower, waldUpper;  // log-scale Wald limits, lambda units
 };
@@ -44,21 +48,17 @@ enum class Figures { Classic, WithAccurate };
 /// Everything the outputs of one data set need.
 struct Analysis {
   EstimateCase estimateCase = EstimateCase::Normal;
-  /// e^(ln lambda-hat) from LOGMPN; in the one-sided cases its finite stand-in,
-  /// which no output shows as an estimate.
-  double lambdaHat = 0;
+  std::optional<double> lambdaHat;               // Normal only: e^(ln lambda-hat)
   std::optional<double> lowerLimit, upperLimit;  // lambda units; absent where the case has none
   /// The seed report's proportions: 1 - e^-lambda, the estimate kept in 32 bits.
-  Float32 proportionEstimate = 0;
+  std::optional<Float32> proportionEstimate;  // Normal only
   std::optional<double> proportionLower, proportionUpper;
   int sizeCount = 0;
-  double fitted[MAX_SIZES] = {};  // fitted number positive of each row
-  double chiSquared = 0;          // 0 without a test
-  int degreesOfFreedom = 0;       // K - 1
-  std::optional<Float32> P;       // absent without a test (one row)
+  double fitted[MAX_SIZES] = {};     // fitted number positive of each row
+  int degreesOfFreedom = 0;          // K - 1
+  std::optional<double> chiSquared;  // absent without a test (one row)
+  std::optional<Float32> P;          // absent without a test
   std::optional<AccurateFigures> accurate;
-
-  bool hasTest() const { return P.has_value(); }
 };
 
 /// Estimates one data set: lambda-hat, its limits at the level, the fitted

@@ -6,7 +6,7 @@ namespace kvalo {
 namespace {
 
 // Without positives the fit is exact at lambda = 0, without negatives at
-// lambda = infinity: LOGMPN's stand-in estimates are not fitted at.
+// lambda = infinity; neither has a finite estimate to show.
 TEST(Analysis, OneSidedDataSetsFitExactly) {
   DataSet allPositive;  // a dilution series, every tube positive, down to 1e-8
   allPositive.sizeCount = 8;
@@ -26,11 +26,13 @@ TEST(Analysis, OneSidedDataSetsFitExactly) {
       const Analysis a = analyse(*d, levelOf(95), figures);
       for (int i = 0; i < d->sizeCount; ++i)
         EXPECT_EQ(a.fitted[i], d == &clean ? 0 : d->tested[i]) << "row " << i;
-      EXPECT_EQ(a.chiSquared, 0);
+      EXPECT_EQ(a.chiSquared, 0.0);
+      EXPECT_FALSE(a.lambdaHat || a.proportionEstimate);
       EXPECT_EQ(a.degreesOfFreedom, d->sizeCount - 1);
       EXPECT_EQ(a.P, 1.0f);
       EXPECT_EQ(a.accurate.has_value(), figures == Figures::WithAccurate);
       if (a.accurate) {
+        EXPECT_FALSE(a.accurate->lambdaHat || a.accurate->proportion);
         EXPECT_EQ(a.accurate->chiSquared, 0.0);
         EXPECT_EQ(a.accurate->P, 1.0);
       }

@@ -1,34 +1,31 @@
 #pragma once
-// The maximum-likelihood estimate of the log density.
+// The maximum-likelihood estimate of the log density, and the case that says
+// whether one exists.
 
 #include "data_set.h"
 
 namespace kvalo {
 
-/// What LOGMPN's last Newton step computed at the estimate, for the steps
-/// after it (the limits' start and target, the fitted values), so that none
-/// is computed twice: at lambda = e^theta-hat, each row's p and the observed
-/// information. Not set for the data sets without positives or negatives,
-/// which take no step.
-struct AtEstimate {
-  bool set = false;
-  double lambda = 0;
-  double J = 0;              // OBINF2(lambda)
-  double p[MAX_SIZES] = {};  // probabilityPositive(lambda x_i)
+/// The form a data set's estimate takes, from its counts alone: no finite
+/// estimate exists without positives (it is 0) or without negatives (infinity).
+EstimateCase estimateCaseOf(int K, const int r[], const int n[]);
+
+/// What the estimate's last Newton step computed at lambda-hat, which the
+/// limits' start and target and the fitted values take from here, so that
+/// none is computed twice.
+struct MaximumLikelihood {
+  double theta = 0;          // ln lambda-hat
+  double lambda = 0;         // lambda-hat = e^theta
+  double J = 0;              // the observed information at lambda
+  double p[MAX_SIZES] = {};  // probabilityPositive(lambda x_i) of each row
 };
 
-/// LOGMPN: ln lambda-hat by Newton steps; -19.99 without positives, ln 1e7 without negatives.
-double LOGMPN(int K, const int r[], const int n[], const double x[]);
-/// LOGMPN, keeping what its last step computed in atEstimate.
-double LOGMPN(int K, const int r[], const int n[], const double x[], AtEstimate& atEstimate);
+/// The classic LOGMPN: ln lambda-hat by full Newton steps from
+/// startingLogDensity, for a data set of the Normal case. A step out of the
+/// likelihood's range, or no convergence in 50 steps, raises its fault.
+MaximumLikelihood estimateLogDensity(int K, const int r[], const int n[], const double x[]);
 
 /// The Newton start: the mean over the rows of each row's own estimate of ln lambda (K > 0).
 double startingLogDensity(int K, const int r[], const int n[], const double x[]);
-
-/// True when no sample of the data set tested positive.
-bool hasNoPositives(int K, const int r[]);
-
-/// True when every sample of the data set tested positive.
-bool hasNoNegatives(int K, const int r[], const int n[]);
 
 }  // namespace kvalo

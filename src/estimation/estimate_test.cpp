@@ -9,12 +9,18 @@
 namespace kvalo {
 namespace {
 
-TEST(Estimate, DataSetsWithoutAFiniteEstimateGetFixedValues) {
-  // Sizes so extreme that any evaluation of the score would be a range fault.
-  const double x[] = {1e-30, 1e30};
-  const int none[] = {0, 0}, all[] = {4, 9}, n[] = {4, 9};
-  EXPECT_EQ(LOGMPN(2, none, n, x), -19.989999771118164);  // -19.99 as a float32
-  EXPECT_EQ(LOGMPN(2, all, n, x), std::log(10000000.0));
+TEST(Estimate, TheCaseFollowsFromTheCounts) {
+  const int n[] = {4, 9};
+  const struct {
+    int r[2];
+    EstimateCase expected;
+  } cases[] = {
+      {{0, 0}, EstimateCase::ZeroEstimate},
+      {{4, 9}, EstimateCase::InfiniteEstimate},
+      {{4, 0}, EstimateCase::Normal},
+      {{0, 9}, EstimateCase::Normal},
+  };
+  for (const auto& c : cases) EXPECT_EQ(estimateCaseOf(2, c.r, n), c.expected);
 }
 
 TEST(Estimate, StartsFromTheMeanOfTheRowsOwnEstimates) {
@@ -37,9 +43,10 @@ TEST(Estimate, ConvergesToTheMaximumLikelihood) {
       {2, {0, 6}, {6, 6}, {10, 0.01}, std::log(100 * std::log1p(0.001)), 1e-5, "mixed rows"},
   };
   for (const auto& c : cases) {
-    const double theta = LOGMPN(c.K, c.r, c.n, c.x);
+    const double theta = estimateLogDensity(c.K, c.r, c.n, c.x).theta;
     EXPECT_NEAR(theta, c.theta, c.tolerance) << c.catches;
-    EXPECT_LT(std::fabs(SCORE2(std::exp(theta), c.K, c.r, c.n, c.x)), 5e-5) << c.catches;
+    EXPECT_LT(std::fabs(scoreAndInformation(std::exp(theta), c.K, c.r, c.n, c.x).U), 5e-5)
+        << c.catches;
   }
 }
 

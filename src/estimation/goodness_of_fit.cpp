@@ -7,7 +7,6 @@
 
 #include "estimation/goodness_of_fit.h"
 
-#include "estimation/likelihood.h"
 #include "statistics/chi_squared_tail.h"
 
 namespace kvalo {
@@ -19,10 +18,6 @@ constexpr Float32 SMALLEST_REPORTED_P = 0.001f;
 }  // namespace
 
 int degreesOfFreedom(int K) { return K - 1; }
-
-double fittedPositive(double lambdaHat, int n, double x) {
-  return n * probabilityPositive(x * lambdaHat);
-}
 
 double pearsonTerm(int degreesOfFreedom, int r, int n, double fitted) {
   // Exact comparisons: only a fitted value of exactly 0 or n divides by zero.

@@ -9,9 +9,6 @@ namespace kvalo {
 /// The degrees of freedom of the test, K - 1; no test is available when not above 0.
 int degreesOfFreedom(int K);
 
-/// The fitted number positive of a row of n samples of size x at the estimate.
-double fittedPositive(double lambdaHat, int n, double x);
-
 /// A row's Pearson term with binomial variance; 0 with no test or a fitted value of 0 or n.
 double pearsonTerm(int degreesOfFreedom, int r, int n, double fitted);
 

@@ -11,12 +11,6 @@
 namespace kvalo {
 namespace {
 
-TEST(GoodnessOfFit, FittedValuesKeepSmallExponents) {
-  EXPECT_DOUBLE_EQ(fittedPositive(1e-9, 10, 1e-8), 10 * 1e-17);
-  EXPECT_DOUBLE_EQ(fittedPositive(0.5, 4, 2), 4 * (1 - std::exp(-1.0)));
-  EXPECT_EQ(fittedPositive(1e7, 6, 1), 6);  // p rounds to 1: the row adds no term
-}
-
 TEST(GoodnessOfFit, PearsonTermsAndTheRowsPassedOver) {
   const struct {
     int df, r, n;

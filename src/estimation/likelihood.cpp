@@ -34,25 +34,18 @@ double logLikelihoodTerm(double L, double t, double p, int r, int negatives) {
 
 // A plain 1 - exp(-t) is 0 below t ~ 1.1e-16 and would then divide by zero.
 
-double logLikelihood(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double L;
-  double U;
-  logLikelihoodAndScore(lambda, K, r, n, x, L, U);
-  return L;
-}
-
-void logLikelihoodAndScore(double lambda, int K, const int r[], const int n[], const double x[],
-                           double& L, double& U) {
-  L = 0;
-  U = 0;
+LogLikelihoodAndScore logLikelihoodAndScore(double lambda, int K, const int r[], const int n[],
+                                            const double x[]) {
+  LogLikelihoodAndScore at;
   for (int i = 0; i < K; ++i) {
     const double t = lambda * x[i];
     checkUnitsPerSample(t, "DEV");
     const double p = probabilityPositive(t);
     const int negatives = n[i] - r[i];
-    L = logLikelihoodTerm(L, t, p, r[i], negatives);
-    U -= scoreTerm(t, p, r[i], n[i]);
+    at.L = logLikelihoodTerm(at.L, t, p, r[i], negatives);
+    at.U += scoreTerm(t, p, r[i], n[i]);
   }
+  return at;
 }
 
 double logLikelihoodFrom(double lambda, int K, const int r[], const int n[], const double x[],
@@ -62,42 +55,25 @@ double logLikelihoodFrom(double lambda, int K, const int r[], const int n[], con
   return L;
 }
 
-double SCORE2(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double U = 0;
-  for (int i = 0; i < K; ++i) {
-    const double t = lambda * x[i];
-    checkUnitsPerSample(t, "SCORE2");
-    const double p = probabilityPositive(t);
-    U -= scoreTerm(t, p, r[i], n[i]);
-  }
-  return U;
-}
-
-double OBINF2(double lambda, int K, const int r[], const int n[], const double x[]) {
-  double U;
-  double J;
-  scoreAndInformation(lambda, K, r, n, x, U, J);
-  return J;
-}
-
-void scoreAndInformation(double lambda, int K, const int r[], const int n[], const double x[],
-                         double& U, double& J, double pOut[]) {
+ScoreAndInformation scoreAndInformation(double lambda, int K, const int r[], const int n[],
+                                        const double x[], double pOut[]) {
   // J starts from the whole score, -U, and takes the rows' terms in order
   // after it; so each term waits here until U is complete. The score's checks
   // come first, so that an out-of-range row is reported as SCORE2's.
   double terms[MAX_SIZES];
-  U = 0;
+  ScoreAndInformation at;
   for (int i = 0; i < K; ++i) {
     const double t = lambda * x[i];
     checkUnitsPerSample(t, "SCORE2");
     const double p = probabilityPositive(t);
-    U -= scoreTerm(t, p, r[i], n[i]);
+    at.U += scoreTerm(t, p, r[i], n[i]);
     const double tOverP = t / p;
     terms[i] = tOverP * tOverP * ((1 - p) * r[i]);
     if (pOut != nullptr) pOut[i] = p;
   }
-  J = -U;
-  for (int i = 0; i < K; ++i) J += terms[i];
+  at.J = -at.U;
+  for (int i = 0; i < K; ++i) at.J += terms[i];
+  return at;
 }
 
 }  // namespace kvalo

@@ -15,6 +15,18 @@ const std::vector<std::string> SCORE2_FAULT = {" *** FAULT - Illegal call to fun
 
 const std::vector<std::string> DEV_FAULT = {" *** FAULT - Illegal call to function DEV ***"};
 
+double logLikelihood(double lambda, int K, const int r[], const int n[], const double x[]) {
+  return logLikelihoodAndScore(lambda, K, r, n, x).L;
+}
+
+double score(double lambda, int K, const int r[], const int n[], const double x[]) {
+  return scoreAndInformation(lambda, K, r, n, x).U;
+}
+
+double information(double lambda, int K, const int r[], const int n[], const double x[]) {
+  return scoreAndInformation(lambda, K, r, n, x).J;
+}
+
 TEST(LogLikelihood, DataSetsWithoutPositivesOrWithoutNegatives) {
   const int none[] = {0, 0, 0}, n[] = {3, 4, 5};
   const double x[] = {2, 1, 0.5};
@@ -60,8 +72,8 @@ TEST(Likelihood, ScoreVanishesAtTheOneRowEstimate) {
   const int r[] = {3}, n[] = {10};
   const double x[] = {2};
   const double lambdaHat = -std::log(1 - 0.3) / 2;
-  EXPECT_NEAR(SCORE2(lambdaHat, 1, r, n, x), 0, 1e-13);
-  EXPECT_GT(OBINF2(lambdaHat, 1, r, n, x), 0);
+  EXPECT_NEAR(score(lambdaHat, 1, r, n, x), 0, 1e-13);
+  EXPECT_GT(information(lambdaHat, 1, r, n, x), 0);
 }
 
 TEST(Likelihood, RowsWithoutPositivesOrWithCertainPositivesAddTheirLimits) {
@@ -75,8 +87,8 @@ TEST(Likelihood, RowsWithoutPositivesOrWithCertainPositivesAddTheirLimits) {
       {3, 7, 1, 50, -200, 200, "p rounds to 1, r < n: -t (n - r)"},
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(SCORE2(c.lambda, 1, &c.r, &c.n, &c.x), c.U) << c.catches;
-    EXPECT_DOUBLE_EQ(OBINF2(c.lambda, 1, &c.r, &c.n, &c.x), c.J) << c.catches;
+    EXPECT_DOUBLE_EQ(score(c.lambda, 1, &c.r, &c.n, &c.x), c.U) << c.catches;
+    EXPECT_DOUBLE_EQ(information(c.lambda, 1, &c.r, &c.n, &c.x), c.J) << c.catches;
   }
 }
 
@@ -90,9 +102,9 @@ TEST(Likelihood, SumsRowsAndMatchesTheFormulas) {
     U += t * (r[i] / p - n[i]);
     sumJ += r[i] * (1 - p) * (t / p) * (t / p);
   }
-  EXPECT_NEAR(SCORE2(lambda, 3, r, n, x), U, 1e-12);
-  EXPECT_NEAR(OBINF2(lambda, 3, r, n, x), -U + sumJ, 1e-12);
-  EXPECT_EQ(SCORE2(lambda, 0, r, n, x), 0);
+  EXPECT_NEAR(score(lambda, 3, r, n, x), U, 1e-12);
+  EXPECT_NEAR(information(lambda, 3, r, n, x), -U + sumJ, 1e-12);
+  EXPECT_EQ(score(lambda, 0, r, n, x), 0);
 }
 
 TEST(Likelihood, SmallestUnitsPerSampleNeedNoCancellation) {
@@ -102,12 +114,12 @@ TEST(Likelihood, SmallestUnitsPerSampleNeedNoCancellation) {
   EXPECT_DOUBLE_EQ(probabilityPositive(t), t);
   const int r[] = {1}, n[] = {2};
   const double x[] = {1};
-  EXPECT_NEAR(SCORE2(t, 1, r, n, x), 1.0, 1e-15);  // t (1/p - 2), p ~ t
-  EXPECT_TRUE(std::isfinite(OBINF2(t, 1, r, n, x)));
+  EXPECT_NEAR(score(t, 1, r, n, x), 1.0, 1e-15);  // t (1/p - 2), p ~ t
+  EXPECT_TRUE(std::isfinite(information(t, 1, r, n, x)));
 
   const double p15 = probabilityPositive(1e-15);
   EXPECT_NEAR(p15, 1e-15, 1e-18);  // within 0.1%
-  EXPECT_TRUE(std::isfinite(OBINF2(1e-15, 1, r, n, x)));
+  EXPECT_TRUE(std::isfinite(information(1e-15, 1, r, n, x)));
 }
 
 TEST(Likelihood, UnitsPerSampleOutsideTheLegalRangeAreTheScoreFault) {
@@ -127,13 +139,13 @@ TEST(Likelihood, UnitsPerSampleOutsideTheLegalRangeAreTheScoreFault) {
   for (const auto& c : cases) {
     const double x[] = {c.x0, c.x1};
     const std::vector<std::string> expected = c.legal ? std::vector<std::string>{} : SCORE2_FAULT;
-    EXPECT_EQ(faultLinesOf([&] { SCORE2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
+    EXPECT_EQ(faultLinesOf([&] { score(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
     // The information checks its rows through the score, under the score's name.
-    EXPECT_EQ(faultLinesOf([&] { OBINF2(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
+    EXPECT_EQ(faultLinesOf([&] { information(1, 2, r, n, x); }), expected) << c.x0 << " " << c.x1;
   }
 }
 
-TEST(Likelihood, OnePassGivesTheSeparateRoutinesResultsToTheBit) {
+TEST(Likelihood, EachPassGivesTheClassicSumsToTheBit) {
   // The searches take their steps from these; a last bit changed would move
   // a limit and, now and then, a printed digit. Rows of very different t
   // make the order of summation show.
@@ -142,25 +154,28 @@ TEST(Likelihood, OnePassGivesTheSeparateRoutinesResultsToTheBit) {
   const double x[] = {100, 1, 0.1, 0.01, 3e-4};
   for (const double lambda : {1e-3, 0.37, 2.5, 41.0, 7e4}) {
     for (int K = 1; K <= 5; ++K) {
-      double U, J, L, scoreWithL;
-      scoreAndInformation(lambda, K, r, n, x, U, J);
-      logLikelihoodAndScore(lambda, K, r, n, x, L, scoreWithL);
-      const double score = SCORE2(lambda, K, r, n, x);
-      // J as defined: the whole score negated, then each row's term in order;
-      // ln L row by row.
-      double information = -score;
+      const ScoreAndInformation withJ = scoreAndInformation(lambda, K, r, n, x);
+      const LogLikelihoodAndScore withL = logLikelihoodAndScore(lambda, K, r, n, x);
+      // The score as the classic routine sums it, each row's (n - r/p) t
+      // taken off in order; J the whole score negated, then each row's term
+      // in order; ln L row by row.
+      double U = 0;
+      for (int i = 0; i < K; ++i) {
+        const double t = lambda * x[i];
+        U -= (n[i] - r[i] / -std::expm1(-t)) * t;
+      }
+      double J = -U;
       double lnL = 0;
       for (int i = 0; i < K; ++i) {
         const double t = lambda * x[i];
         const double p = -std::expm1(-t);
-        information += (t / p) * (t / p) * ((1 - p) * r[i]);
+        J += (t / p) * (t / p) * ((1 - p) * r[i]);
         lnL = (lnL + r[i] * std::log(p)) - (n[i] - r[i]) * t;
       }
-      EXPECT_EQ(U, score) << lambda << " K=" << K;
-      EXPECT_EQ(scoreWithL, score) << lambda << " K=" << K;
-      EXPECT_EQ(J, information) << lambda << " K=" << K;
-      EXPECT_EQ(J, OBINF2(lambda, K, r, n, x)) << lambda << " K=" << K;
-      EXPECT_EQ(L, lnL) << lambda << " K=" << K;
+      EXPECT_EQ(withJ.U, U) << lambda << " K=" << K;
+      EXPECT_EQ(withL.U, U) << lambda << " K=" << K;
+      EXPECT_EQ(withJ.J, J) << lambda << " K=" << K;
+      EXPECT_EQ(withL.L, lnL) << lambda << " K=" << K;
     }
   }
 }

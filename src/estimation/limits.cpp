@@ -1,4 +1,4 @@
-// LRLIM and POSNEG: likelihood-ratio confidence limits for lambda. Two-sided,
+// Likelihood-ratio confidence limits for lambda (the classic LRLIM and POSNEG). Two-sided,
 // the two thetas at which ln L has fallen from its maximum by z^2 / 2, z the
 // normal deviate of the level (by Wilks' theorem 2 (ln L^ - ln L) is chi-squared
 // on 1 df); the search starts from the Wald limits theta^ -+ z / sqrt(J) and
@@ -34,8 +34,8 @@ constexpr int MAX_ITERATIONS = 50;
               "             log(lambda) has not converged ***"});
 }
 
-// Without negatives: the lambda at which the chance that every sample is
-// positive, L(lambda), falls to 1 - CL, by Newton steps on theta.
+}  // namespace
+
 double lowerLimitWithoutNegatives(int K, const int r[], const int n[], const double x[],
                                   double confidenceFraction) {
   const double c = std::log(1 - confidenceFraction);
@@ -45,69 +45,41 @@ double lowerLimitWithoutNegatives(int K, const int r[], const int n[], const dou
   double theta = std::log(-std::log(1 - std::exp(c * K / N))) - std::log(x[K - 1]);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
     const double lambda = std::exp(theta);
-    double L;
-    double U;
-    logLikelihoodAndScore(lambda, K, r, n, x, L, U);
-    const double g = c - L;
+    const LogLikelihoodAndScore at = logLikelihoodAndScore(lambda, K, r, n, x);
+    const double g = c - at.L;
     if (std::fabs(g) < LOG_LIKELIHOOD_TOLERANCE) return lambda;
-    theta += g / U;
+    theta += g / at.U;
   }
   notConverged("lower confidence limit for");
 }
 
-}  // namespace
-
-void POSNEG(int K, const int r[], const int n[], const double x[], double& lowerLimit,
-            double& upperLimit, double confidenceFraction, bool& allPositive, bool& noPositive) {
-  allPositive = false;
-  noPositive = false;
-  if (hasNoPositives(K, r)) {
-    // e^(-lambda S) is the chance that all samples are negative; it falls to 1 - CL here.
-    double S = 0;
-    for (int i = 0; i < K; ++i) S += n[i] * x[i];
-    lowerLimit = MISSING_LIMIT;
-    upperLimit = -std::log(1 - confidenceFraction) / S;
-    if (std::isinf(S)) {
-      // Sizes near the largest doubles overflow the sum, though the limit,
-      // below the smallest normal double, is no 0: sum the sizes scaled down.
-      const double largest = *std::max_element(x, x + K);
-      double scaled = 0;
-      for (int i = 0; i < K; ++i) scaled += n[i] * (x[i] / largest);
-      upperLimit = -std::log(1 - confidenceFraction) / largest / scaled;
-    }
-    // Sizes near the smallest doubles put the limit beyond the largest one;
-    // infinity is no limit to report.
-    if (!std::isfinite(upperLimit))
-      raiseFault({" *** FAULT - upper confidence limit too large to be represented ***"});
-    noPositive = true;
-    return;
+double upperLimitWithoutPositives(int K, const int n[], const double x[],
+                                  double confidenceFraction) {
+  double S = 0;
+  for (int i = 0; i < K; ++i) S += n[i] * x[i];
+  double upperLimit = -std::log(1 - confidenceFraction) / S;
+  if (std::isinf(S)) {
+    // Sizes near the largest doubles overflow the sum, though the limit,
+    // below the smallest normal double, is no 0: sum the sizes scaled down.
+    const double largest = *std::max_element(x, x + K);
+    double scaled = 0;
+    for (int i = 0; i < K; ++i) scaled += n[i] * (x[i] / largest);
+    upperLimit = -std::log(1 - confidenceFraction) / largest / scaled;
   }
-  if (hasNoNegatives(K, r, n)) {
-    allPositive = true;
-    lowerLimit = lowerLimitWithoutNegatives(K, r, n, x, confidenceFraction);
-    upperLimit = MISSING_LIMIT;
-  }
+  // Sizes near the smallest doubles put the limit beyond the largest one;
+  // infinity is no limit to report.
+  if (!std::isfinite(upperLimit))
+    raiseFault({" *** FAULT - upper confidence limit too large to be represented ***"});
+  return upperLimit;
 }
 
-void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
-           double& lowerLimit, double& upperLimit, double confidenceFraction) {
-  LRLIM(lambdaHat, K, r, n, x, lowerLimit, upperLimit, confidenceFraction, AtEstimate{});
-}
-
-void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
-           double& lowerLimit, double& upperLimit, double confidenceFraction,
-           const AtEstimate& atEstimate) {
-  bool allPositive;
-  bool noPositive;
-  POSNEG(K, r, n, x, lowerLimit, upperLimit, confidenceFraction, allPositive, noPositive);
-  if (allPositive || noPositive) return;
-
-  // At LOGMPN's own lambda-hat its last step has the information and every
-  // row's p, whose t all passed the range check there.
-  const bool known = atEstimate.set && atEstimate.lambda == lambdaHat;
+TwoSidedLimits likelihoodRatioLimits(const MaximumLikelihood& estimate, int K, const int r[],
+                                     const int n[], const double x[], double confidenceFraction) {
+  // The estimate's last step has the information and every row's p, whose t
+  // all passed the range check there.
+  const double lambdaHat = estimate.lambda;
   const double thetaHat = std::log(lambdaHat);
-  const double J = known ? atEstimate.J : OBINF2(lambdaHat, K, r, n, x);
-  const double s = std::sqrt(1 / J);
+  const double s = std::sqrt(1 / estimate.J);
   int faultIndicator;
   const double z = PPND7(toFloat32((1 + confidenceFraction) * HALF), faultIndicator);
   if (faultIndicator != 0) raiseFault({" *** FAULT - when calling PPND7 ***"});
@@ -116,30 +88,22 @@ void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x
   double thetaL = thetaHat - z * s;
   double thetaU = thetaHat + z * s;
   const double h = (z * HALF) * z;
-  const double logLikelihoodHat = known ? logLikelihoodFrom(lambdaHat, K, r, n, x, atEstimate.p)
-                                        : logLikelihood(lambdaHat, K, r, n, x);
+  const double logLikelihoodHat = logLikelihoodFrom(lambdaHat, K, r, n, x, estimate.p);
   const Float32 T = toFloat32(logLikelihoodHat - h);
   for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
-    const double lambdaL = std::exp(thetaL);
-    const double lambdaU = std::exp(thetaU);
     // The scores come with the log-likelihoods; a row out of range is the
     // log-likelihood's (DEV's) fault, at the lower limit first.
-    double logLikelihoodL = 0;
-    double scoreL = 0;
-    double logLikelihoodU = 0;
-    double scoreU = 0;
-    logLikelihoodAndScore(lambdaL, K, r, n, x, logLikelihoodL, scoreL);
-    logLikelihoodAndScore(lambdaU, K, r, n, x, logLikelihoodU, scoreU);
-    const Float32 gL = toFloat32(T - logLikelihoodL);
-    const Float32 gU = toFloat32(T - logLikelihoodU);
-    if (std::fabs(gL) < LOG_LIKELIHOOD_TOLERANCE && std::fabs(gU) < LOG_LIKELIHOOD_TOLERANCE) {
-      lowerLimit = lambdaL;
-      upperLimit = lambdaU;
-      return;
-    }
+    const double lambdaL = std::exp(thetaL);
+    const double lambdaU = std::exp(thetaU);
+    const LogLikelihoodAndScore atL = logLikelihoodAndScore(lambdaL, K, r, n, x);
+    const LogLikelihoodAndScore atU = logLikelihoodAndScore(lambdaU, K, r, n, x);
+    const Float32 gL = toFloat32(T - atL.L);
+    const Float32 gU = toFloat32(T - atU.L);
+    if (std::fabs(gL) < LOG_LIKELIHOOD_TOLERANCE && std::fabs(gU) < LOG_LIKELIHOOD_TOLERANCE)
+      return {lambdaL, lambdaU};
     // Both move every time, even one already within the tolerance.
-    thetaL += gL / scoreL;
-    thetaU += gU / scoreU;
+    thetaL += gL / atL.U;
+    thetaU += gU / atU.U;
   }
   notConverged("confidence limits for");
 }

@@ -6,20 +6,30 @@
 
 namespace kvalo {
 
-/// A limit that does not exist: the lower one without positives, the upper without negatives.
-constexpr double MISSING_LIMIT = -1.0;
+/// Two confidence limits for lambda.
+struct TwoSidedLimits {
+  double lower = 0;
+  double upper = 0;
+};
 
-/// LRLIM: likelihood-ratio limits for lambda at 0 < confidenceFraction < 1, or one-sided ones.
-void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
-           double& lowerLimit, double& upperLimit, double confidenceFraction);
-/// LRLIM taking the information and ln L at lambda-hat from what LOGMPN's last
-/// step computed there, when it is set for this lambda-hat; the same limits.
-void LRLIM(double lambdaHat, int K, const int r[], const int n[], const double x[],
-           double& lowerLimit, double& upperLimit, double confidenceFraction,
-           const AtEstimate& atEstimate);
+/// The classic LRLIM for a data set of the Normal case: the two lambdas at
+/// which ln L has fallen from its maximum by z^2 / 2, z the normal deviate of
+/// 0 < confidenceFraction < 1, searched from what the estimate's last step
+/// left. A step out of range, no convergence or a level without a deviate
+/// raises its fault.
+TwoSidedLimits likelihoodRatioLimits(const MaximumLikelihood& estimate, int K, const int r[],
+                                     const int n[], const double x[], double confidenceFraction);
 
-/// POSNEG: the one-sided limits without positives or negatives, flagged; others untouched.
-void POSNEG(int K, const int r[], const int n[], const double x[], double& lowerLimit,
-            double& upperLimit, double confidenceFraction, bool& allPositive, bool& noPositive);
+/// The upper limit of a data set without positives, exact: e^(-lambda sum n x),
+/// the chance that every sample is negative, falls to 1 - CL there (a part of
+/// the classic POSNEG). A limit beyond the doubles raises its fault.
+double upperLimitWithoutPositives(int K, const int n[], const double x[],
+                                  double confidenceFraction);
+
+/// The lower limit of a data set without negatives (the rest of the classic
+/// POSNEG): the lambda at which the chance that every sample is positive
+/// falls to 1 - CL, by Newton steps.
+double lowerLimitWithoutNegatives(int K, const int r[], const int n[], const double x[],
+                                  double confidenceFraction);
 
 }  // namespace kvalo

@@ -12,14 +12,21 @@
 namespace kvalo {
 namespace {
 
-struct Limits {
-  double lower, upper;
-};
+// A missing limit, as the worked figures write it.
+constexpr double NONE = -1.0;
 
-Limits limitsOf(int K, const int r[], const int n[], const double x[], double CL) {
-  Limits limits{0, 0};
-  LRLIM(std::exp(LOGMPN(K, r, n, x)), K, r, n, x, limits.lower, limits.upper, CL);
-  return limits;
+// The limits of a data set as the analysis forms them: one-sided without
+// positives or negatives, from the estimate otherwise.
+TwoSidedLimits limitsOf(int K, const int r[], const int n[], const double x[], double CL) {
+  switch (estimateCaseOf(K, r, n)) {
+    case EstimateCase::ZeroEstimate:
+      return {NONE, upperLimitWithoutPositives(K, n, x, CL)};
+    case EstimateCase::InfiniteEstimate:
+      return {lowerLimitWithoutNegatives(K, r, n, x, CL), NONE};
+    case EstimateCase::Normal:
+      break;
+  }
+  return likelihoodRatioLimits(estimateLogDensity(K, r, n, x), K, r, n, x, CL);
 }
 
 TEST(Limits, WorkedFigures) {
@@ -30,14 +37,14 @@ TEST(Limits, WorkedFigures) {
     double lower, upper;
     const char* catches;
   } cases[] = {
-      {2, {0, 0}, {10, 10}, {1, 0.5}, -1.0, std::log(20.0) / 15, "no positives: exact upper"},
-      {1, {10}, {10}, {1}, -std::log(1 - std::pow(0.05, 0.1)), -1.0, "no negatives, one row"},
-      {2, {5, 5}, {5, 5}, {1, 0.1}, 7.973, -1.0, "no negatives: Newton from the last row"},
+      {2, {0, 0}, {10, 10}, {1, 0.5}, NONE, std::log(20.0) / 15, "no positives: exact upper"},
+      {1, {10}, {10}, {1}, -std::log(1 - std::pow(0.05, 0.1)), NONE, "no negatives, one row"},
+      {2, {5, 5}, {5, 5}, {1, 0.1}, 7.973, NONE, "no negatives: Newton from the last row"},
       {3, {5, 3, 1}, {5, 5, 5}, {1, 0.1, 0.01}, 3.4843, 26.498, "two-sided, a dilution series"},
       {1, {3}, {10}, {2}, 0.044175, 0.46639, "two-sided, one row"},
   };
   for (const auto& c : cases) {
-    const Limits limits = limitsOf(c.K, c.r, c.n, c.x, 0.95);
+    const TwoSidedLimits limits = limitsOf(c.K, c.r, c.n, c.x, 0.95);
     EXPECT_NEAR(limits.lower, c.lower, 5e-5 * std::fabs(c.lower)) << c.catches;
     EXPECT_NEAR(limits.upper, c.upper, 5e-5 * std::fabs(c.upper)) << c.catches;
   }
@@ -46,36 +53,15 @@ TEST(Limits, WorkedFigures) {
 TEST(Limits, TwoSidedLimitsBracketTheEstimateAndWidenWithTheLevel) {
   const int r[] = {8, 4, 1, 0}, n[] = {8, 8, 8, 8};
   const double x[] = {10, 1, 0.1, 0.01};
-  const double lambdaHat = std::exp(LOGMPN(4, r, n, x));
+  const MaximumLikelihood estimate = estimateLogDensity(4, r, n, x);
+  const double lambdaHat = estimate.lambda;
   double previousWidth = 0;
   for (const double CL : {0.5, 0.9, 0.9499999787658453, 0.99, 0.999}) {
-    double lower, upper;
-    LRLIM(lambdaHat, 4, r, n, x, lower, upper, CL);
+    const auto [lower, upper] = likelihoodRatioLimits(estimate, 4, r, n, x, CL);
     EXPECT_LT(lower, lambdaHat) << CL;
     EXPECT_GT(upper, lambdaHat) << CL;
     EXPECT_GT(upper - lower, previousWidth) << CL;
     previousWidth = upper - lower;
-  }
-}
-
-TEST(Limits, OneSidedCasesAreFlaggedAndOthersLeftUntouched) {
-  const int n[] = {5, 5};
-  const double x[] = {1, 0.1};
-  const struct {
-    int r[2];
-    bool allPositive, noPositive, touched;
-  } cases[] = {
-      {{0, 0}, false, true, true},
-      {{5, 5}, true, false, true},
-      {{5, 0}, false, false, false},
-  };
-  for (const auto& c : cases) {
-    double lower = 123, upper = 456;
-    bool allPositive = !c.allPositive, noPositive = !c.noPositive;
-    POSNEG(2, c.r, n, x, lower, upper, 0.95, allPositive, noPositive);
-    EXPECT_EQ(allPositive, c.allPositive);
-    EXPECT_EQ(noPositive, c.noPositive);
-    EXPECT_EQ(lower == 123 && upper == 456, !c.touched);
   }
 }
 
@@ -109,8 +95,8 @@ TEST(Limits, AnUpperLimitBelowTheNormalDoublesIsNoZero) {
   // n x = 2e309 overflows; the limit, -ln(0.05) / 2e309, is a subnormal double.
   const int r[] = {0, 0}, n[] = {1000000000, 1000000000};
   const double x[] = {1e300, 1e300};
-  const Limits limits = limitsOf(2, r, n, x, 0.95);
-  EXPECT_EQ(limits.lower, MISSING_LIMIT);
+  const TwoSidedLimits limits = limitsOf(2, r, n, x, 0.95);
+  EXPECT_EQ(limits.lower, NONE);
   EXPECT_NEAR(limits.upper, -std::log(0.05) / 1e300 / 2e9, 1e-320);
   EXPECT_GT(limits.upper, 0);
 }
@@ -127,9 +113,10 @@ TEST(Limits, ASearchThatCannotMeetItsTargetIsTheConvergenceFault) {
                 "             log(lambda) has not converged ***"}));
 }
 
-TEST(Limits, WhatTheEstimatesLastStepLeavesGivesTheSameLimitsToTheBit) {
-  // The information and ln L at lambda-hat come from LOGMPN's last step, and
-  // the fitted values from its p: nothing may differ from computing them anew.
+TEST(Limits, WhatTheEstimatesLastStepLeavesIsWhatTheLikelihoodGivesThere) {
+  // The limits take the information and ln L at lambda-hat from the
+  // estimate's last step, and the fitted values its p: each must be what the
+  // likelihood gives at lambda-hat anew, to the bit.
   const struct {
     int K;
     int r[3], n[3];
@@ -140,20 +127,13 @@ TEST(Limits, WhatTheEstimatesLastStepLeavesGivesTheSameLimitsToTheBit) {
       {3, {0, 7, 20}, {20, 20, 20}, {1e-3, 0.5, 40}},
   };
   for (const auto& c : cases) {
-    AtEstimate atEstimate;
-    const double lambdaHat = std::exp(LOGMPN(c.K, c.r, c.n, c.x, atEstimate));
-    ASSERT_TRUE(atEstimate.set);
-    EXPECT_EQ(atEstimate.lambda, lambdaHat);
-    EXPECT_EQ(atEstimate.J, OBINF2(lambdaHat, c.K, c.r, c.n, c.x));
-    EXPECT_EQ(logLikelihoodFrom(lambdaHat, c.K, c.r, c.n, c.x, atEstimate.p),
-              logLikelihood(lambdaHat, c.K, c.r, c.n, c.x));
+    const MaximumLikelihood estimate = estimateLogDensity(c.K, c.r, c.n, c.x);
+    EXPECT_EQ(estimate.lambda, std::exp(estimate.theta));
+    EXPECT_EQ(estimate.J, scoreAndInformation(estimate.lambda, c.K, c.r, c.n, c.x).J);
+    EXPECT_EQ(logLikelihoodFrom(estimate.lambda, c.K, c.r, c.n, c.x, estimate.p),
+              logLikelihoodAndScore(estimate.lambda, c.K, c.r, c.n, c.x).L);
     for (int i = 0; i < c.K; ++i)
-      EXPECT_EQ(atEstimate.p[i], probabilityPositive(c.x[i] * lambdaHat));
-    double lower = 0, upper = 0, lowerAnew = 0, upperAnew = 0;
-    LRLIM(lambdaHat, c.K, c.r, c.n, c.x, lower, upper, 0.95, atEstimate);
-    LRLIM(lambdaHat, c.K, c.r, c.n, c.x, lowerAnew, upperAnew, 0.95);
-    EXPECT_EQ(lower, lowerAnew);
-    EXPECT_EQ(upper, upperAnew);
+      EXPECT_EQ(estimate.p[i], probabilityPositive(c.x[i] * estimate.lambda));
   }
 }
 

@@ -15,10 +15,6 @@ namespace {
 constexpr const char* SCREEN_FAULT = " *** FAULT - input/output error on standard output ***";
 constexpr const char* ERRORS_FAULT = " *** FAULT - input/output error on standard error ***";
 
-}  // namespace
-
-namespace {
-
 constexpr std::string_view FILE_LINE_END = "\r\n";
 
 }  // namespace
@@ -40,33 +36,14 @@ void Channel::write(const Layout& layout, Values values) {
   renderEach(layout, values, lineBuffer_, *this);
 }
 
-void Channel::writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
-                           LineSink& faultSink) {
-  // The line is rendered after its blank, where it will stay: the work line
-  // is the buffer itself.
-  const std::size_t columns = 1 + columnsOf(layout, values) + FILE_LINE_END.size();
-  if (layout.lineCount() == 1 && makeRoom(columns)) {
-    char* const line = cursor_ + 1;
-    const int length = static_cast<int>(renderDirect(line, layout, values, {}) - line);
-    const int kept = trimRendered(line, length, trimming, faultSink);
-    if (kept >= 0) {
-      *cursor_ = ' ';
-      std::memcpy(line + kept, FILE_LINE_END.data(), FILE_LINE_END.size());
-      cursor_ = line + kept + FILE_LINE_END.size();
-      return;
-    }
-  }
-  std::string workLine(WORK_LINE_LENGTH, ' ');
-  renderInto(workLine, layout, values);
-  trimWorkLine(workLine, trimming, faultSink);
-  // Appended, not concatenated: at -O3 g++ 12 takes " " + text for an
-  // overlapping copy and stops the build.
-  lineBuffer_.assign(1, ' ');
-  lineBuffer_.append(workLine, 0, static_cast<std::size_t>(significantLength(workLine)));
-  writeLine(lineBuffer_);
+char* Channel::lineSpace(std::size_t columns) {
+  return makeRoom(columns + FILE_LINE_END.size()) ? cursor_ : nullptr;
 }
 
-Console::Console() : Console(std::cout, std::cerr) {}
+void Channel::endLine(char* end) {
+  std::memcpy(end, FILE_LINE_END.data(), FILE_LINE_END.size());
+  cursor_ = end + FILE_LINE_END.size();
+}
 
 Console::Console(std::ostream& out, std::ostream& err)
     : screen_(*this, out, SCREEN_FAULT), errors_(*this, err, ERRORS_FAULT), output_(*this) {}
@@ -199,27 +176,6 @@ void OutputFile::close() {
   drain();
   cursor_ = limit_ = nullptr;
   file_.close();
-}
-
-MemoryFile::MemoryFile(std::size_t bufferSize)
-    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
-  cursor_ = buffer_.get();
-  limit_ = cursor_ + bufferSize;
-}
-
-void MemoryFile::writeLine(std::string_view line) {
-  drain();
-  text_.append(line).append("\r\n");
-}
-
-void MemoryFile::drain() {
-  text_.append(buffer_.get(), static_cast<std::size_t>(cursor_ - buffer_.get()));
-  cursor_ = buffer_.get();
-}
-
-const std::string& MemoryFile::text() {
-  drain();
-  return text_;
 }
 
 }  // namespace kvalo

@@ -13,7 +13,6 @@
 
 #include "io/checked_file.h"
 #include "text/field_editing.h"
-#include "text/trimming.h"
 
 namespace kvalo {
 
@@ -25,11 +24,15 @@ class Channel : public LineSink {
   virtual void writeLine(std::string_view line) = 0;
   /// Renders a layout and writes its lines in order.
   void write(const Layout& layout, Values values = {});
-  /// Renders a one-line layout holding proportions into a work line, trims
-  /// it, and writes one blank and the work line without its trailing blanks;
-  /// trimming faults go to faultSink.
-  void writeTrimmed(const Layout& layout, Values values, const Trimming& trimming,
-                    LineSink& faultSink);
+  /// Room for one line of at most `columns` characters straight in the
+  /// channel's own buffer, where the caller may edit it before it ends it
+  /// with endLine; null when the channel has no buffer or the line cannot fit.
+  char* lineSpace(std::size_t columns);
+  /// Ends the line written at the room lineSpace gave, at `end`.
+  void endLine(char* end);
+  /// Hands everything written to its destination, raising the channel's
+  /// fault when it did not get there; a console line needs nothing more.
+  virtual void finish() {}
 
  protected:
   /// For a channel whose lines end in CR LF and gather in a buffer of its own:
@@ -51,8 +54,7 @@ class Channel : public LineSink {
 /// Standard output and standard error, both in the console line convention.
 class Console {
  public:
-  /// The process's standard output and standard error.
-  Console();
+  /// The console on the two streams.
   Console(std::ostream& out, std::ostream& err);
   ~Console() = default;
   Console(const Console&) = delete;
@@ -102,6 +104,7 @@ class Console {
    public:
     explicit Plain(Console& console) : console_(console) {}
     void writeLine(std::string_view line) override;
+    void finish() override { console_.flushOutput(); }
 
    private:
     Console& console_;
@@ -136,6 +139,7 @@ class OutputFile : public Channel {
   void writeLine(std::string_view line) override;
   /// Flushes and closes, raising the write fault if the data did not reach the file.
   void close();
+  void finish() override { close(); }
 
  private:
   [[noreturn]] void fail();
@@ -143,29 +147,6 @@ class OutputFile : public Channel {
 
   CheckedFile file_;
   std::unique_ptr<char[]> buffer_;  // lines not yet written, each ended by CR LF
-};
-
-/// Lines gathered as an output file has them, each ended by CR LF, in memory:
-/// for tests of the code that writes them, straight into the buffer as to a file.
-class MemoryFile : public Channel {
- public:
-  /// A buffer of bufferSize characters, drained into text whenever it is full.
-  explicit MemoryFile(std::size_t bufferSize = 1 << 12);
-  void writeLine(std::string_view line) override;
-  /// Everything written so far.
-  const std::string& text();
-
- private:
-  void drain() override;
-  std::unique_ptr<char[]> buffer_;
-  std::string text_;
-};
-
-/// Keeps the lines written to it, for tests of the code that writes them.
-class LineRecorder : public Channel {
- public:
-  void writeLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
 };
 
 }  // namespace kvalo

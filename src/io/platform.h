@@ -18,6 +18,10 @@ namespace kvalo {
 /// and a typed or piped reply reads the same everywhere.
 void useBinaryStandardStreams();
 
+/// The descriptors of standard input and standard output.
+constexpr int STANDARD_INPUT_DESCRIPTOR = 0;
+constexpr int STANDARD_OUTPUT_DESCRIPTOR = 1;
+
 /// Whether the descriptor (0, 1 or 2) is an interactive terminal or console.
 bool isTerminal(int fd);
 

@@ -107,9 +107,7 @@ class DataSetReading {
       if (tested <= 0) outOfRange(Reading::Tested, TESTED_NOT_POSITIVE, COUNT_VALUE_FOUND, tested);
     }
 
-    bool endOfFile = false;
-    GETTOK(scanner_, dataFile_, endOfFile);
-    if (!endOfFile && scanner_.tokenText[0] != ':') {
+    if (nextToken(scanner_, dataFile_) && scanner_.tokenText[0] != ':') {
       report(Reading::Marker);
       append(lines_, MARKER_MISSING);
       append(lines_, MARKER_FOUND, {scanner_.token()});
@@ -147,7 +145,8 @@ class DataSetReading {
     if (tokenColumn > 0) {
       const int tokenLength = significantLength(scanner_.token());
       // A shorter token leaves one blank before the quote; a longer one fills its field.
-      if (tokenLength < QUOTED_TOKEN_WIDTH) CPRESS(messageBuffer_, tokenColumn + tokenLength);
+      if (tokenLength < QUOTED_TOKEN_WIDTH)
+        removeBlankRunAt(messageBuffer_, tokenColumn + tokenLength);
     }
     append(lines_, COMPOSED, {messageBuffer_});
   }
@@ -155,9 +154,7 @@ class DataSetReading {
   /// The next token, which must be a value: the file must not end and no
   /// marker may stand in its place. valuesRead counts the list's values so far.
   void valueToken(Reading reading, int valuesRead) {
-    bool endOfFile = false;
-    GETTOK(scanner_, dataFile_, endOfFile);
-    if (endOfFile) {
+    if (!nextToken(scanner_, dataFile_)) {
       report(reading);
       if (reading == Reading::Count) {
         append(lines_, COUNT_END_OF_FILE);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "fault.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -18,7 +19,6 @@ constexpr char END_MARKER = ':';
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // Compared as unsigned bytes: no character of code 128 or more is a digit.
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Character i (from 1) of a token; a position outside its storage is a NUL,
 // which no test accepts.
@@ -126,8 +126,7 @@ std::string ScannerState::token() const {
   return kept;
 }
 
-void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
-  endOfFile = false;
+bool nextToken(ScannerState& state, DataFile& dataFile) {
   int column = state.column;
   const auto lineLength = [&state] { return static_cast<int>(state.line.size()); };
   for (;;) {
@@ -142,8 +141,7 @@ void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
       }
       if (!dataFile.nextLine(state.line, VALUE_LINE_LENGTH)) {
         state.column = column;
-        endOfFile = true;
-        return;
+        return false;
       }
       column = 0;
       continue;
@@ -165,6 +163,7 @@ void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile) {
   state.tokenText = state.line.substr(static_cast<std::size_t>(start) - 1,
                                       static_cast<std::size_t>(state.tokenLength));
   state.column = state.line[static_cast<std::size_t>(start) - 1] == END_MARKER ? start : column;
+  return true;
 }
 
 bool isIntegerToken(std::string_view token, int tokenLength) {
@@ -227,7 +226,7 @@ bool wholeNumberOf(std::string_view token, int& value) {
     return wholeNumberGenerally(token, value);
   int n = 0;
   for (const char c : digits) {
-    if (!isDigit(static_cast<unsigned char>(c))) return false;
+    if (!isDigit(c)) return false;
     n = n * 10 + (c - '0');
   }
   value = negative ? -n : n;

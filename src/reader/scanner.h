@@ -73,9 +73,9 @@ struct ScannerState {
   std::string token() const;
 };
 
-/// Delivers the next token, reading new lines as needed. At the end of the file
-/// it sets endOfFile and leaves the last token as it was.
-void GETTOK(ScannerState& state, DataFile& dataFile, bool& endOfFile);
+/// Delivers the next token, reading new lines as needed (the classic GETTOK);
+/// false at the end of the file, the last token left as it was.
+bool nextToken(ScannerState& state, DataFile& dataFile);
 
 /// True when the first tokenLength characters of token are a whole number (an
 /// optional leading "-", then digits); the classic NOTINT, the other way round.

@@ -131,10 +131,8 @@ std::vector<std::pair<std::string, int>> tokensOf(const std::string& text) {
   DataFile file(stream);
   ScannerState state;
   std::vector<std::pair<std::string, int>> tokens;
-  bool endOfFile = false;
   for (;;) {
-    GETTOK(state, file, endOfFile);
-    if (endOfFile) return tokens;
+    if (!nextToken(state, file)) return tokens;
     std::string kept(state.tokenText.substr(0, TOKEN_LENGTH));
     kept.resize(TOKEN_LENGTH, ' ');
     EXPECT_EQ(state.token(), kept);
@@ -175,14 +173,10 @@ TEST(Scanner, LeavesTheLastTokenAtTheEndOfTheFile) {
   std::istringstream stream("1 23\n\n");
   DataFile file(stream);
   ScannerState state;
-  bool endOfFile = true;
-  GETTOK(state, file, endOfFile);
-  EXPECT_FALSE(endOfFile);
-  GETTOK(state, file, endOfFile);
-  ASSERT_FALSE(endOfFile);
+  EXPECT_TRUE(nextToken(state, file));
+  ASSERT_TRUE(nextToken(state, file));
   for (int call = 0; call < 2; ++call) {
-    GETTOK(state, file, endOfFile);
-    EXPECT_TRUE(endOfFile);
+    EXPECT_FALSE(nextToken(state, file));
     EXPECT_EQ(state.token(), "23" + std::string(30, ' '));
     EXPECT_EQ(state.tokenLength, 2);
   }
@@ -192,11 +186,10 @@ TEST(Scanner, ColumnPastTheLineForcesANewLine) {
   std::istringstream stream("1 2\n3\n");
   DataFile file(stream);
   ScannerState state;
-  bool endOfFile = false;
-  GETTOK(state, file, endOfFile);
+  nextToken(state, file);
   EXPECT_EQ(state.tokenText, "1");
   state.column = LINE_BUFFER_LENGTH;
-  GETTOK(state, file, endOfFile);
+  nextToken(state, file);
   EXPECT_EQ(state.tokenText, "3");
 }
 
@@ -219,12 +212,11 @@ TEST(Scanner, AFailedReadIsAFault) {
   std::istream stream(&buffer);
   DataFile file(stream);
   ScannerState state;
-  bool endOfFile = false;
-  GETTOK(state, file, endOfFile);
-  GETTOK(state, file, endOfFile);
+  nextToken(state, file);
+  nextToken(state, file);
   EXPECT_EQ(state.tokenText, "2");
   try {
-    GETTOK(state, file, endOfFile);
+    nextToken(state, file);
     FAIL() << "the read error passed unnoticed";
   } catch (const Fault& fault) {
     EXPECT_THAT(fault.lines, ElementsAre(" *** FAULT - cannot read the data file ***"));

@@ -1,7 +1,9 @@
 #include "report/csv.h"
 
 #include <charconv>
+#include <cmath>
 
+#include "report/shown.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -41,7 +43,11 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
   if (value) line += csvNumber(*value);
 }
 
-/// The file of mustDiffer that status describes, if any.
+// A figure as a number field: infinity, which no CSV reader takes, is none.
+std::optional<double> finiteOrNone(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
 
 }  // namespace
 
@@ -57,37 +63,29 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
     row.positiveTotal += dataSet.positive[i];
   }
 
-  // Without positives the estimate is 0 and there is no lower limit; without
-  // negatives it is infinite, a proportion of 1, and there is no upper limit.
-  // LOGMPN's finite stand-ins for those estimates are not results.
   row.estimateCase = analysis.estimateCase;
-  const bool zero = analysis.estimateCase == EstimateCase::ZeroEstimate;
-  const bool infinite = analysis.estimateCase == EstimateCase::InfiniteEstimate;
-  const bool seeds = mode == EstimationMode::SeedProportion;
-  const AccurateFigures* accurate = analysis.accurate ? &*analysis.accurate : nullptr;
-  const double lambdaHat = accurate ? accurate->lambdaHat : analysis.lambdaHat;
-  const double proportion = accurate ? accurate->proportion : analysis.proportionEstimate;
-  if (!infinite) row.lambda = zero ? 0.0 : lambdaHat;
-  row.lambdaLower = accurate ? accurate->lowerLimit : analysis.lowerLimit;
-  row.lambdaUpper = accurate ? accurate->upperLimit : analysis.upperLimit;
-  if (seeds) {
-    row.proportion = zero ? 0.0 : infinite ? 1.0 : proportion;
-    row.proportionLower = accurate ? accurate->proportionLower : analysis.proportionLower;
-    row.proportionUpper = accurate ? accurate->proportionUpper : analysis.proportionUpper;
+  const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
+  row.lambda = finiteOrNone(lambda.estimate);
+  row.lambdaLower = lambda.lower;
+  row.lambdaUpper = lambda.upper;
+  row.lambdaAdjusted = lambda.adjusted;
+  if (mode == EstimationMode::SeedProportion) {
+    const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
+    row.proportion = proportion.estimate;
+    row.proportionLower = proportion.lower;
+    row.proportionUpper = proportion.upper;
+    row.proportionFirth = proportion.adjusted;
   }
 
-  if (analysis.P) {
-    row.chiSquared = accurate ? accurate->chiSquared : analysis.chiSquared;
+  const AccurateFigures& accurate = *analysis.accurate;
+  if (accurate.chiSquared) {
+    row.chiSquared = accurate.chiSquared;
     row.degreesOfFreedom = analysis.degreesOfFreedom;
-    row.pValue = accurate ? accurate->P : static_cast<double>(*analysis.P);
+    row.pValue = accurate.P;
   }
-  if (accurate) {
-    row.rarityIndex = accurate->rarityIndex;
-    row.lambdaAdjusted = accurate->lambdaAdjusted;
-    if (seeds) row.proportionFirth = accurate->proportionFirth;
-    row.lambdaWaldLower = accurate->waldLower;
-    row.lambdaWaldUpper = accurate->waldUpper;
-  }
+  row.rarityIndex = accurate.rarityIndex;
+  row.lambdaWaldLower = accurate.waldLower;
+  row.lambdaWaldUpper = accurate.waldUpper;
   return row;
 }
 
@@ -133,24 +131,35 @@ std::string csvRecord(const CsvRow& row) {
   return line;
 }
 
-CsvFile::CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer)
-    : file_(path, "CSV file", mustDiffer) {
-  file_.write(std::string(CSV_HEADER) + LINE_END);
-  file_.flush();
+CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
+                     EstimationMode mode, const Level& level)
+    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level) {
+  writeHeader();
 }
 
-CsvFile::CsvFile(StandardOutput /*standardOutput*/, const std::vector<DistinctFile>& mustDiffer)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer) {
+CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
+                     const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
+                     const Level& level)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer), mode_(mode), level_(level) {
+  writeHeader();
+}
+
+void CsvOutput::writeHeader() {
   file_.write(std::string(CSV_HEADER) + LINE_END);
   file_.flush();
 }
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
-void CsvFile::write(const CsvRow& row) {
-  file_.write(csvRecord(row));
+void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
+  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis)));
   file_.flush();
 }
 
-void CsvFile::close() { file_.close(); }
+void CsvOutput::finish() { file_.close(); }
+
+std::vector<std::string> CsvOutput::endWithFault(
+    const std::vector<std::string>& /*faultLines*/) noexcept {
+  return {};
+}
 
 }  // namespace kvalo

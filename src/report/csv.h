@@ -14,6 +14,7 @@
 #include "estimation/analysis.h"
 #include "float32.h"
 #include "io/checked_file.h"
+#include "report/run_output.h"
 
 namespace kvalo {
 
@@ -40,8 +41,7 @@ struct CsvRow {
 };
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when
-/// K > 1) from its accurate figures, and the checks after them; an analysis
-/// without accurate figures gives the classic ones and no checks.
+/// K > 1) from its accurate figures, which it must hold, and the checks after them.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis);
 
@@ -58,25 +58,33 @@ std::string csvRecord(const CsvRow& row);
 /// is written so that a fault later in the run leaves the rows before it. A
 /// failed create, write or close raises " *** FAULT - cannot write the CSV file
 /// NAME ***".
-class CsvFile {
+class CsvOutput : public RunOutput {
  public:
-  /// Selects standard output for the CSV rows.
-  enum StandardOutput { STANDARD_OUTPUT };
-
   /// Creates or truncates the file at path and writes the header; an existing
   /// file that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - CSV file must differ from the ROLE ***".
-  CsvFile(const std::string& path, const std::vector<DistinctFile>& mustDiffer);
+  CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
+            EstimationMode mode, const Level& level);
   /// Writes to standard output, which is left open; it must not be one of
   /// mustDiffer either, which raises the same fault.
-  CsvFile(StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer);
+  CsvOutput(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
+            EstimationMode mode, const Level& level);
+
+  bool needsAccurateFigures() const override { return true; }
   /// Writes one data set's row and flushes it to the file.
-  void write(const CsvRow& row);
+  void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Closes, raising the write fault if the data did not reach the file.
-  void close();
+  void finish() override;
+  /// The rows before the fault are in the file already.
+  std::vector<std::string> endWithFault(
+      const std::vector<std::string>& faultLines) noexcept override;
 
  private:
+  void writeHeader();
+
   CheckedFile file_;
+  EstimationMode mode_;
+  Level level_;
 };
 
 }  // namespace kvalo

@@ -20,6 +20,9 @@ constexpr const char* HEADER_LINE =
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper\n";
 
+constexpr EstimationMode MODE = EstimationMode::SeedProportion;
+const Level AT_95 = levelOf(95);
+
 std::string fileContents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -134,7 +137,9 @@ TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
     dataSet.tested[i] = tested[i];
     dataSet.positive[i] = positive[i];
   }
-  const CsvRow row = csvRowOf(dataSet, EstimationMode::Density, levelOf(99.0), Analysis{});
+  Analysis analysis;
+  analysis.accurate = AccurateFigures{};
+  const CsvRow row = csvRowOf(dataSet, EstimationMode::Density, levelOf(99.0), analysis);
   EXPECT_EQ(row.label, dataSet.label);
   EXPECT_EQ(row.mode, EstimationMode::Density);
   EXPECT_EQ(row.confidencePercent, 99.0);
@@ -154,45 +159,52 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
   const auto seeds = EstimationMode::SeedProportion;
   using C = EstimateCase;
   const std::optional<double> none;
-  // The figures of an analysis as the CSV row reads them.
-  const auto analysis = [&](const DataSet& dataSet, C estimateCase, double lambdaHat,
-                            std::optional<double> lower, std::optional<double> upper,
-                            Float32 proportion, std::optional<double> proportionLower,
+  // The accurate figures of an analysis as the case has them: no estimate
+  // without positives or negatives, and one limit.
+  const auto analysis = [&](const DataSet& dataSet, C estimateCase, std::optional<double> lower,
+                            std::optional<double> upper, std::optional<double> proportionLower,
                             std::optional<double> proportionUpper) {
     Analysis a;
     a.estimateCase = estimateCase;
-    a.lambdaHat = lambdaHat;
-    a.lowerLimit = lower;
-    a.upperLimit = upper;
-    a.proportionEstimate = proportion;
-    a.proportionLower = proportionLower;
-    a.proportionUpper = proportionUpper;
     a.sizeCount = dataSet.sizeCount;
     a.degreesOfFreedom = dataSet.sizeCount - 1;
-    a.chiSquared = 3.0;
-    if (a.degreesOfFreedom > 0) a.P = 0.5f;
+    AccurateFigures f;
+    if (estimateCase == C::Normal) {
+      f.lambdaHat = 0.5;
+      f.proportion = 0.375;
+    }
+    f.lowerLimit = lower;
+    f.upperLimit = upper;
+    f.proportionLower = proportionLower;
+    f.proportionUpper = proportionUpper;
+    if (a.degreesOfFreedom > 0) {
+      f.chiSquared = 3.0;
+      f.P = 0.5;
+    }
+    a.accurate = f;
     return a;
   };
   const struct {
     const DataSet& dataSet;
     EstimationMode mode{};
     Analysis analysis;
-    const char* fields = nullptr;  // from the case on
+    const char* fields = nullptr;  // from the case to the p value
   } cases[] = {
-      {two, density, analysis(two, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
+      {two, density, analysis(two, C::Normal, 0.25, 1.0, 0.125, 0.75),
        "normal,0.5,0.25,1,,,,3,1,0.5"},
-      // LOGMPN's stand-ins for an estimate of 0 and of infinity are not written
-      {two, density, analysis(two, C::ZeroEstimate, 2e-9, none, 1.0, 2e-9f, none, 0.75),
+      // Without positives the estimate is 0, without negatives it is infinite:
+      // no number in a CSV field.
+      {two, density, analysis(two, C::ZeroEstimate, none, 1.0, none, 0.75),
        "zero_estimate,0,,1,,,,3,1,0.5"},
-      {two, density, analysis(two, C::InfiniteEstimate, 1e7, 0.25, none, 1.0f, 0.125, none),
+      {two, density, analysis(two, C::InfiniteEstimate, 0.25, none, 0.125, none),
        "infinite_estimate,,0.25,,,,,3,1,0.5"},
-      {two, seeds, analysis(two, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
+      {two, seeds, analysis(two, C::Normal, 0.25, 1.0, 0.125, 0.75),
        "normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.5"},
-      {two, seeds, analysis(two, C::ZeroEstimate, 2e-9, none, 1.0, 2e-9f, none, 0.75),
+      {two, seeds, analysis(two, C::ZeroEstimate, none, 1.0, none, 0.75),
        "zero_estimate,0,,1,0,,0.75,3,1,0.5"},
-      {two, seeds, analysis(two, C::InfiniteEstimate, 1e7, 0.25, none, 1.0f, 0.125, none),
+      {two, seeds, analysis(two, C::InfiniteEstimate, 0.25, none, 0.125, none),
        "infinite_estimate,,0.25,,1,0.125,,3,1,0.5"},
-      {one, seeds, analysis(one, C::Normal, 0.5, 0.25, 1.0, 0.375f, 0.125, 0.75),
+      {one, seeds, analysis(one, C::Normal, 0.25, 1.0, 0.125, 0.75),
        "normal,0.5,0.25,1,0.375,0.125,0.75,,,"},  // no test on a single row
   };
   for (const auto& c : cases) {
@@ -200,8 +212,8 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
     const std::string prefix =
         std::string(c.mode == EstimationMode::Density ? ",density,95," : ",seed_proportion,95,") +
         (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
-    // A classic analysis has no checks: the last five fields stay empty.
-    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",,,,,\n");
+    // The rarity index 1, no other check.
+    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",1,,,,\n");
   }
 }
 
@@ -246,18 +258,20 @@ TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   const fs::path csv = path("results.csv");
   writeFile(csv, "an older and much longer file that must not show through\n");
-  CsvFile file(csv.string(), {});
+  CsvOutput file(csv.string(), {}, EstimationMode::SeedProportion, levelOf(95));
   EXPECT_EQ(fileContents(csv), HEADER_LINE);
-  CsvRow row;
-  row.label = "A";
-  file.write(row);
-  const std::string first =
-      std::string(HEADER_LINE) + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,,,,,,\n";
-  EXPECT_EQ(fileContents(csv), first);  // on disk before the next data set begins
-  file.write(row);
-  file.close();
-  EXPECT_EQ(fileContents(csv), first + "A,seed_proportion,0,0,0,0,normal,,,,,,,,,,,,,,\n");
-  file.close();  // closing twice is harmless
+  DataSet dataSet;
+  dataSet.label.replace(0, 1, "A");
+  Analysis analysis;
+  analysis.estimateCase = EstimateCase::ZeroEstimate;
+  analysis.accurate = AccurateFigures{};
+  file.add(dataSet, analysis);
+  const std::string row = "A,seed_proportion,95,0,0,0,zero_estimate,0,,,0,,,,,,1,,,,\n";
+  EXPECT_EQ(fileContents(csv), HEADER_LINE + row);  // on disk before the next data set begins
+  file.add(dataSet, analysis);
+  file.finish();
+  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + row);
+  file.finish();  // closing twice is harmless
 }
 
 TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
@@ -280,26 +294,26 @@ TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
       {output, " *** FAULT - CSV file must differ from the output file ***"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(faultLinesOf([&] { CsvFile file(c.csv.string(), others); }),
+    EXPECT_EQ(faultLinesOf([&] { CsvOutput file(c.csv.string(), others, MODE, AT_95); }),
               std::vector<std::string>{c.fault})
         << c.csv;
   EXPECT_EQ(fileContents(data), "Lot1\n1\n1\n0\n1\n:\n");
   EXPECT_EQ(fileContents(output), "report\r\n");
 
   const fs::path fresh = path("fresh.csv");  // a new file is never one of them
-  CsvFile file(fresh.string(), others);
-  file.close();
+  CsvOutput file(fresh.string(), others, MODE, AT_95);
+  file.finish();
   EXPECT_EQ(fileContents(fresh), HEADER_LINE);
 }
 
 TEST_F(CsvFileTest, AFileThatCannotBeWrittenIsAFault) {
   const std::string missingDirectory = path("missing/results.csv").string();
-  EXPECT_EQ(faultLinesOf([&] { CsvFile file(missingDirectory, {}); }),
+  EXPECT_EQ(faultLinesOf([&] { CsvOutput file(missingDirectory, {}, MODE, AT_95); }),
             std::vector<std::string>{" *** FAULT - cannot write the CSV file " + missingDirectory +
                                      " ***"});
   // A full device takes the open but not the header.
   if (!fs::exists("/dev/full")) return;
-  EXPECT_EQ(faultLinesOf([] { CsvFile file("/dev/full", {}); }),
+  EXPECT_EQ(faultLinesOf([] { CsvOutput file("/dev/full", {}, MODE, AT_95); }),
             std::vector<std::string>{" *** FAULT - cannot write the CSV file /dev/full ***"});
 }
 

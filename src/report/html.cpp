@@ -10,6 +10,7 @@
 #include "fault.h"
 #include "report/plot_geometry.h"
 #include "report/report.h"
+#include "report/shown.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -147,34 +148,15 @@ std::string percentText(double percent) {
 
 // ---------------------------------------------------------------- figures
 
-// A data set's figures in the units the mode reports.
-struct Shown {
-  EstimateCase estimateCase = EstimateCase::Normal;
-  double estimate = 0;  // 0 without positives; infinity (density) or 1 without negatives
-  std::optional<double> lower, upper;
-  std::optional<double> adjusted;  // density: lambda_adj; seeds: Firth's proportion
-};
-
-Shown shownOf(EstimateCase estimateCase, const AccurateFigures& accurate, EstimationMode mode) {
-  if (mode == EstimationMode::Density)
-    return {estimateCase, accurate.lambdaHat, accurate.lowerLimit, accurate.upperLimit,
-            accurate.lambdaAdjusted};
-  return {estimateCase, accurate.proportion, accurate.proportionLower, accurate.proportionUpper,
-          accurate.proportionFirth};
+// An end of the scale, exact: 0, infinity, or a proportion of 1; not a
+// figure to three digits.
+std::string scaleEndText(double value) {
+  if (std::isinf(value)) return std::string(INFINITY_SIGN);
+  return value == 0 ? "0" : "1";
 }
 
-// Without positives the estimate is 0; without negatives it is infinite, a
-// proportion of 1: exact values, not figures to three digits.
 std::string estimateText(const Shown& shown) {
-  switch (shown.estimateCase) {
-    case EstimateCase::ZeroEstimate:
-      return "0";
-    case EstimateCase::InfiniteEstimate:
-      return std::isinf(shown.estimate) ? std::string(INFINITY_SIGN) : "1";
-    case EstimateCase::Normal:
-      break;
-  }
-  return figureText(shown.estimate);
+  return shown.estimateIsScaleEnd() ? scaleEndText(shown.estimate) : figureText(shown.estimate);
 }
 
 const AccurateFigures& accurateOf(const Analysis& analysis) {
@@ -197,10 +179,13 @@ std::string_view sizeName(EstimationMode mode) {
   return mode == EstimationMode::Density ? "Amount per sample" : "Seeds per sample";
 }
 
-std::string lowerText(const Shown& shown) { return shown.lower ? figureText(*shown.lower) : "0"; }
+// An interval without a limit reaches the end of the scale.
+std::string lowerText(const Shown& shown) {
+  return shown.lower ? figureText(*shown.lower) : scaleEndText(0);
+}
 
 std::string upperText(const Shown& shown) {
-  return shown.upper ? figureText(*shown.upper) : estimateText(shown);
+  return shown.upper ? figureText(*shown.upper) : scaleEndText(shown.scaleTop());
 }
 
 // ---------------------------------------------------------------- the plot
@@ -329,7 +314,7 @@ constexpr std::string_view KEY_FIT_AND_POINTS =
 static_assert(PLOT_FRAME_LEFT == 64 && PLOT_FRAME_TOP == 14, "the key's place follows the frame");
 
 void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
-                const AccurateFigures& accurate, const HtmlRunHeader& header) {
+                const HtmlRunHeader& header) {
   static const std::string SEED_FRAME = plotFrameMarkup(EstimationMode::SeedProportion);
   static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
   const plot::Frame& frame = PLOT_FRAME;
@@ -341,9 +326,10 @@ void appendPlot(std::string& out, const DataSet& dataSet, const Analysis& analys
   appendXAxis(out, axis, frame);
 
   out += "<polygon class=\"band\"";
-  appendPoints(out, plot::bandOutline(accurate.lowerLimit, accurate.upperLimit, axis, frame));
+  const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
+  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame));
   out += "/><polyline class=\"fit\"";
-  appendPoints(out, plot::curvePoints(accurate.lambdaHat, axis, frame));
+  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame));
   out += "/><g class=\"observed\">";
   const int mostTested = *std::max_element(dataSet.tested, dataSet.tested + dataSet.sizeCount);
   for (int i = 0; i < dataSet.sizeCount; ++i) {
@@ -395,7 +381,7 @@ void appendFigure(std::string& out, std::string_view name, const std::string& va
 void appendFigures(std::string& out, const Analysis& analysis, const AccurateFigures& accurate,
                    const HtmlRunHeader& header) {
   const EstimationMode mode = header.mode;
-  const Shown shown = shownOf(analysis.estimateCase, accurate, mode);
+  const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
   out += "<dl class=\"figures\">";
   appendFigure(out, estimateName(mode), "<strong>" + estimateText(shown) + "</strong>");
   appendFigure(out, percentText(header.level.percent) + " confidence limits",
@@ -468,7 +454,7 @@ SummaryRecord recordOf(const DataSet& dataSet, const Analysis& analysis,
   std::memset(&record, 0, sizeof record);
   std::memcpy(record.label, dataSet.label.data(),
               std::min<std::size_t>(dataSet.label.size(), LABEL_READ_LENGTH));
-  const Shown shown = shownOf(analysis.estimateCase, accurate, mode);
+  const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
   record.estimateCase = analysis.estimateCase;
   record.estimate = shown.estimate;
   record.hasLower = shown.lower.has_value();
@@ -488,8 +474,9 @@ SummaryRecord recordAt(const char* bytes) {
   return record;
 }
 
-Shown shownOf(const SummaryRecord& record) {
-  Shown shown{record.estimateCase, record.estimate, std::nullopt, std::nullopt, std::nullopt};
+Shown shownOf(const SummaryRecord& record, EstimationMode mode) {
+  Shown shown{record.estimateCase, record.estimate, std::nullopt,
+              std::nullopt,        std::nullopt,    scaleOf(mode)};
   if (record.hasLower) shown.lower = record.lower;
   if (record.hasUpper) shown.upper = record.upper;
   return shown;
@@ -667,7 +654,7 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
-  appendPlot(out, dataSet, analysis, accurate, header);
+  appendPlot(out, dataSet, analysis, header);
   appendFigures(out, analysis, accurate, header);
   out += "</div></section>\n";
 }
@@ -675,14 +662,17 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
 HtmlPage::HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
                    HtmlRunHeader header)
     : file_(path, "HTML file", mustDiffer),
+      shownName_(path),
       header_(std::move(header)),
       rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
   writeHead();
 }
 
 HtmlPage::HtmlPage(CheckedFile::StandardOutput /*standardOutput*/,
-                   const std::vector<DistinctFile>& mustDiffer, HtmlRunHeader header)
+                   const std::vector<DistinctFile>& mustDiffer, HtmlRunHeader header,
+                   std::string shownName)
     : file_(CheckedFile::STANDARD_OUTPUT, "HTML file", mustDiffer),
+      shownName_(std::move(shownName)),
       header_(std::move(header)),
       rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
   writeHead();
@@ -708,7 +698,7 @@ void HtmlPage::writeHead() {
   file_.flush();
 }
 
-HtmlPage::~HtmlPage() { endWithFault({" The run stopped before its end."}); }
+HtmlPage::~HtmlPage() { endQuietly({" The run stopped before its end."}); }
 
 void HtmlPage::keepRange(double value) {
   if (!(value > 0) || !std::isfinite(value)) return;
@@ -757,7 +747,7 @@ void HtmlPage::writeSummaryTable() {
   rows_.forEach(
       [&](const char* bytes) {
         const SummaryRecord record = recordAt(bytes);
-        const Shown shown = shownOf(record);
+        const Shown shown = shownOf(record, header_.mode);
         const std::string count = std::to_string(++number);
         std::string row = record.improbable ? "<tr class=\"is-improbable\">" : "<tr>";
         row += "<td><a href=\"#set-" + count + "\">" + count + "</a></td><td class=\"label\">" +
@@ -818,7 +808,7 @@ void HtmlPage::writeForestPlot() {
         }
         ++number;
         const SummaryRecord record = recordAt(bytes);
-        const Shown values = shownOf(record);
+        const Shown values = shownOf(record, header_.mode);
         const double y = FOREST_TOP + FOREST_ROW_HEIGHT * (row + 0.5);
         const plot::ForestBar bar =
             plot::forestBar(values.estimate, values.lower, values.upper, axis, frame);
@@ -860,7 +850,13 @@ void HtmlPage::finish() {
   file_.close();
 }
 
-bool HtmlPage::endWithFault(const std::vector<std::string>& faultLines) noexcept {
+std::vector<std::string> HtmlPage::endWithFault(
+    const std::vector<std::string>& faultLines) noexcept {
+  if (endQuietly(faultLines)) return {};
+  return {" *** FAULT - cannot write the HTML file " + shownName_ + " ***"};
+}
+
+bool HtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {
   if (!file_.isOpen()) return true;
   std::string out =
       "<section class=\"fault\" role=\"alert\"><h2>The run ended in a fault</h2><p>The " +

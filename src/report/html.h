@@ -18,6 +18,7 @@
 #include "estimation/analysis.h"
 #include "io/checked_file.h"
 #include "report/record_store.h"
+#include "report/run_output.h"
 
 namespace kvalo {
 
@@ -62,29 +63,32 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
 
 /// The page, written as the run goes. A failed create, write or close raises
 /// " *** FAULT - cannot write the HTML file NAME ***".
-class HtmlPage {
+class HtmlPage : public RunOutput {
  public:
   /// Creates or truncates the file and writes the head of the page; a file
   /// that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - HTML file must differ from the ROLE ***".
   HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
            HtmlRunHeader header);
-  /// The same on standard output, which is left open.
+  /// The same on standard output, which is left open; shownName names it in
+  /// the fault of a page that could not be ended.
   HtmlPage(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-           HtmlRunHeader header);
+           HtmlRunHeader header, std::string shownName);
   /// A page not finished is ended with a note that the run stopped early.
-  ~HtmlPage();
+  ~HtmlPage() override;
   HtmlPage(const HtmlPage&) = delete;
   HtmlPage& operator=(const HtmlPage&) = delete;
 
+  bool needsAccurateFigures() const override { return true; }
   /// Writes one data set's section and keeps its summary row.
-  void add(const DataSet& dataSet, const Analysis& analysis);
+  void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Writes the summary table, the forest plot and the end of the page, and closes it.
-  void finish();
+  void finish() override;
   /// Ends a page not finished with the lines of the fault that stopped the
   /// run, so that it opens and shows the data sets before the fault. Never
-  /// raises: false when the page could not be written.
-  bool endWithFault(const std::vector<std::string>& faultLines) noexcept;
+  /// raises: returns the write fault's line when the page could not be written.
+  std::vector<std::string> endWithFault(
+      const std::vector<std::string>& faultLines) noexcept override;
 
  private:
   void writeHead();
@@ -93,7 +97,10 @@ class HtmlPage {
   void writeEnd();
   void keepRange(double value);
 
+  bool endQuietly(const std::vector<std::string>& faultLines) noexcept;
+
   CheckedFile file_;
+  std::string shownName_;  // the name of the write fault
   HtmlRunHeader header_;
   RecordStore rows_;
   int dataSets_ = 0;

@@ -114,11 +114,14 @@ Analysis analysisOf(EstimateCase estimateCase, double lambda, std::optional<doub
   analysis.fitted[1] = 4.33;
   analysis.fitted[2] = 7.58;
   AccurateFigures accurate;
-  accurate.lambdaHat = lambda;
+  const auto p = [](double l) { return -std::expm1(-l); };
+  // A data set without positives or negatives has no estimate to compute.
+  if (estimateCase == EstimateCase::Normal) {
+    accurate.lambdaHat = lambda;
+    accurate.proportion = p(lambda);
+  }
   accurate.lowerLimit = lower;
   accurate.upperLimit = upper;
-  const auto p = [](double l) { return -std::expm1(-l); };
-  accurate.proportion = p(lambda);
   if (lower) accurate.proportionLower = p(*lower);
   if (upper) accurate.proportionUpper = p(*upper);
   accurate.chiSquared = 0.2315;
@@ -271,7 +274,7 @@ TEST_F(HtmlPageTest, PageLeftByAFaultOpensWithTheSectionsBeforeItAndTheFaultsTex
     HtmlPage page(told.string(), {}, headerOf(EstimationMode::SeedProportion));
     page.add(LOT, normal);
     page.add(LOT, normal);
-    EXPECT_TRUE(page.endWithFault({" *** FAULT - Data set <3>: the count is missing ***"}));
+    EXPECT_TRUE(page.endWithFault({" *** FAULT - Data set <3>: the count is missing ***"}).empty());
   }
   const std::string text = contentOf(told);
   EXPECT_EQ(count(text, "<section class=\"data-set"), 2u);

@@ -6,9 +6,9 @@
 
 #include "estimation/goodness_of_fit.h"
 #include "io/channel.h"
+#include "report/trimmed_line.h"
 #include "text/field_editing.h"
 #include "text/text.h"
-#include "text/trimming.h"
 
 namespace kvalo {
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr Float32 SEED_ROUNDING = 0.1f;  // a size typed as 4.9999 still counts 5 seeds
 constexpr int LABEL_SHOWN = 79;
-constexpr int TRIMMED_DIGITS = 2;
 // Every proportion in a limits line stands after the level (F4.1) and the words
 // " % confidence limits ": its full stops are counted from there, so that a
 // level printed as "****" (99.95 or more) takes no number's place.
@@ -64,46 +63,43 @@ constexpr std::string_view RARITY_INDEX = "Rarity index";
 const Layout IMPROBABLE = {
     X(1), "Improbable outcome (rarity index < 0.0001): check the counts and sizes"};
 // F12.10 shows a fraction from 0.0000000001 to 0.9999999999; beyond, the
-// line takes the plain 0 or 1 (or says how small) that FMT1 cannot trim to.
+// line takes the plain 0 or 1 (or says how small) that trimming cannot give.
 constexpr double SMALLEST_SHOWN = 5e-11;
 
 // The limits of a line stand from FIRST_LIMIT_COLUMN on, limitCount of them.
 Trimming limitsTrimming(int limitCount) {
-  return {limitCount, true, FIRST_LIMIT_COLUMN, TRIMMED_DIGITS};
+  return {limitCount, true, FIRST_LIMIT_COLUMN, REPORTED_DIGITS};
 }
 
-void writeDensityEstimate(Channel& out, const ReportedEstimate& reported, double level) {
-  switch (reported.estimateCase) {
+void writeDensityEstimate(Channel& out, const Shown& shown, double level) {
+  switch (shown.estimateCase) {
     case EstimateCase::Normal:
-      out.write(DENSITY_ESTIMATE, {reported.estimate});
-      out.write(DENSITY_LIMITS, {level, *reported.lowerLimit, *reported.upperLimit});
+      out.write(DENSITY_ESTIMATE, {shown.estimate});
+      out.write(DENSITY_LIMITS, {level, *shown.lower, *shown.upper});
       return;
     case EstimateCase::ZeroEstimate:
-      out.write(DENSITY_ZERO, {*reported.upperLimit});
+      out.write(DENSITY_ZERO, {*shown.upper});
       return;
     case EstimateCase::InfiniteEstimate:
-      out.write(DENSITY_INFINITE, {*reported.lowerLimit});
+      out.write(DENSITY_INFINITE, {*shown.lower});
       return;
   }
 }
 
-void writeSeedEstimate(Channel& out, LineSink& faultSink, const ReportedEstimate& reported,
-                       double level) {
-  switch (reported.estimateCase) {
+void writeSeedEstimate(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
+  switch (shown.estimateCase) {
     case EstimateCase::Normal:
-      out.writeTrimmed(SEED_ESTIMATE, {reported.estimate}, {1, true, 1, TRIMMED_DIGITS}, faultSink);
-      out.writeTrimmed(SEED_LIMITS, {level, *reported.lowerLimit, *reported.upperLimit},
-                       limitsTrimming(2), faultSink);
+      writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS}, faultSink);
+      writeTrimmed(out, SEED_LIMITS, {level, *shown.lower, *shown.upper}, limitsTrimming(2),
+                   faultSink);
       return;
     case EstimateCase::ZeroEstimate:
       out.write(SEED_ZERO);
-      out.writeTrimmed(SEED_ZERO_LIMITS, {level, *reported.upperLimit}, limitsTrimming(1),
-                       faultSink);
+      writeTrimmed(out, SEED_ZERO_LIMITS, {level, *shown.upper}, limitsTrimming(1), faultSink);
       return;
     case EstimateCase::InfiniteEstimate:
       out.write(SEED_INFINITE);
-      out.writeTrimmed(SEED_INFINITE_LIMITS, {level, *reported.lowerLimit}, limitsTrimming(1),
-                       faultSink);
+      writeTrimmed(out, SEED_INFINITE_LIMITS, {level, *shown.lower}, limitsTrimming(1), faultSink);
       return;
   }
 }
@@ -120,23 +116,25 @@ void writeFraction(Channel& out, LineSink& faultSink, std::string_view name, dou
   } else if (value < SMALLEST_SHOWN) {
     out.write({X(1), std::string(name) + " < 0.0000000001"});
   } else {
-    out.writeTrimmed({text, F(12, 10)}, {value}, {1, true, 1, TRIMMED_DIGITS}, faultSink);
+    writeTrimmed(out, {text, F(12, 10)}, {value}, {1, true, 1, REPORTED_DIGITS}, faultSink);
   }
 }
 
 void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
-                        const AccurateFigures& figures) {
+                        const Analysis& analysis) {
+  const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
   if (mode == EstimationMode::Density) {
-    if (figures.lambdaAdjusted == 0.0) {
+    if (shown.adjusted == 0.0) {
       out.write(ADJUSTED_DENSITY_ZERO);
-    } else if (figures.lambdaAdjusted) {
-      out.write(ADJUSTED_DENSITY, {*figures.lambdaAdjusted});
+    } else if (shown.adjusted) {
+      out.write(ADJUSTED_DENSITY, {*shown.adjusted});
     }
-  } else if (figures.proportionFirth) {
-    writeFraction(out, faultSink, ADJUSTED_PROPORTION, *figures.proportionFirth);
+  } else if (shown.adjusted) {
+    writeFraction(out, faultSink, ADJUSTED_PROPORTION, *shown.adjusted);
   }
-  writeFraction(out, faultSink, RARITY_INDEX, figures.rarityIndex);
-  if (figures.rarityIndex < IMPROBABLE_RARITY_INDEX) out.write(IMPROBABLE);
+  const double rarityIndex = analysis.accurate->rarityIndex;
+  writeFraction(out, faultSink, RARITY_INDEX, rarityIndex);
+  if (rarityIndex < IMPROBABLE_RARITY_INDEX) out.write(IMPROBABLE);
 }
 
 }  // namespace
@@ -166,13 +164,13 @@ void writeTableRow(Channel& out, EstimationMode mode, double sampleSize, int tes
 
 void writeTableEnd(Channel& out) { out.write(TABLE_END); }
 
-void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode,
-                        const ReportedEstimate& reported, double confidencePercent) {
+void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
+                        double confidencePercent) {
   if (mode == EstimationMode::Density) {
-    writeDensityEstimate(out, reported, confidencePercent);
+    writeDensityEstimate(out, shown, confidencePercent);
     return;
   }
-  writeSeedEstimate(out, faultSink, reported, confidencePercent);
+  writeSeedEstimate(out, faultSink, shown, confidencePercent);
 }
 
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
@@ -181,17 +179,10 @@ void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, F
     return;
   }
   // The close-up alone: the statistic and P without the blanks before them.
-  out.writeTrimmed(FIT, {chiSquared, degreesOfFreedom, P}, {0, true}, out);
+  writeTrimmed(out, FIT, {chiSquared, degreesOfFreedom, P}, {0, true}, out);
 }
 
 void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
-
-ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode) {
-  if (mode == EstimationMode::Density)
-    return {analysis.estimateCase, analysis.lambdaHat, analysis.lowerLimit, analysis.upperLimit};
-  return {analysis.estimateCase, analysis.proportionEstimate, analysis.proportionLower,
-          analysis.proportionUpper};
-}
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
@@ -201,13 +192,14 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
     writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
                   analysis.fitted[i]);
   writeTableEnd(out);
-  writeEstimateLines(out, faultSink, mode, reportedEstimate(analysis, mode), level.percent);
-  if (analysis.P) {
-    writeGoodnessOfFit(out, analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
+  writeEstimateLines(out, faultSink, mode, shownOf(analysis, scaleOf(mode), Precision::Report),
+                     level.percent);
+  if (analysis.chiSquared && analysis.P) {
+    writeGoodnessOfFit(out, *analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
   } else {
     writeNoGoodnessOfFit(out);
   }
-  if (extended && analysis.accurate) writeExtendedLines(out, faultSink, mode, *analysis.accurate);
+  if (extended && analysis.accurate) writeExtendedLines(out, faultSink, mode, analysis);
 }
 
 }  // namespace kvalo

@@ -1,8 +1,8 @@
 #pragma once
 // The report block of one data set: heading, table of the data with the
 // fitted numbers positive, the estimate with its confidence limits and the
-// goodness-of-fit line. Proportions are trimmed to two significant digits in
-// a work line before they are written.
+// goodness-of-fit line. Proportions are trimmed to two significant digits
+// where they were rendered.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
+#include "report/shown.h"
 
 namespace kvalo {
 
@@ -32,17 +33,6 @@ void writeTableRow(Channel& out, EstimationMode mode, double sampleSize, int tes
 /// The closing rule of the table and the empty line after it.
 void writeTableEnd(Channel& out);
 
-/// The estimate and its limits as reported: lambda in Density mode, proportions in
-/// SeedProportion mode. The estimate of a one-sided case is 0 or infinity, and is not read.
-struct ReportedEstimate {
-  EstimateCase estimateCase = EstimateCase::Normal;
-  double estimate = 0;
-  std::optional<double> lowerLimit, upperLimit;  // absent where the case has none
-};
-
-/// The estimate and limits of an analysis in the units of the mode.
-ReportedEstimate reportedEstimate(const Analysis& analysis, EstimationMode mode);
-
 /// The whole report block of one data set; trimming faults go to faultSink.
 /// Extended, and with the accurate figures, the block ends with the
 /// bias-adjusted estimate, the rarity index and, below 1e-4, the warning of
@@ -51,9 +41,10 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
                       bool extended = false);
 
-/// The two estimate lines; trimming faults go to faultSink.
-void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode,
-                        const ReportedEstimate& reported, double confidencePercent);
+/// The two estimate lines of the report's figures on the mode's scale;
+/// trimming faults go to faultSink.
+void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
+                        double confidencePercent);
 
 /// The goodness-of-fit line for a test with at least one degree of freedom.
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "io/channel.h"
+#include "io/channel_testing.h"
 
 namespace kvalo {
 namespace {
@@ -17,10 +17,22 @@ namespace {
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
-Lines estimateLines(EstimationMode mode, ReportedEstimate reported, double level,
+// The figures an estimate line shows, as a case table writes them.
+struct Reported {
+  EstimateCase estimateCase;
+  double estimate;
+  std::optional<double> lower, upper;
+};
+
+Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
                     Lines* faults = nullptr) {
   LineRecorder out, faultChannel;
-  writeEstimateLines(out, faultChannel, mode, reported, level);
+  Shown shown;
+  shown.estimateCase = reported.estimateCase;
+  shown.estimate = reported.estimate;
+  shown.lower = reported.lower;
+  shown.upper = reported.upper;
+  writeEstimateLines(out, faultChannel, mode, shown, level);
   if (faults) *faults = faultChannel.lines;
   return out.lines;
 }

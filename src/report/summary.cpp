@@ -4,15 +4,14 @@
 #include <string>
 
 #include "io/channel.h"
-#include "report/report.h"
+#include "report/shown.h"
+#include "report/trimmed_line.h"
 #include "text/field_editing.h"
-#include "text/trimming.h"
 
 namespace kvalo {
 
 namespace {
 
-constexpr int TRIMMED_DIGITS = 2;
 // The numbers of a proportion row stand after the blank and the label: its
 // full stops are counted from there, so that a label holding one never puts
 // the trimming on the wrong number.
@@ -65,33 +64,34 @@ void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
   const std::string_view label = row.labelText();
   // Without closing up, every trimmed number keeps its column under its head.
   const auto trimming = [](int numbers) -> Trimming {
-    return {numbers, false, FIRST_NUMBER_COLUMN, TRIMMED_DIGITS};
+    return {numbers, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS};
   };
   switch (row.estimateCase) {
     case EstimateCase::InfiniteEstimate:
-      out.writeTrimmed(SEED_INFINITE, {label, row.lowerLimit}, trimming(1), faultSink);
+      writeTrimmed(out, SEED_INFINITE, {label, row.lowerLimit}, trimming(1), faultSink);
       return;
     case EstimateCase::ZeroEstimate:
-      out.writeTrimmed(SEED_ZERO, {label, row.upperLimit}, trimming(1), faultSink);
+      writeTrimmed(out, SEED_ZERO, {label, row.upperLimit}, trimming(1), faultSink);
       return;
     case EstimateCase::Normal:
-      out.writeTrimmed(SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit},
-                       trimming(3), faultSink);
+      writeTrimmed(out, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit},
+                   trimming(3), faultSink);
       return;
   }
 }
 
 }  // namespace
 
-SummaryEntry summaryEntryOf(std::string_view label, const ReportedEstimate& reported) {
+SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
   SummaryEntry entry;
   std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH),
               entry.label);
-  entry.estimateCase = reported.estimateCase;
-  // A limit the case lacks stays 0, and is never printed.
-  if (reported.estimateCase == EstimateCase::Normal) entry.estimate = reported.estimate;
-  entry.lowerLimit = reported.lowerLimit.value_or(0);
-  entry.upperLimit = reported.upperLimit.value_or(0);
+  entry.estimateCase = shown.estimateCase;
+  // The row's layout shows the case; a figure the case lacks stays 0, and is
+  // never printed.
+  if (!shown.estimateIsScaleEnd()) entry.estimate = shown.estimate;
+  entry.lowerLimit = shown.lower.value_or(0);
+  entry.upperLimit = shown.upper.value_or(0);
   return entry;
 }
 

@@ -13,14 +13,14 @@ namespace kvalo {
 class Channel;
 class LineSink;
 
-struct ReportedEstimate;
+struct Shown;
 
 /// The summary row of a data set: the first characters of its label and the
-/// values as its report gave them.
-SummaryEntry summaryEntryOf(std::string_view label, const ReportedEstimate& reported);
+/// report's figures on the mode's scale.
+SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown);
 
 /// Writes the heading, the column heads, one row per data set and the closing
-/// rule; trimming faults go to faultChannel.
+/// rule; trimming faults go to faultSink.
 void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, SummaryStore& rows);
 
 }  // namespace kvalo

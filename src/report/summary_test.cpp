@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/channel.h"
+#include "io/channel_testing.h"
 
 namespace kvalo {
 namespace {

@@ -3,7 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
-#include "startup/dialogue.h"
+#include "estimation/analysis.h"
+#include "text/text.h"
 
 namespace kvalo {
 
@@ -82,9 +83,6 @@ Exit status: 0 after a completed run, 1 after a fault, 2 after a usage error.
 
 namespace {
 
-constexpr double NO_CONFIDENCE_PERCENT = 0.0;
-constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
-
 CommandLine usageError(std::string problem) {
   CommandLine commandLine;
   commandLine.action = CommandLine::Action::UsageError;
@@ -111,10 +109,12 @@ std::string problemOf(const CLI::ParseError& error) {
 /// which the dialogue takes as a choice of mode, is refused: here the mode has
 /// its own option.
 std::optional<std::string> levelProblem(const std::string& text, double& level) {
-  if (!readNumber(text, level)) return "--level " + text + " is not a number";
+  const std::optional<double> number = readNumber(text);
+  if (!number) return "--level " + text + " is not a number";
+  level = *number;
   if (level < 0)
     return "--level " + text + " is negative: for the density, give --density and a positive level";
-  if (level <= NO_CONFIDENCE_PERCENT || level >= FULL_CONFIDENCE_PERCENT)
+  if (!isLevelInRange(level))
     return "--level " + text + " is out of range: it must lie above 0 and below 100";
   return std::nullopt;
 }

@@ -1,5 +1,9 @@
 #include "run/run.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "io/channel.h"
@@ -7,8 +11,8 @@
 #include "reader/reader.h"
 #include "report/csv.h"
 #include "report/html.h"
-#include "report/report.h"
-#include "report/summary.h"
+#include "report/report_output.h"
+#include "report/run_output.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -28,56 +32,58 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-// Analyses one data set, writes its report block and keeps its summary row.
-void processDataSet(const DataSet& dataSet, const RunSettings& settings, const Level& level,
-                    const RunOptions& options, Channel& out, LineSink& faultSink,
-                    SummaryStore& summary, CsvFile* csv, HtmlPage* html) {
-  const EstimationMode mode = settings.estimationMode;
-  // The default report costs nothing more: the accurate figures only for an
-  // output that shows them.
-  const bool accurate = options.csvPath || options.extended || options.htmlPath;
-  const Analysis analysis =
-      analyse(dataSet, level, accurate ? Figures::WithAccurate : Figures::Classic);
-  writeReportBlock(out, faultSink, mode, dataSet, analysis, level, options.extended);
-  summary.append(summaryEntryOf(dataSet.label, reportedEstimate(analysis, mode)));
-  if (csv != nullptr) csv->write(csvRowOf(dataSet, mode, level, analysis));
-  if (html != nullptr) html->add(dataSet, analysis);
+std::unique_ptr<RunOutput> csvOutput(const std::string& path,
+                                     const std::vector<DistinctFile>& others, EstimationMode mode,
+                                     const Level& level) {
+  if (path == STANDARD_STREAM)
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
+  return std::make_unique<CsvOutput>(path, others, mode, level);
 }
 
-// The reports of a started run, one data set at a time, and the summary.
-// Only the dialogue pauses and announces where the report went.
+std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
+                                      const std::vector<DistinctFile>& others,
+                                      HtmlRunHeader header) {
+  if (path == STANDARD_STREAM)
+    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header),
+                                      path);
+  return std::make_unique<HtmlPage>(path, others, std::move(header));
+}
+
+// The outputs of a started run, in the order each data set is handed to
+// them: the report, where the start sent it, then the CSV file and the HTML
+// page asked for, each of which must differ from the files before it.
+void openOutputs(StartedRun& run, Console& console, const RunOptions& options, const Level& level,
+                 RunOutputs& outputs) {
+  const EstimationMode mode = run.settings.estimationMode;
+  Channel& reports = run.reports(console);
+  outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
+                                             mode, level, options.extended));
+  std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
+                                      {run.outputFilePath, "output file"}};
+  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
+  others.push_back({options.csvPath.value_or(""), "CSV file"});
+  if (options.htmlPath)
+    outputs.add(
+        htmlOutput(*options.htmlPath, others,
+                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
+                    run.timeLine, level, mode}));
+}
+
+// Analyses one data set once and hands the result to every output.
+void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+  outputs.add(dataSet, analysis);
+}
+
+// The reports of a started run, one data set at a time, and the end of every
+// output. Only the dialogue pauses and announces where the report went.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
                 RunOutputs& outputs) {
-  std::optional<CsvFile> csv;
-  if (options.csvPath) {
-    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
-                                              {run.outputFilePath, "output file"}};
-    if (*options.csvPath == STANDARD_STREAM)
-      csv.emplace(CsvFile::STANDARD_OUTPUT, others);
-    else
-      csv.emplace(*options.csvPath, others);
-  }
   const RunSettings& settings = run.settings;
-  const bool pauses = run.dialogue && settings.reportToScreen;
   const Level level = levelOf(settings.confidencePercent);
-  if (options.htmlPath) {
-    const std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
-                                              {run.outputFilePath, "output file"},
-                                              {options.csvPath.value_or(""), "CSV file"}};
-    HtmlRunHeader header{std::string(REPORT_TITLE),
-                         std::string(withoutTrailingBlanks(run.dataFileName)), run.timeLine, level,
-                         settings.estimationMode};
-    outputs.htmlPath = *options.htmlPath;
-    if (*options.htmlPath == STANDARD_STREAM)
-      outputs.html =
-          std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header));
-    else
-      outputs.html = std::make_unique<HtmlPage>(*options.htmlPath, others, std::move(header));
-  }
-  HtmlPage* html = outputs.html.get();
-  Channel& out = run.reports(console);
+  openOutputs(run, console, options, level, outputs);
+  const bool pauses = run.dialogue && settings.reportToScreen;
   Reader reader(*run.dataFile);
-  SummaryStore summary;
   DataSet dataSet;
 
   bool started = false;
@@ -85,57 +91,28 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
-    processDataSet(dataSet, settings, level, options, out, console.errors(), summary,
-                   csv ? &*csv : nullptr, html);
+    processDataSet(dataSet, level, outputs);
   }
 
   if (pauses) pause(console, *keyboard);
-  writeSummary(out, console.errors(), settings.estimationMode, summary);
   // Only a report that reached the disk is announced as sent.
-  if (run.outputFile) run.outputFile->close();
-  if (!run.dialogue && settings.reportToScreen) console.flushOutput();
-  if (csv) csv->close();
-  if (html != nullptr) {
-    html->finish();
-    outputs.html.reset();
-  }
+  outputs.finish();
   if (run.dialogue && !settings.reportToScreen)
     console.screen().write(COMPLETION, {settings.outputFileName});
 }
 
 }  // namespace
 
-RunOutputs::RunOutputs() = default;
-RunOutputs::~RunOutputs() = default;
-
-std::vector<std::string> RunOutputs::endWithFault(
-    const std::vector<std::string>& faultLines) noexcept {
-  if (!html) return {};
-  const bool written = html->endWithFault(faultLines);
-  html.reset();
-  if (written) return {};
-  return {" *** FAULT - cannot write the HTML file " + htmlPath + " ***"};
-}
-
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs) {
-  StartedRun run = START(console, keyboard);
+void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
+                     RunOutputs& outputs) {
+  StartedRun run = startWithDialogue(console, keyboard);
   runReports(console, &keyboard, run, options, outputs);
 }
 
-void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options,
-          RunOutputs& outputs) {
+void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
+                        RunOutputs& outputs) {
   StartedRun run = startFromCommandLine(console, start);
   runReports(console, nullptr, run, options, outputs);
-}
-
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options) {
-  RunOutputs outputs;
-  MAIN(console, keyboard, options, outputs);
-}
-
-void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options) {
-  RunOutputs outputs;
-  MAIN(console, start, options, outputs);
 }
 
 }  // namespace kvalo

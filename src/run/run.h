@@ -1,10 +1,9 @@
 #pragma once
-// The run driver: the start-up dialogue, one report per data set, the summary.
+// The run driver (the classic _MAIN): the start, one analysis per data set
+// handed to every output, the end of the outputs.
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "startup/start.h"
 
@@ -12,7 +11,7 @@ namespace kvalo {
 
 class Console;
 class Keyboard;
-class HtmlPage;
+class RunOutputs;
 
 /// What a run writes beside the classic report. A path of STANDARD_STREAM
 /// is standard output.
@@ -22,36 +21,15 @@ struct RunOptions {
   std::optional<std::string> htmlPath;  // the results also as an HTML page
 };
 
-/// The outputs that a fault must still end with its text. MAIN opens them
-/// here; main, which alone catches the fault, hands them its lines once MAIN
-/// has unwound. Outputs left open without that end with a note that the run
-/// stopped early.
-class RunOutputs {
- public:
-  RunOutputs();
-  ~RunOutputs();
-  RunOutputs(const RunOutputs&) = delete;
-  RunOutputs& operator=(const RunOutputs&) = delete;
-
-  /// Ends each output still open with the fault's lines; returns the lines of
-  /// a further fault when one could not be written. Never raises.
-  std::vector<std::string> endWithFault(const std::vector<std::string>& faultLines) noexcept;
-
-  std::unique_ptr<HtmlPage> html;
-  std::string htmlPath;
-};
-
-/// Runs the whole program once, the dialogue first; a fault ends it by
-/// raising a Fault.
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options, RunOutputs& outputs);
+/// Runs the whole program once, the dialogue first. The outputs it opens go
+/// into outputs, which the caller keeps, so that a fault, which ends the run
+/// by raising a Fault, can still be handed to them.
+void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
+                     RunOutputs& outputs);
 
 /// Runs once with the settings of the command line, without the dialogue and
 /// without a pause: nothing on standard output but what is sent there.
-void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options,
-          RunOutputs& outputs);
-
-/// The same two with outputs of their own, which a fault ends without its text.
-void MAIN(Console& console, Keyboard& keyboard, const RunOptions& options = {});
-void MAIN(Console& console, const CommandLineStart& start, const RunOptions& options = {});
+void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
+                        RunOutputs& outputs);
 
 }  // namespace kvalo

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "estimation/analysis.h"
 #include "fault.h"
 #include "io/keyboard.h"
 #include "text/field_editing.h"
@@ -17,8 +18,6 @@ constexpr int PROMPT_LENGTH = 132;
 constexpr int STEM_SHOWN = 40;
 constexpr char SCREEN_MARK = '*';
 constexpr double DEFAULT_CONFIDENCE_PERCENT = 95.0;
-constexpr double NO_CONFIDENCE_PERCENT = 0.0;
-constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
 
 // On a cleared screen the spaced name stands at column 37 of the seventh
 // line, the version at column 32 of the ninth.
@@ -43,10 +42,6 @@ std::string fixedText(std::string_view value, int length) {
   std::string text(static_cast<std::size_t>(length), ' ');
   renderInto(text, {A()}, {value});
   return text;
-}
-
-std::string significant(const std::string& text) {
-  return text.substr(0, static_cast<std::size_t>(significantLength(text)));
 }
 
 /// A reply without its trailing blanks: the name the file system gets, in
@@ -77,71 +72,36 @@ std::string askOutputFile(Console& console, Keyboard& keyboard, const std::strin
   // A stem of 40 or more is shown cut to 40; closing up there would eat the
   // blank before the colon.
   const int shownLength = significantLength(shownStem);
-  if (shownLength < STEM_SHOWN) CPRESS(prompt, shownLength + STEM_SHOWN + 1);
-  console.screen().write(OUTPUT_PROMPT, {significant(prompt)});
+  if (shownLength < STEM_SHOWN) removeBlankRunAt(prompt, shownLength + STEM_SHOWN + 1);
+  console.screen().write(OUTPUT_PROMPT, {withoutTrailingBlanks(prompt)});
   std::string typed = typedName(keyboard.readReply());
   if (typed.empty()) typed = defaultOutputName(dataFile);
-  if (STEMLN(typed) == -1) typed += ".OUT";
+  if (stemLength(typed) == -1) typed += ".OUT";
   return typed;
 }
-
-bool isBlank(char c) { return c == ' '; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-// Words such as nan or inf are no numbers.
-bool readNumber(std::string_view reply, double& number) {
-  std::size_t first = 0;
-  std::size_t end = reply.size();
-  while (first < end && isBlank(reply[first])) ++first;
-  while (end > first && isBlank(reply[end - 1])) --end;
-  const std::string_view text = reply.substr(first, end - first);
-  std::size_t i = 0;
-  auto skipDigits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    return i > start;
-  };
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  bool digits = skipDigits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits = skipDigits() || digits;
-  }
-  if (!digits) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!skipDigits()) return false;
-  }
-  if (i != text.size()) return false;
-  // The C locale is never changed, so strtod takes the point as decimal point.
-  number = std::strtod(std::string(text).c_str(), nullptr);
-  return true;
-}
-
-namespace {
 
 /// Asks for the confidence level; a negative level selects Density.
 void askLevel(Console& console, Keyboard& keyboard, RunSettings& settings) {
   console.screen().write(LEVEL_PROMPT);
   const std::string reply = fixedText(keyboard.readReply(), LEVEL_REPLY_LENGTH);
   double level = DEFAULT_CONFIDENCE_PERCENT;
-  if (significantLength(reply) > 0 && !readNumber(reply, level))
-    raiseFault({" *** FAULT - the confidence level must be a number ***"});
+  if (significantLength(reply) > 0) {
+    const std::optional<double> number = readNumber(reply);
+    if (!number) raiseFault({" *** FAULT - the confidence level must be a number ***"});
+    level = *number;
+  }
   if (level < 0) {
     level = -level;
     settings.estimationMode = EstimationMode::Density;
   }
-  if (level >= FULL_CONFIDENCE_PERCENT || level <= NO_CONFIDENCE_PERCENT)
+  if (!isLevelInRange(level))
     raiseFault({" *** FAULT ***", " Confidence level must lie be > 0 and < 100"});
   settings.confidencePercent = level;
 }
 
 }  // namespace
 
-StartedRun START(Console& console, Keyboard& keyboard) {
+StartedRun startWithDialogue(Console& console, Keyboard& keyboard) {
   StartedRun run;
   RunSettings& settings = run.settings;
   console.clearScreen();
@@ -155,7 +115,6 @@ StartedRun START(Console& console, Keyboard& keyboard) {
   askLevel(console, keyboard, settings);
 
   if (settings.outputFileName[0] == SCREEN_MARK) {
-    settings.outputChannel = CONSOLE_CHANNEL;
     settings.reportToScreen = true;
     console.clearScreen();
   } else {

@@ -3,8 +3,6 @@
 // output file and the confidence level, and the report header at the top of
 // the output.
 
-#include <string_view>
-
 #include "io/channel.h"
 #include "startup/start.h"
 
@@ -12,11 +10,8 @@ namespace kvalo {
 
 class Keyboard;
 
-/// Runs the dialogue on the console and the keyboard and opens both files.
-StartedRun START(Console& console, Keyboard& keyboard);
-
-/// Reads a level as the dialogue does: one number in free form, blanks around
-/// it allowed (an integer, a decimal or an exponent form); false for anything else.
-bool readNumber(std::string_view reply, double& number);
+/// Runs the dialogue on the console and the keyboard and opens both files
+/// (the classic START).
+StartedRun startWithDialogue(Console& console, Keyboard& keyboard);
 
 }  // namespace kvalo

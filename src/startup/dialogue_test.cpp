@@ -98,7 +98,7 @@ class Dialogue : public ::testing::Test {
       std::istringstream in(replies);
       Keyboard keyboard(in);
       try {
-        outcome.run = START(console, keyboard);
+        outcome.run = startWithDialogue(console, keyboard);
         if (outcome.run.outputFile) outcome.run.outputFile->close();
       } catch (const Fault& fault) {
         outcome.fault = fault.lines;
@@ -121,7 +121,6 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n");
   EXPECT_EQ(outcome.errors, "");
   const RunSettings& settings = outcome.run.settings;
-  EXPECT_EQ(settings.outputChannel, OUTPUT_FILE_CHANNEL);
   EXPECT_FALSE(settings.reportToScreen);
   EXPECT_EQ(settings.confidencePercent, 95.0);
   EXPECT_EQ(settings.estimationMode, EstimationMode::SeedProportion);
@@ -199,7 +198,6 @@ TEST_F(Dialogue, AsteriskSendsTheReportsToTheScreen) {
     ASSERT_EQ(outcome.fault, std::vector<std::string>{});
     EXPECT_EQ(outcome.screen, BANNER + DATA_PROMPT + outputPrompt("SEEDS") + LEVEL_PROMPT + "\n" +
                                   screenHeader(padded("SEEDS.DAT", 30)));
-    EXPECT_EQ(outcome.run.settings.outputChannel, CONSOLE_CHANNEL);
     EXPECT_TRUE(outcome.run.settings.reportToScreen);
     EXPECT_FALSE(outcome.run.outputFile);
   }

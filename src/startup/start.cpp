@@ -16,11 +16,6 @@ namespace {
 constexpr int NAME_LENGTH = 60;
 constexpr int HEADER_NAME_LENGTH = 30;
 
-// The names under which the standard streams' files can be looked up, so that
-// "-" is kept apart from the other files by the same checks as a name.
-constexpr int STANDARD_INPUT = 0;
-constexpr int STANDARD_OUTPUT = 1;
-
 // The title and the organisation notice fill 71 columns, as the rule below them.
 constexpr int TITLE_WIDTH = 71;
 static_assert(REPORT_TITLE.size() == TITLE_WIDTH);
@@ -33,10 +28,6 @@ const Layout HEADER = {
 const Layout TIME_LINE = {X(1), "Time: ", A(5), " on ", A(2), "/", A(2), A(3)};
 const Layout TWO_DIGITS = {I(1), I(1)};
 
-std::string significant(const std::string& text) {
-  return text.substr(0, static_cast<std::size_t>(significantLength(text)));
-}
-
 std::string twoDigits(int value) { return renderLine(TWO_DIGITS, {value / 10, value % 10}); }
 
 std::tm localNow() {
@@ -47,7 +38,7 @@ std::tm localNow() {
 }  // namespace
 
 std::optional<DataFileName> findDataFile(const std::string& typed) {
-  if (STEMLN(typed) != -1) {
+  if (stemLength(typed) != -1) {
     if (isReadableRegularFile(typed)) return DataFileName{typed, typed};
     return std::nullopt;
   }
@@ -61,7 +52,7 @@ std::optional<DataFileName> findDataFile(const std::string& typed) {
 }
 
 std::string stemOf(const std::string& name) {
-  const int length = STEMLN(name);
+  const int length = stemLength(name);
   if (length > 0) return name.substr(0, static_cast<std::size_t>(length));
   return name;  // ".DAT" alone
 }
@@ -73,7 +64,7 @@ std::string defaultOutputName(const std::string& dataFileTyped) {
 std::string shownName(const std::string& name) {
   std::string text(NAME_LENGTH, ' ');
   renderInto(text, {A()}, {name});
-  TOCAPS(text);
+  toUpperCase(text);
   return text;
 }
 
@@ -86,30 +77,29 @@ void openDataFile(StartedRun& run, const DataFileName& dataFile) {
     run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   // A name that reaches no file any more could not be told from the output files.
   if (!*run.dataFile || (!dataFile.standardInput && !identityOf(dataFile.path)))
-    raiseFault(
-        {" *** FAULT - cannot open the data file " + significant(run.dataFileName) + " ***"});
+    raiseFault({" *** FAULT - cannot open the data file " +
+                std::string(withoutTrailingBlanks(run.dataFileName)) + " ***"});
 }
 
 void openOutputFile(StartedRun& run, const std::string& path) {
   RunSettings& settings = run.settings;
   settings.outputFileName = shownName(path);
   const bool standardOutput = path == STANDARD_STREAM;
-  const std::string lookedUp = standardOutput ? standardStreamName(STANDARD_OUTPUT) : path;
+  const std::string lookedUp =
+      standardOutput ? standardStreamName(STANDARD_OUTPUT_DESCRIPTOR) : path;
   run.outputFilePath = lookedUp;
   if (standardOutput) {
     const std::optional<FileIdentity> dataIdentity = identityOf(run.dataFilePath);
     if (dataIdentity && identityOf(lookedUp) == dataIdentity)
       raiseFault({" *** FAULT - output file must differ from the data file ***"});
-    settings.outputChannel = CONSOLE_CHANNEL;
     settings.reportToScreen = true;
     return;
   }
-  settings.outputChannel = OUTPUT_FILE_CHANNEL;
   settings.reportToScreen = false;
   // Truncating the data file would destroy the data.
-  run.outputFile =
-      std::make_unique<OutputFile>(path, significant(settings.outputFileName),
-                                   std::vector<DistinctFile>{{run.dataFilePath, "data file"}});
+  run.outputFile = std::make_unique<OutputFile>(
+      path, std::string(withoutTrailingBlanks(settings.outputFileName)),
+      std::vector<DistinctFile>{{run.dataFilePath, "data file"}});
 }
 
 std::string headerTimeLine(const std::tm& localTime) {
@@ -136,13 +126,14 @@ StartedRun startFromCommandLine(Console& console, const CommandLineStart& start)
   run.settings.estimationMode = start.estimationMode;
   const bool standardInput = start.dataFile == STANDARD_STREAM;
   const std::optional<DataFileName> dataFile =
-      standardInput ? DataFileName{start.dataFile, standardStreamName(STANDARD_INPUT), true}
-                    : findDataFile(start.dataFile);
+      standardInput
+          ? DataFileName{start.dataFile, standardStreamName(STANDARD_INPUT_DESCRIPTOR), true}
+          : findDataFile(start.dataFile);
   if (!dataFile) {
     const std::string named =
-        STEMLN(start.dataFile) == -1 ? start.dataFile + ".DAT" : start.dataFile;
-    raiseFault(
-        {" *** FAULT - data file " + significant(shownName(named)) + " must exist already ***"});
+        stemLength(start.dataFile) == -1 ? start.dataFile + ".DAT" : start.dataFile;
+    raiseFault({" *** FAULT - data file " + std::string(withoutTrailingBlanks(shownName(named))) +
+                " must exist already ***"});
   }
   openDataFile(run, *dataFile);
   // Standard input carries no name to derive the report's from.

@@ -1,6 +1,8 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace kvalo {
 
@@ -22,7 +24,7 @@ std::string_view withoutTrailingBlanks(std::string_view s) {
   return s.substr(0, static_cast<std::size_t>(significantLength(s)));
 }
 
-int STEMLN(std::string_view s) {
+int stemLength(std::string_view s) {
   for (int position = lengthOf(s); position >= 1; --position) {
     if (s[position - 1] == '.') return position - 1;
     // A dot before a closing bracket belongs to a directory, not to an extension.
@@ -31,7 +33,7 @@ int STEMLN(std::string_view s) {
   return -1;
 }
 
-void TOCAPS(std::string& s) {
+void toUpperCase(std::string& s) {
   const int length = significantLength(s);
   for (int i = 0; i < length; ++i) {
     if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 'a' + 'A');
@@ -81,7 +83,7 @@ void closeBlankRunsWithin(std::string& s, int columns) {
   closeBlankRuns(s.data(), std::min(lengthOf(s), columns));
 }
 
-void CPRESS(std::string& s, int k) {
+void removeBlankRunAt(std::string& s, int k) {
   const int length = lengthOf(s);
   if (k < 1 || k > length) return;
   int j = k;
@@ -89,6 +91,35 @@ void CPRESS(std::string& s, int k) {
   if (j == k || j > length) return;  // nothing to remove, or only blanks follow
   std::copy(s.begin() + (j - 1), s.end(), s.begin() + (k - 1));
   std::fill(s.end() - (j - k), s.end(), BLANK);
+}
+
+std::optional<double> readNumber(std::string_view reply) {
+  std::size_t first = 0;
+  std::size_t end = reply.size();
+  while (first < end && reply[first] == BLANK) ++first;
+  while (end > first && reply[end - 1] == BLANK) --end;
+  const std::string_view text = reply.substr(first, end - first);
+  std::size_t i = 0;
+  auto skipDigits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i > start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = skipDigits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits = skipDigits() || digits;
+  }
+  if (!digits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!skipDigits()) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // The C locale is never changed, so strtod takes the point as decimal point.
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 }  // namespace kvalo

@@ -34,15 +34,15 @@ TEST(Text, STEMLNFindsTheExtensionDot) {
       {".DAT", 0},
       {std::string(60, ' '), -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(STEMLN(c.name), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(stemLength(c.name), c.expected) << c.name;
 }
 
 TEST(Text, TOCAPSChangesOnlyTheLettersAToZ) {
   std::string name = padded("the text data file 1.dat", 60);
-  TOCAPS(name);
+  toUpperCase(name);
   EXPECT_EQ(name, padded("THE TEXT DATA FILE 1.DAT", 60));
   std::string other = "\xc3\xa9t\xc3\xa9_[x]{}";  // UTF-8 bytes stay as they are
-  TOCAPS(other);
+  toUpperCase(other);
   EXPECT_EQ(other, "\xc3\xa9T\xc3\xa9_[X]{}");
 }
 
@@ -81,7 +81,7 @@ TEST(Text, CPRESSRemovesTheRunOfBlanksAtK) {
   };
   for (const auto& c : cases) {
     std::string text = c.text;
-    CPRESS(text, c.k);
+    removeBlankRunAt(text, c.k);
     EXPECT_EQ(text, c.expected) << '"' << c.text << "\" K = " << c.k;
   }
 }

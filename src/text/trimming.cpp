@@ -15,9 +15,7 @@ constexpr const char* NO_DIGITS = " Fault - no non-zero digits";
 // The most numbers of one line that trimRendered handles: a summary row has three.
 constexpr int MAX_TRIMMED_NUMBERS = 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// FMT1 from its point on, on the `length` characters at s (index 0 is column
+// trimToSignificantDigits from its point on, on the `length` characters at s (index 0 is column
 // 1); false, with the fault written and nothing changed, when no digit but 0
 // follows the point.
 bool trimAt(char* s, int length, int point, int significantDigits, LineSink& faultSink) {
@@ -56,8 +54,8 @@ bool trimAt(char* s, int length, int point, int significantDigits, LineSink& fau
 
 }  // namespace
 
-void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
-          LineSink& faultSink, int firstColumn) {
+void trimToSignificantDigits(std::string& line, int significantDigits, int numberIndex,
+                             bool closeUp, LineSink& faultSink, int firstColumn) {
   const int last = std::min(static_cast<int>(line.size()), WORK_LINE_LENGTH);
   int point = -1;
   int stopsToSkip = numberIndex;
@@ -78,8 +76,8 @@ void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeU
 
 void trimWorkLine(std::string& workLine, const Trimming& trimming, LineSink& faultSink) {
   for (int number = 0; number < trimming.numbers; ++number)
-    FMT1(workLine, trimming.significantDigits, number, trimming.closeUp, faultSink,
-         trimming.firstColumn);
+    trimToSignificantDigits(workLine, trimming.significantDigits, number, trimming.closeUp,
+                            faultSink, trimming.firstColumn);
   if (trimming.numbers == 0 && trimming.closeUp) closeBlankRunsWithin(workLine, WORK_LINE_LENGTH);
 }
 

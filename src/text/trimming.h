@@ -12,20 +12,20 @@ constexpr int WORK_LINE_LENGTH = 70;
 
 /// Trims the number whose point is the (numberIndex+1)-th full stop counted from
 /// firstColumn to significantDigits digits; faults go to faultSink.
-void FMT1(std::string& line, int significantDigits, int numberIndex, bool closeUp,
-          LineSink& faultSink, int firstColumn = 1);
+void trimToSignificantDigits(std::string& line, int significantDigits, int numberIndex,
+                             bool closeUp, LineSink& faultSink, int firstColumn = 1);
 
 /// How a line holding proportions is edited in its work line before it is
-/// written: FMT1 on numbers 0 ... numbers-1 in turn, each counted from
+/// written: trimToSignificantDigits on numbers 0 ... numbers-1 in turn, each counted from
 /// firstColumn, closing up or not; with no numbers, closing up alone.
 struct Trimming {
   int numbers = 0;
   bool closeUp = false;
   int firstColumn = 1;
-  int significantDigits = 2;
+  int significantDigits = 0;
 };
 
-/// Edits a work line as the FMT1 calls of trimming (or its close-up alone) do.
+/// Edits a work line as the trimToSignificantDigits calls of trimming (or its close-up alone) do.
 void trimWorkLine(std::string& workLine, const Trimming& trimming, LineSink& faultSink);
 
 /// The same edit on a line of `length` columns rendered straight into memory,

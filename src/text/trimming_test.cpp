@@ -24,7 +24,7 @@ struct TrimCase {
   const char* fault;  // the console line, or nullptr
 };
 
-// Keeps the fault lines FMT1 hands over.
+// Keeps the fault lines trimToSignificantDigits hands over.
 struct FaultLines : LineSink {
   void takeLine(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;
@@ -34,7 +34,7 @@ void expectTrims(const std::vector<TrimCase>& cases, int firstColumn = 1) {
   for (const auto& c : cases) {
     FaultLines console;
     std::string line = workLine(c.line);
-    FMT1(line, 2, c.numberIndex, c.closeUp, console, firstColumn);
+    trimToSignificantDigits(line, 2, c.numberIndex, c.closeUp, console, firstColumn);
     EXPECT_EQ(line, workLine(c.expected)) << c.line;
     const std::vector<std::string> faults =
         c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{};
@@ -42,7 +42,7 @@ void expectTrims(const std::vector<TrimCase>& cases, int firstColumn = 1) {
   }
 }
 
-TEST(FMT1, KeepsTwoSignificantDigitsInTheSameColumns) {
+TEST(trimToSignificantDigits, KeepsTwoSignificantDigitsInTheSameColumns) {
   expectTrims({
       {"0.0123456789", 0, false, "0.012", nullptr},
       {"0.0125000000", 0, false, "0.013", nullptr},  // 0.01249999999 as printed in F12.10
@@ -56,7 +56,7 @@ TEST(FMT1, KeepsTwoSignificantDigitsInTheSameColumns) {
   });
 }
 
-TEST(FMT1, ClosesUpOnRequestAndCountsFullStops) {
+TEST(trimToSignificantDigits, ClosesUpOnRequestAndCountsFullStops) {
   const std::string limits = "95.0 % confidence limits 0.0045678901 to 0.0312345678";
   expectTrims({
       {limits, 1, true, "95.0 % confidence limits 0.0046 to 0.0312345678", nullptr},
@@ -69,7 +69,7 @@ TEST(FMT1, ClosesUpOnRequestAndCountsFullStops) {
   });
 }
 
-TEST(FMT1, TouchesOnlyTheNumbersOwnDigits) {
+TEST(trimToSignificantDigits, TouchesOnlyTheNumbersOwnDigits) {
   // The first significant digit is the tenth decimal: nothing is dropped, so
   // neither the number nor the word after it may change.
   const std::string tiny = "95.0 % confidence limits 0.0000000004 to 0.0000000039";
@@ -81,7 +81,7 @@ TEST(FMT1, TouchesOnlyTheNumbersOwnDigits) {
   });
 }
 
-TEST(FMT1, FullStopsCanBeCountedFromALaterColumn) {
+TEST(trimToSignificantDigits, FullStopsCanBeCountedFromALaterColumn) {
   // A summary row whose label holds a full stop: from column 1 the label's
   // stop is number 0; counted from the first number field on, it is not.
   const std::string row = " Lot.123456  0.0123456789  0.0045678901  0.0312345678";

@@ -10,7 +10,7 @@
 
 #include "float32.h"
 #include "harness/harness.h"
-#include "io/channel.h"
+#include "io/channel_testing.h"
 #include "report/report.h"
 #include "report/summary.h"
 #include "report/summary_store.h"
@@ -151,9 +151,9 @@ EstimationMode modeOf(const Row& row) {
 }
 
 /// The estimate and limits of a row in the units its report prints.
-ReportedEstimate reportedOf(const Row& row) {
+Shown reportedOf(const Row& row) {
   const std::string& caseText = row.text("case");
-  ReportedEstimate reported;
+  Shown reported;
   reported.estimateCase = caseText == "zero_estimate"       ? EstimateCase::ZeroEstimate
                           : caseText == "infinite_estimate" ? EstimateCase::InfiniteEstimate
                                                             : EstimateCase::Normal;
@@ -162,8 +162,8 @@ ReportedEstimate reportedOf(const Row& row) {
   const char* lower = density ? "lambda_lower" : "proportion_lower";
   const char* upper = density ? "lambda_upper" : "proportion_upper";
   if (reported.estimateCase == EstimateCase::Normal) reported.estimate = row.number(estimate);
-  if (!row.empty(lower)) reported.lowerLimit = row.number(lower);
-  if (!row.empty(upper)) reported.upperLimit = row.number(upper);
+  if (!row.empty(lower)) reported.lower = row.number(lower);
+  if (!row.empty(upper)) reported.upper = row.number(upper);
   return reported;
 }
 

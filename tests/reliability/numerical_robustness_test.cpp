@@ -22,6 +22,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reliability/report_checks.h"
+#include "report/run_output.h"
 #include "run/run.h"
 
 namespace kvalo::reliability {
@@ -88,7 +89,8 @@ ScreenRun runInProcess(const std::string& dataPath, const char* level) {
   Keyboard keyboard(replies);
   ScreenRun run;
   try {
-    MAIN(console, keyboard);
+    RunOutputs outputs;
+    runWithDialogue(console, keyboard, {}, outputs);
     run.completed = true;
   } catch (const Fault&) {
   }
@@ -177,15 +179,14 @@ TEST(NumericalRobustness, RandomDataSetsGiveOrderedFiniteResultsInBothModes) {
     for (const ScreenRun* run : {&proportions, &densities})
       EXPECT_FALSE(showsNonFiniteNumber(run->screen)) << run->screen;
 
-    const bool anyPositive = !hasNoPositives(d.sizeCount, d.positive);
-    const bool anyNegative = !hasNoNegatives(d.sizeCount, d.positive, d.tested);
-    if (!anyPositive || !anyNegative) continue;  // one-sided: no estimate between two limits
+    // One-sided: no estimate between two limits.
+    if (estimateCaseOf(d.sizeCount, d.positive, d.tested) != EstimateCase::Normal) continue;
     ++twoSided;
 
     // The limits themselves lie strictly on either side of the estimate.
     const Level runLevel = levelOf(std::atof(level));
     const Analysis analysis = analyse(d, runLevel);
-    const double lambdaHat = analysis.lambdaHat;
+    const double lambdaHat = analysis.lambdaHat.value();
     const double lower = analysis.lowerLimit.value();  // both exist in a two-sided data set
     const double upper = analysis.upperLimit.value();
     EXPECT_TRUE(std::isfinite(lower) && std::isfinite(upper) && std::isfinite(lambdaHat));
@@ -193,13 +194,15 @@ TEST(NumericalRobustness, RandomDataSetsGiveOrderedFiniteResultsInBothModes) {
     EXPECT_LT(lambdaHat, upper);
     // The estimate is where the score vanishes, and ln L falls from it by z^2 / 2
     // at either limit, within the searches' tolerances and a float32 target.
-    EXPECT_LT(std::fabs(SCORE2(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize)), 5e-5);
+    const auto at = [&d](double lambda) {
+      return logLikelihoodAndScore(lambda, d.sizeCount, d.positive, d.tested, d.sampleSize);
+    };
+    EXPECT_LT(std::fabs(at(lambdaHat).U), 5e-5);
     const double z = normalDeviate((1 + runLevel.fraction) / 2);
-    const double top = logLikelihood(lambdaHat, d.sizeCount, d.positive, d.tested, d.sampleSize);
+    const double top = at(lambdaHat).L;
     const double tolerance = 6e-4 + 1e-7 * std::fabs(top);
     for (const double limit : {lower, upper}) {
-      const double fall =
-          top - logLikelihood(limit, d.sizeCount, d.positive, d.tested, d.sampleSize);
+      const double fall = top - at(limit).L;
       EXPECT_NEAR(fall, z * z / 2, tolerance) << "at the limit " << limit;
     }
 

@@ -1,0 +1,39 @@
+#include "report/report_output.h"
+
+#include <utility>
+
+#include "io/channel.h"
+#include "report/report.h"
+#include "report/shown.h"
+#include "report/summary.h"
+
+namespace kvalo {
+
+ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
+                           EstimationMode mode, const Level& level, bool extended)
+    : file_(std::move(file)),
+      out_(out),
+      faultSink_(faultSink),
+      mode_(mode),
+      level_(level),
+      extended_(extended) {}
+
+ReportOutput::~ReportOutput() = default;
+
+void ReportOutput::add(const DataSet& dataSet, const Analysis& analysis) {
+  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_);
+  summary_.append(
+      summaryEntryOf(dataSet.label, shownOf(analysis, scaleOf(mode_), Precision::Report)));
+}
+
+void ReportOutput::finish() {
+  writeSummary(out_, faultSink_, mode_, summary_);
+  out_.finish();
+}
+
+std::vector<std::string> ReportOutput::endWithFault(
+    const std::vector<std::string>& /*faultLines*/) noexcept {
+  return {};
+}
+
+}  // namespace kvalo

@@ -1,0 +1,52 @@
+#pragma once
+// The report as an output of the run: a block per data set where the reports
+// go, and the summary of all of them at the end.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_set.h"
+#include "estimation/analysis.h"
+#include "report/run_output.h"
+#include "report/summary_store.h"
+
+namespace kvalo {
+
+class Channel;
+class LineSink;
+class OutputFile;
+
+/// The report blocks and the summary.
+class ReportOutput : public RunOutput {
+ public:
+  /// Writes to out: the report file, which it then owns and closes at the
+  /// end, or a console channel (file null). Trimming faults go to faultSink.
+  /// Extended, each block adds the lines of the accurate figures' checks.
+  ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
+               EstimationMode mode, const Level& level, bool extended);
+  ~ReportOutput() override;
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
+
+  bool needsAccurateFigures() const override { return extended_; }
+  /// Writes the data set's block and keeps its summary row.
+  void add(const DataSet& dataSet, const Analysis& analysis) override;
+  /// Writes the summary and hands the report to its destination.
+  void finish() override;
+  /// The reports before the fault stay where they went; the fault itself goes
+  /// to the console only.
+  std::vector<std::string> endWithFault(
+      const std::vector<std::string>& faultLines) noexcept override;
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  Channel& out_;
+  LineSink& faultSink_;
+  EstimationMode mode_;
+  Level level_;
+  bool extended_;
+  SummaryStore summary_;
+};
+
+}  // namespace kvalo

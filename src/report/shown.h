@@ -1,0 +1,47 @@
+#pragma once
+// What the outputs show of one analysis: the one place that turns its case
+// and its figures into an estimate of 0, a value, infinity or a proportion of
+// 1, with the limits that exist. The report, the summary, the CSV row and the
+// HTML page all take their figures from here, so none of them restates how a
+// case is shown.
+
+#include <optional>
+
+#include "data_set.h"
+#include "estimation/analysis.h"
+
+namespace kvalo {
+
+/// The scale a figure is shown on: the density lambda, or the proportion of
+/// infected seeds 1 - e^-lambda.
+enum class Scale { Density, Proportion };
+
+/// The scale of the mode's estimate.
+Scale scaleOf(EstimationMode mode);
+
+/// Which of an analysis' figures: the report's own (its two digits follow
+/// the report's computation), or the accurate ones of CSV, HTML and --extended.
+enum class Precision { Report, Accurate };
+
+/// A data set's estimate and limits on one scale.
+struct Shown {
+  EstimateCase estimateCase = EstimateCase::Normal;
+  /// 0 without positives; without negatives infinity, or 1 as a proportion.
+  double estimate = 0;
+  std::optional<double> lower, upper;  // absent where the case has none
+  /// Accurate only: the bias-adjusted lambda-hat, or Firth's proportion.
+  std::optional<double> adjusted;
+  Scale scale = Scale::Density;
+
+  /// Whether the estimate is an end of the scale (0, infinity or 1) rather
+  /// than a computed figure.
+  bool estimateIsScaleEnd() const { return estimateCase != EstimateCase::Normal; }
+  /// Where an interval without an upper limit reaches: infinity, or 1 as a proportion.
+  double scaleTop() const;
+};
+
+/// The figures of an analysis on a scale, at a precision. The accurate ones
+/// must have been computed.
+Shown shownOf(const Analysis& analysis, Scale scale, Precision precision);
+
+}  // namespace kvalo
