@@ -185,13 +185,6 @@ constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
 }  // namespace
 
-std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
-                           const HtmlRunHeader& header) {
-  std::string out;
-  appendDataSetSection(out, number, dataSet, analysis, header);
-  return out;
-}
-
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header) {
   const AccurateFigures& accurate = accurateOf(analysis);

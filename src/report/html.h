@@ -38,12 +38,8 @@ struct HtmlRunHeader {
 constexpr int FOREST_ROWS_PER_PANEL = 50;
 constexpr int FOREST_MOST_ROWS = 1000;
 
-/// The section of one data set, as the page holds it; number counts from 1.
-/// The analysis must hold the accurate figures.
-std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
-                           const HtmlRunHeader& header);
-
-/// The same, added to out.
+/// The section of one data set, as the page holds it, added to out; number
+/// counts from 1. The analysis must hold the accurate figures.
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header);
 

@@ -21,6 +21,13 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
+                           const HtmlRunHeader& header) {
+  std::string out;
+  appendDataSetSection(out, number, dataSet, analysis, header);
+  return out;
+}
+
 std::string contentOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
