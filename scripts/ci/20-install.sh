@@ -11,8 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Both tools print their warnings on standard error and still exit 0.
-groff -man -ww -z doc/kvalo.1 2>"$work/groff.txt"
-MANWIDTH=80 man --warnings -l doc/kvalo.1 >/dev/null 2>"$work/man.txt"
+groff -man -ww -z docs/kvalo.1 2>"$work/groff.txt"
+MANWIDTH=80 man --warnings -l docs/kvalo.1 >/dev/null 2>"$work/man.txt"
 if [ -s "$work/groff.txt" ] || [ -s "$work/man.txt" ]; then
   cat "$work/groff.txt" "$work/man.txt"
   echo "install: the manual page has warnings"
