@@ -117,8 +117,7 @@ void checkAccurateFigures(const std::string& data, double percent) {
     }
     const kvalo::EstimateCase estimateCase =
         kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested);
-    const kvalo::AccurateFigures f =
-        kvalo::accurateFigures(d, estimateCase, kvalo::levelOf(percent));
+    const kvalo::AccurateFigures f = kvalo::accurateFigures(d, kvalo::levelOf(percent));
     require(f.lambdaHat.has_value() == (estimateCase == kvalo::EstimateCase::Normal),
             "an estimate exactly where the case has one");
     for (const std::optional<double>& figure :

@@ -20,6 +20,23 @@ struct DataSet {
   int tested[MAX_SIZES] = {};                          // n, > 0
 };
 
+/// The test every sample goes through: a sample holding at least one unit is
+/// positive with probability `sensitivity`, a sample holding none negative
+/// with probability `specificity`. The default is the perfect test.
+struct Assay {
+  double sensitivity = 1;  // 0 < SE <= 1
+  double specificity = 1;  // 0 < SP <= 1
+};
+
+/// Whether the test never errs, the model of the classic computation.
+inline bool isPerfect(const Assay& assay) {
+  return assay.sensitivity == 1 && assay.specificity == 1;
+}
+
+/// The test a data set was measured with: the run's, as no data set names a
+/// test of its own yet (a data set that does will take precedence here).
+inline Assay assayOf(const DataSet& /*dataSet*/, const Assay& runAssay) { return runAssay; }
+
 /// What the report states: the density itself, or the proportion of infected seeds.
 enum class EstimationMode { SeedProportion, Density };
 

@@ -74,7 +74,9 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "estimation/estimate.h"
 #include "estimation/likelihood.h"
 
 namespace kvalo {
@@ -97,6 +99,9 @@ using Quiet =
                          bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
 
 constexpr double LN2 = 0.69314718055994530942;
+constexpr double INF = std::numeric_limits<double>::infinity();
+// A root finder's function value is kept within this, beyond any row's terms.
+constexpr double FAR_FROM_ROOT = std::numeric_limits<double>::max() / 4;
 // Every root is searched for in ln lambda within these bounds: beyond them
 // lambda itself is no double (e^-800 is 0, e^800 infinite), whatever the sizes.
 constexpr double THETA_MIN = -800;
@@ -112,6 +117,21 @@ constexpr int BRACKET_STEPS = 64;
 constexpr std::uintmax_t SOLVER_ITERATIONS = 200;
 // Below this t the information takes its series form.
 constexpr double SMALL_T = 1e-3;
+// e^t is formed directly below this t, and from ln(1 - P) + t above.
+constexpr double EXP_SAFE = 700;
+// Under an imperfect test the score is scanned for its peaks in steps of this
+// in ln lambda, over at most MAX_CELLS steps; beyond the rows' own peaks the
+// scan reaches until the largest size holds T_LOW units a sample and the
+// smallest T_HIGH: below, every row is nearly linear in lambda; above, every
+// e^-t is below 5e-18.
+constexpr double SCAN_STEP = 0.5;
+constexpr int MAX_CELLS = 400;
+constexpr double T_LOW = 1e-3;
+constexpr double T_HIGH = 40;
+// Firth's root under an imperfect test is searched for in steps of at most
+// this, FIRTH_EVEN_STEPS of them before the step grows.
+constexpr double FIRTH_STEP = 0.25;
+constexpr int FIRTH_EVEN_STEPS = 16;
 
 // A root finder's function value kept within +-bound; NaN, which no row's
 // terms give, is taken for a value far from the root.
@@ -125,8 +145,45 @@ std::optional<double> finite(double value) {
   return value;
 }
 
+/// The test as the likelihood reads it: P = FP + D p and 1 - P = FN + D q,
+/// with p = 1 - e^-t and q = e^-t, each a sum of positive terms that keeps
+/// its digits. The perfect test has FP = FN = 0 and D = 1, and every formula
+/// below then reduces, operation for operation, to the perfect test's own.
+struct Model {
+  double SE = 1;
+  double SP = 1;
+  double fp = 0;  // 1 - SP: P at t = 0
+  double fn = 0;  // 1 - SE: 1 - P as t grows without bound
+  double D = 1;   // SE + SP - 1, formed as SE - (1 - SP)
+  double lnD = 0;
+  double tHalf = LN2;  // where P = 1/2, at which the residual changes form
+  bool perfect = true;
+};
+
+Model modelOf(const Assay& assay) {
+  Model m;
+  if (isPerfect(assay)) return m;
+  m.perfect = false;
+  m.SE = assay.sensitivity;
+  m.SP = assay.specificity;
+  m.fp = 1 - m.SP;
+  m.fn = 1 - m.SE;
+  m.D = m.SE - m.fp;
+  m.lnD = std::log(m.D);
+  // P = SE - D q is 1/2 at q = (SE - 1/2)/D, which lies in (0, 1] only for
+  // SE > 1/2 and FP <= 1/2.
+  if (m.fp >= 0.5) {
+    m.tHalf = 0;
+  } else if (m.SE <= 0.5) {
+    m.tHalf = INF;
+  } else {
+    m.tHalf = std::log(m.D / (m.SE - 0.5));
+  }
+  return m;
+}
+
 /// The data set as the solvers read it: sizes by their logarithms, so that no
-/// product of a size and lambda overflows before it is needed.
+/// product of a size and lambda overflows before it is needed, and the test.
 struct Rows {
   int K = 0;
   const int* r = nullptr;
@@ -134,9 +191,10 @@ struct Rows {
   const double* x = nullptr;
   double lnX[MAX_SIZES] = {};
   double lnN[MAX_SIZES] = {};
+  Model model;
 };
 
-Rows rowsOf(const DataSet& dataSet) {
+Rows rowsOf(const DataSet& dataSet, const Assay& assay) {
   Rows rows;
   rows.K = dataSet.sizeCount;
   rows.r = dataSet.positive;
@@ -146,6 +204,7 @@ Rows rowsOf(const DataSet& dataSet) {
     rows.lnX[i] = std::log(dataSet.sampleSize[i]);
     rows.lnN[i] = std::log(static_cast<double>(dataSet.tested[i]));
   }
+  rows.model = modelOf(assay);
   return rows;
 }
 
@@ -159,51 +218,102 @@ double lnProbabilityPositive(double lnT) {
   return std::log1p(-std::exp(-t));
 }
 
-// r - n p without the cancellation of n p against r - n when p nears 1.
-double residual(int r, int n, double t, double p) {
-  if (t < LN2) return r - n * p;
-  return (r - n) + n * std::exp(-t);
+// ln P from ln t; with FP = 0, P = D p.
+double lnPositive(const Model& m, double lnT) {
+  if (m.fp == 0) return m.lnD + lnProbabilityPositive(lnT);
+  return std::log(m.fp + m.D * probabilityPositive(unitsPerSample(lnT)));
 }
 
-// Row i's share of the score dlnL/dtheta, the scoreTerm of the likelihood
-// formed as (t/p)(r - n p), so that it keeps its digits where p nears 1.
-double rowScore(int r, int n, double t) {
-  if (t == 0) return r;  // the limit as t -> 0
+// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
+double lnNegative(const Model& m, double lnT) {
+  const double t = unitsPerSample(lnT);
+  if (m.fn == 0) return m.lnD - t;
+  const double P = m.fp + m.D * probabilityPositive(t);
+  if (P < 0.5) return std::log1p(-P);
+  return std::log(m.fn + m.D * std::exp(-t));
+}
+
+// r - n P without the cancellation of n P against r - n where P nears 1.
+double residual(const Model& m, int r, int n, double t, double p) {
+  if (t < m.tHalf) return (r - n * m.fp) - n * (m.D * p);
+  return (r - n) + n * (m.fn + m.D * std::exp(-t));
+}
+
+// D p q / (P (1 - P)): how much less a row of an imperfect test moves with
+// theta than a perfect test's row, formed without a 0/0 where q underflows.
+double imperfectShare(const Model& m, double t, double p) {
+  const double q = std::exp(-t);
+  if (m.fp == 0) return q / (m.fn + m.D * q);  // P = D p
+  const double P = m.fp + m.D * p;
+  if (m.fn == 0) return p / P;  // 1 - P = D q
+  return (m.D * q / (m.fn + m.D * q)) * (p / P);
+}
+
+// Row i's share of the score dlnL/dtheta, D t q (r - n P)/(P (1 - P)): for
+// the perfect test the scoreTerm of the likelihood formed as (t/p)(r - n p),
+// so that it keeps its digits where p nears 1.
+double rowScore(const Model& m, int r, int n, double t) {
+  if (t == 0) return m.fp == 0 ? r : 0;  // the limit as t -> 0
   const double p = probabilityPositive(t);
-  return (t / p) * residual(r, n, t, p);
+  const double score = (t / p) * residual(m, r, n, t, p);
+  if (m.perfect) return score;
+  return score * imperfectShare(m, t, p);
 }
 
 double score(const Rows& rows, double theta) {
   double U = 0;
   for (int i = 0; i < rows.K; ++i)
-    U += rowScore(rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
+    U += rowScore(rows.model, rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
   return U;
 }
 
-// Observed information -d2lnL/dtheta2: the sum over the rows of
-// -t (r - n p)/p + r (t/p)^2 e^-t, where the first sum is -U; for small t the
-// two cancel, and n t - r (t/p)(p - t e^-t)/p keeps the digits instead.
+// Row i's share of the observed information -d2lnL/dtheta2: A - U, with
+// A = D t^2 q (r SE / P^2 - (n - r) FN / (1 - P)^2), which for the perfect
+// test is r (t/p)^2 e^-t. There, for small t, the two cancel, and
+// n t - r (t/p)(p - t e^-t)/p keeps the digits instead; with FP = 0 the same
+// holds, as lnL is then a perfect test's lnL plus (n - r) ln(1 + FN (e^t - 1)),
+// whose part is taken away.
+double rowInformation(const Model& m, int r, int n, double t) {
+  if (t == 0) return 0;
+  const double p = probabilityPositive(t);
+  const double tOverP = t / p;
+  if (t < SMALL_T && m.fp == 0) {
+    // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
+    const double c = t * t * (0.5 + t * (-1.0 / 3 + t * (0.125 + t * (-1.0 / 30 + t / 144))));
+    double J = n * t - r * tOverP * (c / p);
+    if (m.fn > 0 && n > r) {
+      const double q = std::exp(-t);
+      const double Q = m.fn + m.D * q;
+      J -= (n - r) * m.fn * t * (Q + m.D * t * q) / (Q * Q);
+    }
+    return J;
+  }
+  const double q = std::exp(-t);
+  // Where q is 0 the term is 0, though (t/p)^2 may overflow.
+  double positives = q == 0 ? 0 : r * tOverP * tOverP * q;
+  if (!m.perfect) {
+    const double share = p / (m.fp + m.D * p);
+    positives *= m.SE * m.D * share * share;
+  }
+  double J = positives - rowScore(m, r, n, t);
+  if (m.fn > 0 && n > r) {
+    const double Q = m.fn + m.D * q;
+    J -= (n - r) * m.D * m.fn * t * (t * q) / (Q * Q);
+  }
+  return J;
+}
+
 double information(const Rows& rows, double theta) {
   double J = 0;
-  for (int i = 0; i < rows.K; ++i) {
-    const double t = unitsPerSample(theta + rows.lnX[i]);
-    if (t == 0) continue;
-    const double p = probabilityPositive(t);
-    const double tOverP = t / p;
-    if (t < SMALL_T) {
-      // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
-      const double c = t * t * (0.5 + t * (-1.0 / 3 + t * (0.125 + t * (-1.0 / 30 + t / 144))));
-      J += rows.n[i] * t - rows.r[i] * tOverP * (c / p);
-    } else {
-      J += rows.r[i] * tOverP * tOverP * std::exp(-t) - rowScore(rows.r[i], rows.n[i], t);
-    }
-  }
+  for (int i = 0; i < rows.K; ++i)
+    J += rowInformation(rows.model, rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
   return J;
 }
 
 // lnL(thetaHat) - lnL(theta), row by row so that the drop keeps its digits
 // where both log-likelihoods are large and nearly equal.
 double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
+  const Model& m = rows.model;
   const double delta = theta - thetaHat;
   double drop = 0;
   for (int i = 0; i < rows.K; ++i) {
@@ -212,29 +322,77 @@ double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
     const double tHat = unitsPerSample(lnTHat);
     const double t = unitsPerSample(lnT);
     const bool capped = tHat == T_CAP || t == T_CAP;
+    const bool far = std::abs(delta) > 0.5 || capped;
     const double tHatMinusT = capped ? tHat - t : -tHat * std::expm1(delta);
-    // ln pHat - ln p
-    const auto lnPRatio = [&] {
-      if (std::abs(delta) > 0.5 || capped)
-        return lnProbabilityPositive(lnTHat) - lnProbabilityPositive(lnT);
-      if (lnTHat < -30) return -delta - tHatMinusT / 2;
-      // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
-      // smaller exponential so that it neither cancels nor overflows.
-      const double p = probabilityPositive(t);
+    // pHat - p = e^-t - e^-tHat, formed from the smaller exponential so that
+    // it neither cancels nor overflows.
+    const auto difference = [&] {
       const double u = -tHatMinusT;  // t - tHat
-      const double difference =
-          u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
-      return std::log1p(difference / p);
+      return u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
+    };
+    // ln PHat - ln P; with FP = 0 the ratio is a perfect test's pHat/p.
+    const auto lnPRatio = [&] {
+      if (far) return lnPositive(m, lnTHat) - lnPositive(m, lnT);
+      if (m.fp == 0 && lnTHat < -30) return -delta - tHatMinusT / 2;
+      const double p = probabilityPositive(t);
+      return std::log1p(m.D * difference() / (m.fp + m.D * p));
+    };
+    // ln(1 - PHat) - ln(1 - P); with FN = 0 the ratio is e^(t - tHat).
+    const auto lnQRatio = [&] {
+      if (m.fn == 0) return -tHatMinusT;
+      if (far) return lnNegative(m, lnTHat) - lnNegative(m, lnT);
+      return std::log1p(-m.D * difference() / (m.fn + m.D * std::exp(-t)));
     };
     if (rows.r[i] > 0) drop += rows.r[i] * lnPRatio();
-    if (rows.n[i] > rows.r[i]) drop -= (rows.n[i] - rows.r[i]) * tHatMinusT;
+    if (rows.n[i] > rows.r[i]) drop += (rows.n[i] - rows.r[i]) * lnQRatio();
   }
   return drop;
 }
 
+// The two ends of lambda: 0, where P = FP and 1 - P = SP, and infinity, where
+// P = SE and 1 - P = FN.
+enum class End { Zero, Infinity };
+
+// lnL(theta) - lnL at an end, row by row from the ratios of the P and the
+// 1 - P to their values there: infinite where the likelihood at the end is 0
+// (FP = 0 and a positive sample, FN = 0 and a negative one). Towards the end
+// one probability falls (P to FP, 1 - P to FN) and the other rises (1 - P to
+// SP, P to SE), each by D u, u = p at 0 and q = e^-t at infinity.
+double dropToEnd(const Rows& rows, double theta, End end) {
+  const Model& m = rows.model;
+  const bool zero = end == End::Zero;
+  const double fallsTo = zero ? m.fp : m.fn;
+  const double risesTo = zero ? m.SP : m.SE;
+  double drop = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnT = theta + rows.lnX[i];
+    const double t = unitsPerSample(lnT);
+    const double u = zero ? probabilityPositive(t) : std::exp(-t);
+    const int falling = zero ? rows.r[i] : rows.n[i] - rows.r[i];
+    const int rising = rows.n[i] - falling;
+    if (falling > 0) drop += fallsTo == 0 ? INF : falling * std::log1p(m.D * u / fallsTo);
+    if (rising > 0) {
+      const double fall = m.D * u / risesTo;
+      if (fall < 0.5) {
+        drop += rising * std::log1p(-fall);
+      } else {
+        const double lnRises = zero ? lnNegative(m, lnT) : lnPositive(m, lnT);
+        drop += rising * (lnRises - std::log(risesTo));
+      }
+    }
+  }
+  return drop;
+}
+
+double dropToZero(const Rows& rows, double theta) { return dropToEnd(rows, theta, End::Zero); }
+
+double dropToInfinity(const Rows& rows, double theta) {
+  return dropToEnd(rows, theta, End::Infinity);
+}
+
 // ln of sum e^v_i; -infinity for no terms or only -infinity.
 double logSumExp(const double* v, int count) {
-  double top = -std::numeric_limits<double>::infinity();
+  double top = -INF;
   for (int i = 0; i < count; ++i) top = std::max(top, v[i]);
   if (!std::isfinite(top)) return top;
   double sum = 0;
@@ -247,12 +405,14 @@ struct Bracket {
   double a, b, fa, fb;  // a < b, fa and fb of opposite signs (or one of them 0)
 };
 
-// Steps from theta0 in the direction of the root of f, doubling the step,
-// until f changes sign; none when a bound comes first. Increasing: f rises
-// through its root. The search stays within [low, high].
+// Steps from theta0 in the direction of the root of f, doubling the step
+// after the first evenSteps, until f changes sign; none when a bound comes
+// first. Increasing: f rises through its root. The search stays within
+// [low, high].
 template <class F>
 std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
-                                   double low = THETA_MIN, double high = THETA_MAX) {
+                                   double low = THETA_MIN, double high = THETA_MAX,
+                                   int evenSteps = 0) {
   double near = std::clamp(theta0, low, high);
   double fNear = f(near);
   if (fNear == 0) return Bracket{near, near, 0, 0};
@@ -267,7 +427,7 @@ std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increas
     if (far == low || far == high) return std::nullopt;
     near = far;
     fNear = fFar;
-    step *= 2;
+    if (k >= evenSteps) step *= 2;
   }
   return std::nullopt;
 }
@@ -289,16 +449,35 @@ double solve(F f, const Bracket& bracket) {
 
 template <class F>
 std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
-                               double low = THETA_MIN, double high = THETA_MAX) {
-  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing, low, high);
+                               double low = THETA_MIN, double high = THETA_MAX, int evenSteps = 0) {
+  const std::optional<Bracket> bracket =
+      bracketRoot(f, theta0, step, increasing, low, high, evenSteps);
   if (!bracket) return std::nullopt;
   return finite(solve(f, *bracket));
 }
 
-// Weights proportional to a = n t^2 e^-t / p at theta, over the rows: the
-// shares of the expected information. Formed relative to the row of least t,
-// so that they exist where every e^-t underflows. Returns ln sum a.
+// ln(P/p) = ln(D + FP/p) and ln((1 - P)/q) = ln(D + FN e^t): what an
+// imperfect test changes in a row's share of the information.
+double lnPositiveOverPerfect(const Model& m, double lnT) {
+  if (m.fp == 0) return m.lnD;
+  const double p = probabilityPositive(unitsPerSample(lnT));
+  if (p >= m.fp) return std::log(m.D + m.fp / p);
+  return lnPositive(m, lnT) - lnProbabilityPositive(lnT);
+}
+
+double lnNegativeOverPerfect(const Model& m, double lnT) {
+  if (m.fn == 0) return m.lnD;
+  const double t = unitsPerSample(lnT);
+  if (t < EXP_SAFE) return std::log(m.D + m.fn * std::exp(t));
+  return lnNegative(m, lnT) + t;
+}
+
+// Weights proportional to a = n t^2 P'^2/(P (1 - P)) at theta, P' = dP/dt,
+// over the rows: the shares of the expected information, for the perfect
+// test n t^2 e^-t / p. Formed relative to the row of least t, so that they
+// exist where every e^-t underflows. Returns ln sum a.
 double informationWeights(const Rows& rows, double theta, double weights[]) {
+  const Model& m = rows.model;
   int least = 0;
   for (int i = 1; i < rows.K; ++i)
     if (rows.lnX[i] < rows.lnX[least]) least = i;
@@ -312,6 +491,9 @@ double informationWeights(const Rows& rows, double theta, double weights[]) {
     if (lnT != lnTLeast)
       beyondLeast = tLeast < 1 ? std::exp(lnT) - tLeast : tLeast * std::expm1(lnT - lnTLeast);
     keys[i] = rows.lnN[i] + 2 * lnT - lnProbabilityPositive(lnT) - beyondLeast;
+    // a = (perfect a) D^2 (p/P)(q/(1 - P))
+    if (!m.perfect)
+      keys[i] += 2 * m.lnD - lnPositiveOverPerfect(m, lnT) - lnNegativeOverPerfect(m, lnT);
   }
   const double total = logSumExp(keys, rows.K);
   for (int i = 0; i < rows.K; ++i) weights[i] = std::exp(keys[i] - total);
@@ -356,16 +538,15 @@ double lnExposure(const Rows& rows) {
 }
 
 // The maximum-likelihood ln lambda of a data set with positives and
-// negatives: the root of the score, which changes sign between
-// ln(R / sum n x) and ln(R / sum (n - r) x).
+// negatives under the perfect test: the root of the score, which changes
+// sign between ln(R / sum n x) and ln(R / sum (n - r) x).
 double maximumLikelihoodTheta(const Rows& rows) {
   double lnNegX[MAX_SIZES] = {};
   double positives = 0;
   for (int i = 0; i < rows.K; ++i) {
     positives += rows.r[i];
     const int negatives = rows.n[i] - rows.r[i];
-    lnNegX[i] = negatives > 0 ? std::log(static_cast<double>(negatives)) + rows.lnX[i]
-                              : -std::numeric_limits<double>::infinity();
+    lnNegX[i] = negatives > 0 ? std::log(static_cast<double>(negatives)) + rows.lnX[i] : -INF;
   }
   // cppcheck-suppress invalidFunctionArg ; the data set has a positive
   const double lnR = std::log(positives);
@@ -374,6 +555,148 @@ double maximumLikelihoodTheta(const Rows& rows) {
   const auto scoreAt = [&rows](double theta) { return score(rows, theta); };
   return findRoot(scoreAt, (low + high) / 2, std::max(1.0, (high - low) / 2), false)
       .value_or((low + high) / 2);
+}
+
+// Where the likelihood is highest: at lambda = 0, at a finite lambda (theta
+// its logarithm) or as lambda grows without bound; and every peak found,
+// lowest theta first, since under an imperfect test the limits lie beyond
+// the outermost peaks that reach within the level's drop of the top.
+struct Maximum {
+  EstimateCase estimateCase = EstimateCase::Normal;
+  double theta = 0;
+  std::vector<double> peaks;
+};
+
+// The peaks of the likelihood under an imperfect test with false negatives,
+// which need not be one: every + to - change of sign of the score on a scan in
+// steps of SCAN_STEP, each solved within its step, and beyond the scan's ends
+// the one peak each can still hold. The scan covers the rows' own peaks, which
+// bound every peak where no row falls (rises) throughout; where one does, it
+// reaches on until every row is nearly linear in lambda (saturated).
+std::vector<double> peaksOf(const Rows& rows, double lowest, double highest, bool someFall,
+                            bool someRise) {
+  double lnXMin = rows.lnX[0];
+  double lnXMax = rows.lnX[0];
+  for (int i = 1; i < rows.K; ++i) {
+    lnXMin = std::min(lnXMin, rows.lnX[i]);
+    lnXMax = std::max(lnXMax, rows.lnX[i]);
+  }
+  double low = lowest;
+  double high = highest;
+  if (someFall) low = std::min(low, std::log(T_LOW) - lnXMax);
+  if (someRise) high = std::max(high, std::log(T_HIGH) - lnXMin);
+  low = std::clamp(low - SCAN_STEP, THETA_MIN, THETA_MAX);
+  high = std::clamp(high + SCAN_STEP, low, THETA_MAX);
+  const int cells = std::clamp(static_cast<int>(std::ceil((high - low) / SCAN_STEP)), 1, MAX_CELLS);
+  const double step = (high - low) / cells;
+
+  const auto scoreAt = [&rows](double theta) { return score(rows, theta); };
+  std::vector<double> peaks;
+  const auto keep = [&peaks](std::optional<double> peak) {
+    if (peak) peaks.push_back(*peak);
+  };
+  double previous = low;
+  double previousScore = scoreAt(low);
+  // Falling at the scan's foot: a peak further down, if the score rises again there.
+  if (previousScore < 0) keep(findRoot(scoreAt, low, SCAN_STEP, false, THETA_MIN, low));
+  for (int k = 1; k <= cells; ++k) {
+    const double theta = k == cells ? high : low + k * step;
+    const double U = scoreAt(theta);
+    if (previousScore > 0 && U <= 0)
+      keep(finite(solve(scoreAt, {previous, theta, previousScore, U})));
+    previous = theta;
+    previousScore = U;
+  }
+  // Rising at the scan's top: a peak further up, or the likelihood rises to its limit.
+  if (previousScore > 0) keep(findRoot(scoreAt, high, SCAN_STEP, false, high, THETA_MAX));
+  return peaks;
+}
+
+// The maximum of the likelihood under an imperfect test. A row alone is
+// highest where P equals its fraction f = r/n: at t = -ln(1 - (f - FP)/D)
+// for FP < f < SE; a row with f <= FP falls throughout, one with f >= SE
+// rises throughout. So every fraction at or below FP puts the maximum at 0,
+// every one at or above SE at infinity; otherwise the highest peak is
+// compared with the likelihood at both ends. Without false negatives (SE = 1)
+// lnL is concave in lambda: its one peak, if any, is where the score changes sign.
+Maximum imperfectMaximum(const Rows& rows) {
+  const Model& m = rows.model;
+  bool everyRowFalls = true;
+  bool everyRowRises = true;
+  bool someFall = false;
+  bool someRise = false;
+  double lowest = INF;
+  double highest = -INF;
+  for (int i = 0; i < rows.K; ++i) {
+    const int r = rows.r[i];
+    const int n = rows.n[i];
+    const double excess = r - n * m.fp;  // n (f - FP)
+    if (excess <= 0) {
+      someFall = true;
+      everyRowRises = false;
+      continue;
+    }
+    everyRowFalls = false;
+    if (r >= n * m.SE) {
+      someRise = true;
+      continue;
+    }
+    everyRowRises = false;
+    const double peak = std::log(-std::log1p(-excess / n / m.D)) - rows.lnX[i];
+    lowest = std::min(lowest, peak);
+    highest = std::max(highest, peak);
+  }
+  Maximum maximum;
+  if (everyRowFalls || everyRowRises) {
+    maximum.estimateCase =
+        everyRowFalls ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
+    return maximum;
+  }
+
+  if (m.fn == 0) {
+    const double start = lowest <= highest ? (lowest + highest) / 2 : -rows.lnX[0];
+    const std::optional<double> peak =
+        findRoot([&rows](double theta) { return score(rows, theta); }, start, SCAN_STEP, false);
+    if (peak) maximum.peaks.push_back(*peak);
+  } else {
+    maximum.peaks = peaksOf(rows, lowest, highest, someFall, someRise);
+  }
+  std::optional<double> top;
+  for (const double peak : maximum.peaks)
+    if (!top || likelihoodDrop(rows, *top, peak) < 0) top = peak;
+  // The ends, against the top. An end as high wins: where e^-t underflows the
+  // score is 0 and the likelihood flat, and a root found there is no peak.
+  const bool zeroHigher = !top || dropToZero(rows, *top) <= 0;
+  const bool infinityHigher = !top || dropToInfinity(rows, *top) <= 0;
+  if (!zeroHigher && !infinityHigher) {
+    maximum.theta = *top;
+  } else if (zeroHigher && infinityHigher) {
+    maximum.estimateCase =
+        dropToZero(rows, INF) > 0 ? EstimateCase::InfiniteEstimate : EstimateCase::ZeroEstimate;
+  } else {
+    maximum.estimateCase = zeroHigher ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
+  }
+  return maximum;
+}
+
+// The lowest and the highest of the peaks whose likelihood lies within drop
+// of the top, where drop(peak) is lnL(top) - lnL(peak); from to otherwise.
+struct Reach {
+  double lowest;
+  double highest;
+};
+
+template <class Drop>
+Reach reachOf(const std::vector<double>& peaks, double from, double c, Drop drop) {
+  Reach reach = {from, from};
+  bool found = false;
+  for (const double peak : peaks) {
+    if (!(drop(peak) <= c)) continue;
+    reach.lowest = found ? std::min(reach.lowest, peak) : peak;
+    reach.highest = found ? std::max(reach.highest, peak) : peak;
+    found = true;
+  }
+  return reach;
 }
 
 // What the limits take from the curvature at the estimate: the observed
@@ -398,9 +721,11 @@ Curvature curvatureAt(const Rows& rows, double thetaHat, const Tail& tail) {
 }
 
 // A lower and an upper limit in lambda units, each absent where it is no
-// finite double.
+// finite double; under an imperfect test the interval can reach an end.
 struct Limits {
   std::optional<double> lower, upper;
+  bool lowerAtZero = false;      // lower = 0
+  bool upperAtInfinity = false;  // upper absent
 };
 
 Limits limitsOf(std::optional<double> lowerTheta, std::optional<double> upperTheta) {
@@ -408,21 +733,40 @@ Limits limitsOf(std::optional<double> lowerTheta, std::optional<double> upperThe
           upperTheta ? finite(std::exp(*upperTheta)) : std::nullopt};
 }
 
+constexpr Limits AT_ZERO = {0.0, std::nullopt, true, false};
+constexpr Limits AT_INFINITY = {std::nullopt, std::nullopt, false, true};
+
 // The likelihood-ratio limits: where twice the drop of the log-likelihood
 // from its top reaches q. They lie near the Wald limits thetaHat -/+ z s: the
 // search starts there with a small step, so that the bracket is tight, and
-// never passes the estimate, where the drop is 0.
-Limits likelihoodRatioLimits(const Rows& rows, double thetaHat, const Curvature& curvature) {
+// never passes the estimate, where the drop is 0. Under an imperfect test the
+// likelihood at lambda = 0 or at infinity may stay within q/2 of its top: the
+// interval then reaches that end; and where it has other peaks within q/2 of
+// the top, each limit lies beyond the outermost of them.
+Limits likelihoodRatioLimits(const Rows& rows, double thetaHat, const Curvature& curvature,
+                             const Reach& reach) {
   const double q = curvature.q;
   const double step = curvature.step;
   const auto dropBeyond = [&rows, thetaHat, q](double theta) {
-    return finiteOr(2 * likelihoodDrop(rows, thetaHat, theta) - q,
-                    std::numeric_limits<double>::max() / 4);
+    return finiteOr(2 * likelihoodDrop(rows, thetaHat, theta) - q, FAR_FROM_ROOT);
   };
   // Below the estimate, q - 2 drop rises through 0 at the lower limit.
   const auto dropBelow = [&dropBeyond](double theta) { return -dropBeyond(theta); };
-  return limitsOf(findRoot(dropBelow, thetaHat - step, step / 8, true, THETA_MIN, thetaHat),
-                  findRoot(dropBeyond, thetaHat + step, step / 8, true, thetaHat, THETA_MAX));
+  const bool perfect = rows.model.perfect;
+  const bool toZero = !perfect && 2 * dropToZero(rows, thetaHat) <= q;
+  const bool toInfinity = !perfect && 2 * dropToInfinity(rows, thetaHat) <= q;
+  const double below = reach.lowest;
+  const double above = reach.highest;
+  Limits limits = limitsOf(
+      toZero ? std::nullopt : findRoot(dropBelow, below - step, step / 8, true, THETA_MIN, below),
+      toInfinity ? std::nullopt
+                 : findRoot(dropBeyond, above + step, step / 8, true, above, THETA_MAX));
+  if (toZero) {
+    limits.lower = 0.0;
+    limits.lowerAtZero = true;
+  }
+  limits.upperAtInfinity = toInfinity;
+  return limits;
 }
 
 // Without positives the estimate is 0 and the upper limit solves
@@ -440,6 +784,33 @@ Limits oneSidedLimits(const Rows& rows, const Tail& tail, bool zero) {
   return limitsOf(findRoot(equation, -rows.lnX[rows.K - 1], 1, true), std::nullopt);
 }
 
+// The one limit of an estimate at an end under an imperfect test, where the
+// log-likelihood has fallen by -ln(1 - CL) from the end, as the perfect
+// test's one-sided limits are: beyond every peak that stays within that fall,
+// and none where the likelihood never falls that far.
+Limits imperfectOneSidedLimits(const Rows& rows, const Tail& tail, bool zero,
+                               const std::vector<double>& peaks) {
+  const double c = tail.minusLn;
+  if (zero) {
+    if (-dropToZero(rows, INF) <= c) return AT_INFINITY;  // lnL(0) - lnL(infinity)
+    // lnL(0) - lnL rises through c above 0.
+    const auto equation = [&rows, c](double theta) {
+      return finiteOr(-dropToZero(rows, theta) - c, FAR_FROM_ROOT);
+    };
+    const double start = std::log(c) - lnExposure(rows);
+    const Reach reach =
+        reachOf(peaks, start, c, [&rows](double peak) { return -dropToZero(rows, peak); });
+    return limitsOf(std::nullopt, findRoot(equation, reach.highest, 1, true));
+  }
+  if (-dropToInfinity(rows, -INF) <= c) return AT_ZERO;  // lnL(infinity) - lnL(0)
+  const auto equation = [&rows, c](double theta) {
+    return finiteOr(-dropToInfinity(rows, theta) - c, FAR_FROM_ROOT);
+  };
+  const Reach reach = reachOf(peaks, -rows.lnX[rows.K - 1], c,
+                              [&rows](double peak) { return -dropToInfinity(rows, peak); });
+  return limitsOf(findRoot(equation, reach.lowest, 1, false), std::nullopt);
+}
+
 struct GoodnessOfFit {
   double chiSquared;
   double P;
@@ -448,26 +819,60 @@ struct GoodnessOfFit {
 // Every fitted value 0 or n: the fit of a one-sided data set is exact.
 constexpr GoodnessOfFit EXACT_FIT = {0, 1};
 
+// The fitted numbers positive n P at theta (-infinity: lambda = 0, infinity:
+// lambda without bound).
+void fittedAt(const Rows& rows, double theta, double fitted[]) {
+  const Model& m = rows.model;
+  for (int i = 0; i < rows.K; ++i)
+    fitted[i] = rows.n[i] * (m.fp + m.D * probabilityPositive(unitsPerSample(theta + rows.lnX[i])));
+}
+
 // Pearson's statistic at lambda, rows whose fitted value is 0 or n left out as
 // in the report, and its upper tail.
 GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom) {
+  const Model& m = rows.model;
   double chiSquared = 0;
   for (int i = 0; i < rows.K; ++i) {
     const double t = unitsPerSample(theta + rows.lnX[i]);
     const double p = probabilityPositive(t);
-    const double fitted = rows.n[i] * p;
+    const double fitted = rows.n[i] * (m.fp + m.D * p);
     if (fitted == 0 || fitted == rows.n[i]) continue;
-    const double d = residual(rows.r[i], rows.n[i], t, p);
-    chiSquared += d * d / (fitted * std::exp(-t));
+    const double d = residual(m, rows.r[i], rows.n[i], t, p);
+    chiSquared += d * d / (fitted * (m.fn + m.D * std::exp(-t)));
   }
   chiSquared = std::min(chiSquared, std::numeric_limits<double>::max());
   const double P = bm::gamma_q(degreesOfFreedom / 2.0, chiSquared / 2, Quiet());
   return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
 }
 
-// lambda-hat - B/(2 I^2), with B and I written in t = lambda x so that no
-// power of a size overflows: I = sum a / lambda^2 and B = sum a t / lambda^3,
-// so B/(2 I^2) = lambda (sum w t) / (2 sum a).
+// The probability of the counts seen over that of the most likely counts
+// m = min(n, floor((n + 1) P)) in each row, at theta, rows independent.
+double rarityAt(const Rows& rows, double theta) {
+  const Model& model = rows.model;
+  double lnRatio = 0;  // ln prod Bin(y) - ln prod Bin(m)
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnT = theta + rows.lnX[i];
+    const double t = unitsPerSample(lnT);
+    const double P = model.fp + model.D * probabilityPositive(t);
+    const int n = rows.n[i];
+    const int y = rows.r[i];
+    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+    if (y == m) continue;
+    const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
+    lnRatio +=
+        lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +
+        (y - m) * (lnPositive(model, lnT) - lnNegative(model, lnT));  // (y - m) ln(P/(1 - P))
+  }
+  if (std::isnan(lnRatio)) return 0;
+  return std::clamp(std::exp(lnRatio), 0.0, 1.0);
+}
+
+// lambda-hat less its first-order bias B/(2 I^2) (Cox and Snell 1968), with
+// I = sum n P'^2/(P (1 - P)), the expected information, and
+// B = -sum n P' P''/(P (1 - P)), P' and P'' the derivatives in lambda; for the
+// perfect test B = sum n x^3 e^-t/p, the adjustment of Salama et al. 1978.
+// Written in t = lambda x so that no power of a size overflows: I = sum a / lambda^2
+// and B = sum a t / lambda^3, so B/(2 I^2) = lambda (sum w t) / (2 sum a).
 std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
   double weights[MAX_SIZES] = {};
   const double lnSumA = informationWeights(rows, thetaHat, weights);
@@ -478,9 +883,13 @@ std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
   return finite(std::exp(thetaHat) * (1 - ratio));
 }
 
-// Firth's penalised estimate of the proportion: the root in theta of
-// U + (lambda - sum w t)/2, which is the estimating equation multiplied by
-// lambda; 0 or 1 where it has no root inside the bounds.
+// Firth's penalised estimate of the proportion: the root of his modified
+// score U - I b in p, b the first-order bias of p-hat, which is, multiplied by
+// lambda, U + (lambda - sum w t)/2 in theta, the w the shares of the
+// information; 0 or 1 where it has no root inside the bounds. For the perfect
+// test it is the estimate of Hepworth and Biggerstaff 2017. Under an imperfect
+// test the equation can have several roots: the search walks from the start
+// in even steps first, so that it takes the one next to it.
 double firthProportion(const Rows& rows, double thetaStart, double step) {
   const auto equation = [&rows](double theta) {
     double weights[MAX_SIZES] = {};
@@ -489,9 +898,12 @@ double firthProportion(const Rows& rows, double thetaStart, double step) {
     for (int i = 0; i < rows.K; ++i) meanSize += weights[i] * rows.x[i];
     const double lambda = unitsPerSample(theta);
     const double penalty = lambda * (1 - meanSize) / 2;
-    return finiteOr(score(rows, theta) + penalty, std::numeric_limits<double>::max() / 4);
+    return finiteOr(score(rows, theta) + penalty, FAR_FROM_ROOT);
   };
-  const std::optional<double> theta = findRoot(equation, thetaStart, step, false);
+  const bool perfect = rows.model.perfect;
+  const std::optional<double> theta =
+      findRoot(equation, thetaStart, perfect ? step : std::min(step, FIRTH_STEP), false, THETA_MIN,
+               THETA_MAX, perfect ? 0 : FIRTH_EVEN_STEPS);
   if (theta) return probabilityPositive(std::exp(*theta));
   // No root: the equation keeps one sign, positive towards p = 1.
   return equation(THETA_MAX) > 0 ? 1.0 : 0.0;
@@ -514,8 +926,11 @@ void setEstimate(AccurateFigures& figures, double thetaHat) {
 void setLimits(AccurateFigures& figures, const Limits& limits) {
   figures.lowerLimit = limits.lower;
   figures.upperLimit = limits.upper;
+  figures.lowerAtZero = limits.lowerAtZero;
+  figures.upperAtInfinity = limits.upperAtInfinity;
   if (limits.lower) figures.proportionLower = probabilityPositive(*limits.lower);
   if (limits.upper) figures.proportionUpper = probabilityPositive(*limits.upper);
+  if (limits.upperAtInfinity) figures.proportionUpper = 1.0;
 }
 
 void setGoodnessOfFit(AccurateFigures& figures, const GoodnessOfFit& fit) {
@@ -528,10 +943,10 @@ void setWaldLimits(AccurateFigures& figures, const Limits& limits) {
   figures.waldUpper = limits.upper;
 }
 
-// A data set without positives (zero) or without negatives: one limit, an
-// exact fit and the most likely counts; the bias-adjusted estimate is 0
-// without positives and none without negatives, where Firth's proportion
-// still has its root.
+// A data set without positives (zero) or without negatives under the perfect
+// test: one limit, an exact fit and the most likely counts; the
+// bias-adjusted estimate is 0 without positives and none without negatives,
+// where Firth's proportion still has its root.
 AccurateFigures oneSidedFigures(const Rows& rows, const Tail& tail, bool zero) {
   AccurateFigures figures;
   setLimits(figures, oneSidedLimits(rows, tail, zero));
@@ -542,47 +957,77 @@ AccurateFigures oneSidedFigures(const Rows& rows, const Tail& tail, bool zero) {
   return figures;
 }
 
-}  // namespace
-
-double rarityIndex(const DataSet& dataSet, double lambda) {
-  const Rows rows = rowsOf(dataSet);
-  const double theta = std::log(lambda);
-  double lnRatio = 0;  // ln prod Bin(y) - ln prod Bin(m)
-  for (int i = 0; i < rows.K; ++i) {
-    const double lnT = theta + rows.lnX[i];
-    const double t = unitsPerSample(lnT);
-    const double P = probabilityPositive(t);
-    const int n = rows.n[i];
-    const int y = rows.r[i];
-    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
-    if (y == m) continue;
-    const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
-    lnRatio += lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +
-               (y - m) * (lnProbabilityPositive(lnT) + t);  // (y - m) ln(P / (1 - P))
-  }
-  if (std::isnan(lnRatio)) return 0;
-  return std::clamp(std::exp(lnRatio), 0.0, 1.0);
+// An estimate at an end under an imperfect test: its one limit, and the fit
+// and the rarity index at that end, where P = FP or SE.
+AccurateFigures imperfectOneSidedFigures(const Rows& rows, const Tail& tail, bool zero,
+                                         const std::vector<double>& peaks) {
+  AccurateFigures figures;
+  setLimits(figures, imperfectOneSidedLimits(rows, tail, zero, peaks));
+  const double end = zero ? -INF : INF;
+  if (rows.K > 1) setGoodnessOfFit(figures, goodnessOfFit(rows, end, rows.K - 1));
+  figures.rarityIndex = rarityAt(rows, end);
+  if (zero) figures.lambdaAdjusted = 0;
+  figures.proportionFirth = firthProportion(rows, -rows.lnX[0], 1);
+  return figures;
 }
 
-AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
-                                const Level& level) {
-  const Rows rows = rowsOf(dataSet);
+// The figures of an estimate at an end: 0 (zero) or infinity.
+AccurateFigures endFigures(const Rows& rows, const Tail& tail, bool zero,
+                           const std::vector<double>& peaks, double fitted[]) {
+  AccurateFigures figures = rows.model.perfect ? oneSidedFigures(rows, tail, zero)
+                                               : imperfectOneSidedFigures(rows, tail, zero, peaks);
+  figures.estimateCase = zero ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
+  if (fitted) fittedAt(rows, zero ? -INF : INF, fitted);
+  return figures;
+}
+
+}  // namespace
+
+AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, const Assay& assay,
+                                double fitted[]) {
+  const Rows rows = rowsOf(dataSet, assay);
   const Tail tail = tailOf(level.percent);
-  if (estimateCase != EstimateCase::Normal)
-    return oneSidedFigures(rows, tail, estimateCase == EstimateCase::ZeroEstimate);
+  Maximum maximum;
+  if (rows.model.perfect) {
+    maximum.estimateCase = estimateCaseOf(rows.K, rows.r, rows.n);
+    if (maximum.estimateCase == EstimateCase::Normal) maximum.theta = maximumLikelihoodTheta(rows);
+  } else {
+    maximum = imperfectMaximum(rows);
+  }
+  if (maximum.estimateCase != EstimateCase::Normal)
+    return endFigures(rows, tail, maximum.estimateCase == EstimateCase::ZeroEstimate, maximum.peaks,
+                      fitted);
 
   AccurateFigures figures;
-  const double thetaHat = maximumLikelihoodTheta(rows);
+  const double thetaHat = maximum.theta;
   const Curvature curvature = curvatureAt(rows, thetaHat, tail);
+  const Reach reach = reachOf(maximum.peaks, thetaHat, curvature.q / 2,
+                              [&](double peak) { return likelihoodDrop(rows, thetaHat, peak); });
   setEstimate(figures, thetaHat);
-  setLimits(figures, likelihoodRatioLimits(rows, thetaHat, curvature));
+  setLimits(figures, likelihoodRatioLimits(rows, thetaHat, curvature, reach));
   if (rows.K > 1) setGoodnessOfFit(figures, goodnessOfFit(rows, thetaHat, rows.K - 1));
-  figures.rarityIndex = rarityIndex(dataSet, std::exp(thetaHat));
+  if (fitted) fittedAt(rows, thetaHat, fitted);
+  // The index is a figure at the lambda-hat the outputs show.
+  figures.rarityIndex = rarityAt(rows, std::log(*figures.lambdaHat));
   figures.lambdaAdjusted = biasAdjusted(rows, thetaHat);
   // Firth's root lies within a fraction of a standard error of the estimate.
   figures.proportionFirth = firthProportion(rows, thetaHat, curvature.step / 4);
   setWaldLimits(figures, waldLimits(thetaHat, curvature));
   return figures;
+}
+
+double expectedInformation(const DataSet& dataSet, const Assay& assay, double lambda) {
+  const Model m = modelOf(assay);
+  double I = 0;
+  for (int i = 0; i < dataSet.sizeCount; ++i) {
+    const double x = dataSet.sampleSize[i];
+    const double t = lambda * x;
+    const double q = std::exp(-t);
+    const double slope = m.D * x * q;  // dP/dlambda
+    I += dataSet.tested[i] * slope * slope /
+         ((m.fp + m.D * probabilityPositive(t)) * (m.fn + m.D * q));
+  }
+  return I;
 }
 
 }  // namespace kvalo

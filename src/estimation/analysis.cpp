@@ -23,6 +23,7 @@ namespace {
 constexpr Float32 PERCENT = 0.01f;
 constexpr double NO_CONFIDENCE_PERCENT = 0.0;
 constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
+constexpr double WHOLE_FRACTION = 1.0;
 
 // The estimate, its limits and the fitted values of a data set with positives
 // and negatives; the fitted values from the p of the estimate's last step.
@@ -51,14 +52,30 @@ bool isLevelInRange(double percent) {
   return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
 }
 
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+bool isTestFractionInRange(double fraction) { return fraction > 0 && fraction <= WHOLE_FRACTION; }
+
+// SE - (1 - SP) is the D of P = SE - D e^-t, formed as the model forms it.
+bool identifiesDensity(const Assay& assay) {
+  return assay.sensitivity - (WHOLE_FRACTION - assay.specificity) > 0;
+}
+
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures, const Assay& assay) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
   const double* x = dataSet.sampleSize;
 
   Analysis analysis;
+  analysis.assay = assay;
   analysis.sizeCount = K;
+  analysis.degreesOfFreedom = degreesOfFreedom(K);
+  // The classic routines model a perfect test: under another the accurate
+  // figures are the only ones, the case and the fitted values among them.
+  if (!isPerfect(assay)) {
+    analysis.accurate = accurateFigures(dataSet, level, assay, analysis.fitted);
+    analysis.estimateCase = analysis.accurate->estimateCase;
+    return analysis;
+  }
   analysis.estimateCase = estimateCaseOf(K, r, n);
   // Without positives the fit is exact at lambda = 0, without negatives at
   // lambda = infinity: every fitted value is 0 or n, chi-squared 0 and P = 1.
@@ -81,7 +98,6 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
       break;
   }
 
-  analysis.degreesOfFreedom = degreesOfFreedom(K);
   if (analysis.degreesOfFreedom > 0) {
     double chiSquared = 0;
     for (int i = 0; i < K; ++i)
@@ -90,8 +106,7 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
 
-  if (figures == Figures::WithAccurate)
-    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
+  if (figures == Figures::WithAccurate) analysis.accurate = accurateFigures(dataSet, level);
   return analysis;
 }
 
