@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const kvalo::Analysis analysis = kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate);
       for (const auto mode :
            {kvalo::EstimationMode::SeedProportion, kvalo::EstimationMode::Density}) {
-        const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26", level,
-                                          mode};
+        const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26",
+                                          level,   mode,    {}};
         std::string section;
         kvalo::appendDataSetSection(section, number, dataSet, analysis, header);
         checkSection(section);

@@ -12,7 +12,8 @@ const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "sensitivity,specificity";
 
 namespace {
 
@@ -44,8 +45,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 }
 
 // A figure as a number field: infinity, which no CSV reader takes, is none.
-std::optional<double> finiteOrNone(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
+std::optional<double> finiteOrNone(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
@@ -67,7 +68,7 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
   row.lambdaLower = lambda.lower;
-  row.lambdaUpper = lambda.upper;
+  row.lambdaUpper = finiteOrNone(lambda.upper);  // an imperfect test's may be infinite
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
@@ -86,6 +87,8 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+  row.sensitivity = analysis.assay.sensitivity;
+  row.specificity = analysis.assay.specificity;
   return row;
 }
 
@@ -127,6 +130,8 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  appendNumber(line, row.sensitivity);
+  appendNumber(line, row.specificity);
   line += LINE_END;
   return line;
 }

@@ -38,6 +38,8 @@ struct CsvRow {
   std::optional<double> rarityIndex, lambdaAdjusted;
   std::optional<double> proportionFirth;  // SeedProportion only
   std::optional<double> lambdaWaldLower, lambdaWaldUpper;
+  double sensitivity = 1;  // the test the data set was analysed under
+  double specificity = 1;
 };
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "report/csv.h"
 #include "report/html_plot.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
@@ -183,6 +184,13 @@ constexpr int MEMORY_BLOCKS = 8;
 constexpr std::size_t SECTION_BYTES = 8192;  // room for most sections at once
 constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
+// The run's test beside the level and the mode, where it is imperfect.
+std::string testTerm(const Assay& assay) {
+  if (isPerfect(assay)) return "";
+  return "<dt>Test</dt><dd>sensitivity " + csvNumber(assay.sensitivity) + ", specificity " +
+         csvNumber(assay.specificity) + "</dd>";
+}
+
 }  // namespace
 
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
@@ -237,7 +245,7 @@ void HtmlPage::writeHead() {
            ? "density: the sizes are amounts of material, the estimate is the density &#955;"
            : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "
              "of infected seeds 1 &#8722; e<sup>&#8722;&#955;</sup>") +
-      "</dd></dl></header>\n";
+      "</dd>" + testTerm(header_.assay) + "</dl></header>\n";
   file_.write(head);
   file_.flush();
 }

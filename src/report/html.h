@@ -32,6 +32,7 @@ struct HtmlRunHeader {
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
+  Assay assay;  // the run's test, named in the header when imperfect
 };
 
 /// Data sets whose bars the forest plot draws in one panel, and the most it draws.

@@ -156,6 +156,13 @@ constexpr std::string_view KEY_FIT_AND_POINTS =
     "class=\"exponent\" dy=\"-0.45em\">&#8722;&#955;&#770;x</tspan></text><circle "
     "class=\"key-point\" cx=\"93\" cy=\"70\" r=\"4\"/><text class=\"key-text\" x=\"112\" "
     "y=\"74\">observed (area &#8733; tested, most ";
+// Under an imperfect test the curve is SE - (SE + SP - 1) e^-(lambda-hat x).
+constexpr std::string_view KEY_TEST_FIT_AND_POINTS =
+    " confidence band</text><line class=\"fit\" x1=\"82\" y1=\"53\" x2=\"104\" y2=\"53\"/>"
+    "<text class=\"key-text\" x=\"112\" y=\"57\">fitted SE &#8722; (SE+SP&#8722;1) e<tspan "
+    "class=\"exponent\" dy=\"-0.45em\">&#8722;&#955;&#770;x</tspan></text><circle "
+    "class=\"key-point\" cx=\"93\" cy=\"70\" r=\"4\"/><text class=\"key-text\" x=\"112\" "
+    "y=\"74\">observed (area &#8733; tested, most ";
 static_assert(PLOT_FRAME_LEFT == 64 && PLOT_FRAME_TOP == 14, "the key's place follows the frame");
 
 // An arrowhead pointing off the axis (direction -1 left, 1 right), its tip
@@ -182,9 +189,9 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
 
   out += "<polygon class=\"band\"";
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
-  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame));
+  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame, analysis.assay));
   out += "/><polyline class=\"fit\"";
-  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame));
+  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame, analysis.assay));
   out += "/><g class=\"observed\">";
   const int mostTested = *std::max_element(dataSet.tested, dataSet.tested + dataSet.sizeCount);
   for (int i = 0; i < dataSet.sizeCount; ++i) {
@@ -201,7 +208,7 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
   out += "</g>";
   out += KEY_BAND;
   out += percentText(confidencePercent);
-  out += KEY_FIT_AND_POINTS;
+  out += isPerfect(analysis.assay) ? KEY_FIT_AND_POINTS : KEY_TEST_FIT_AND_POINTS;
   out += std::to_string(mostTested) + ")</text></g></svg>";
 }
 

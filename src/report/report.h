@@ -46,10 +46,15 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
                         double confidencePercent);
 
-/// The goodness-of-fit line for a test with at least one degree of freedom.
-void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P);
+/// The goodness-of-fit line for a test with at least one degree of freedom;
+/// P below the 32-bit 0.001 prints as "P < 0.001".
+void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, double P);
 
 /// The line that replaces the test for a data set of one row.
 void writeNoGoodnessOfFit(Channel& out);
+
+/// The line after the run's header that names an imperfect test's sensitivity
+/// and specificity, each to ten decimals without trailing zeros.
+void writeTestLine(Channel& out, const Assay& assay);
 
 }  // namespace kvalo

@@ -10,13 +10,16 @@
 namespace kvalo {
 
 ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-                           EstimationMode mode, const Level& level, bool extended)
+                           EstimationMode mode, const Level& level, bool extended,
+                           const Assay& assay)
     : file_(std::move(file)),
       out_(out),
       faultSink_(faultSink),
       mode_(mode),
       level_(level),
-      extended_(extended) {}
+      extended_(extended) {
+  if (!isPerfect(assay)) writeTestLine(out_, assay);
+}
 
 ReportOutput::~ReportOutput() = default;
 

@@ -23,8 +23,10 @@ class ReportOutput : public RunOutput {
   /// Writes to out: the report file, which it then owns and closes at the
   /// end, or a console channel (file null). Trimming faults go to faultSink.
   /// Extended, each block adds the lines of the accurate figures' checks.
+  /// Under an imperfect test of the run it writes the line that names the
+  /// test first, after the header.
   ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-               EstimationMode mode, const Level& level, bool extended);
+               EstimationMode mode, const Level& level, bool extended, const Assay& assay = {});
   ~ReportOutput() override;
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/channel.h"
 #include "report/shown.h"
@@ -38,44 +40,92 @@ const Layout HEADING = {SLASH(),
                         RULE};
 const Layout CLOSING = {X(1), RULE};
 
-const Layout DENSITY_INFINITE = {X(1), A(10), "      infinity", G(14, 2), "      infinity"};
-const Layout DENSITY_ZERO = {X(1), A(10), "      0             0       ", G(14, 2)};
-const Layout DENSITY_VALUE = {X(1), A(10), G(14, 2, 3)};
-const Layout SEED_INFINITE = {X(1), A(10), "  1           ", F(14, 10), "  1           "};
-const Layout SEED_ZERO = {X(1), A(10), "  0             0           ", F(14, 10)};
-const Layout SEED_VALUE = {X(1), A(10), F(14, 10, 3)};
+// What a row's estimate or limit field holds: a value, or an end of the scale.
+enum class Field { Value, Zero, Top };
 
-void writeDensityRow(Channel& out, const SummaryEntry& row) {
-  const std::string_view label = row.labelText();
-  switch (row.estimateCase) {
-    case EstimateCase::InfiniteEstimate:
-      out.write(DENSITY_INFINITE, {label, row.lowerLimit});
-      return;
-    case EstimateCase::ZeroEstimate:
-      out.write(DENSITY_ZERO, {label, row.upperLimit});
-      return;
-    case EstimateCase::Normal:
-      out.write(DENSITY_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
-      return;
+// A row's layout from what its three fields hold: values as G14.2 (density)
+// or F14.10 (proportion, trimmed in place), the ends as the words that stand
+// in their columns, "0" and "infinity" or "0" and "1". The classic rows are
+// (Value, Value, Value), (Zero, Zero, Value) and (Top, Value, Top).
+Layout rowLayout(EstimationMode mode, Field estimate, Field lower, Field upper) {
+  const bool density = mode == EstimationMode::Density;
+  std::vector<Item> items = {X(1), A(10)};
+  for (const Field field : {estimate, lower, upper}) {
+    switch (field) {
+      case Field::Value:
+        items.push_back(density ? G(14, 2) : F(14, 10));
+        break;
+      case Field::Zero:
+        items.emplace_back(density ? "      0       " : "  0           ");
+        break;
+      case Field::Top:
+        items.emplace_back(density ? "      infinity" : "  1           ");
+        break;
+    }
   }
+  return Layout(std::move(items));
 }
 
-void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
+// Every row's layout, made once: by mode, estimate field, and whether each
+// limit is an end of the scale.
+struct RowLayouts {
+  Layout layouts[2][3][2][2];
+
+  RowLayouts() {
+    for (const EstimationMode mode : {EstimationMode::SeedProportion, EstimationMode::Density})
+      for (const Field estimate : {Field::Value, Field::Zero, Field::Top})
+        for (const bool lowerAtEnd : {false, true})
+          for (const bool upperAtEnd : {false, true})
+            layouts[static_cast<int>(mode)][static_cast<int>(estimate)][lowerAtEnd][upperAtEnd] =
+                rowLayout(mode, estimate, lowerAtEnd ? Field::Zero : Field::Value,
+                          upperAtEnd ? Field::Top : Field::Value);
+  }
+};
+
+void writeRow(Channel& out, LineSink& faultSink, EstimationMode mode, const SummaryEntry& row) {
+  static const RowLayouts ROWS;
   const std::string_view label = row.labelText();
-  // Without closing up, every trimmed number keeps its column under its head.
-  const auto trimming = [](int numbers) -> Trimming {
-    return {numbers, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS};
+  // Without positives there is no lower limit, shown as 0; without negatives
+  // no upper one, shown as the top of the scale.
+  Field estimate = Field::Value;
+  bool lowerAtEnd = row.lowerAtEnd;
+  bool upperAtEnd = row.upperAtEnd;
+  if (row.estimateCase == EstimateCase::ZeroEstimate) {
+    estimate = Field::Zero;
+    lowerAtEnd = true;
+  } else if (row.estimateCase == EstimateCase::InfiniteEstimate) {
+    estimate = Field::Top;
+    upperAtEnd = true;
+  }
+  // The values of the value fields, in their order.
+  double numbers[3] = {};
+  int count = 0;
+  if (estimate == Field::Value) numbers[count++] = row.estimate;
+  if (!lowerAtEnd) numbers[count++] = row.lowerLimit;
+  if (!upperAtEnd) numbers[count++] = row.upperLimit;
+  const Layout& layout =
+      ROWS.layouts[static_cast<int>(mode)][static_cast<int>(estimate)][lowerAtEnd][upperAtEnd];
+  const auto write = [&](Values values) {
+    if (mode == EstimationMode::Density) {
+      out.write(layout, values);
+      return;
+    }
+    // Without closing up, every trimmed number keeps its column under its head.
+    writeTrimmed(out, layout, values, {count, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS},
+                 faultSink);
   };
-  switch (row.estimateCase) {
-    case EstimateCase::InfiniteEstimate:
-      writeTrimmed(out, SEED_INFINITE, {label, row.lowerLimit}, trimming(1), faultSink);
+  switch (count) {
+    case 0:
+      write({label});
       return;
-    case EstimateCase::ZeroEstimate:
-      writeTrimmed(out, SEED_ZERO, {label, row.upperLimit}, trimming(1), faultSink);
+    case 1:
+      write({label, numbers[0]});
       return;
-    case EstimateCase::Normal:
-      writeTrimmed(out, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit},
-                   trimming(3), faultSink);
+    case 2:
+      write({label, numbers[0], numbers[1]});
+      return;
+    default:
+      write({label, numbers[0], numbers[1], numbers[2]});
       return;
   }
 }
@@ -92,18 +142,14 @@ SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
   if (!shown.estimateIsScaleEnd()) entry.estimate = shown.estimate;
   entry.lowerLimit = shown.lower.value_or(0);
   entry.upperLimit = shown.upper.value_or(0);
+  entry.lowerAtEnd = shown.lowerAtEnd;
+  entry.upperAtEnd = shown.upperAtEnd;
   return entry;
 }
 
 void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, SummaryStore& rows) {
   out.write(HEADING);
-  rows.forEach([&](const SummaryEntry& row) {
-    if (mode == EstimationMode::Density) {
-      writeDensityRow(out, row);
-    } else {
-      writeSeedRow(out, faultSink, row);
-    }
-  });
+  rows.forEach([&](const SummaryEntry& row) { writeRow(out, faultSink, mode, row); });
   out.write(CLOSING);
 }
 

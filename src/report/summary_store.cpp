@@ -6,10 +6,18 @@
 namespace kvalo {
 namespace {
 
+// The case byte: the case in its low bits, and a bit for each end the
+// interval reaches.
+constexpr int CASE_BITS = 0x3;
+constexpr int LOWER_AT_END = 0x4;
+constexpr int UPPER_AT_END = 0x8;
+
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
-  *row++ = static_cast<char>(entry.estimateCase);
+  *row++ = static_cast<char>(static_cast<int>(entry.estimateCase) |
+                             (entry.lowerAtEnd ? LOWER_AT_END : 0) |
+                             (entry.upperAtEnd ? UPPER_AT_END : 0));
   for (const double value : {entry.estimate, entry.lowerLimit, entry.upperLimit}) {
     std::memcpy(row, &value, sizeof value);
     row += sizeof value;
@@ -25,7 +33,10 @@ SummaryEntry SummaryStore::unpack(const char* row) {
   SummaryEntry entry;
   std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
-  entry.estimateCase = static_cast<EstimateCase>(*row++);
+  const int caseByte = static_cast<unsigned char>(*row++);
+  entry.estimateCase = static_cast<EstimateCase>(caseByte & CASE_BITS);
+  entry.lowerAtEnd = (caseByte & LOWER_AT_END) != 0;
+  entry.upperAtEnd = (caseByte & UPPER_AT_END) != 0;
   for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
     std::memcpy(value, row, sizeof *value);
     row += sizeof *value;

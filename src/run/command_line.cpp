@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <tuple>
 #include <vector>
 
 #include "estimation/analysis.h"
@@ -11,7 +12,8 @@ namespace kvalo {
 const std::string_view VERSION = "Kvalo 1.0\n";
 
 const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
-       kvalo [--csv FILE] [--extended] [--html FILE]
+       kvalo [--csv FILE] [--extended] [--html FILE] [--sensitivity SE]
+             [--specificity SP]
        kvalo --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
@@ -58,6 +60,16 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --sensitivity SE
+                      the test's sensitivity: the share of samples holding the
+                      target that test positive, above 0 and at most 1
+                      (default 1)
+      --specificity SP
+                      the test's specificity: the share of samples without it
+                      that test negative, above 0 and at most 1 (default 1).
+                      SE + SP must exceed 1. Under a test that is not perfect
+                      every figure is of the model P = SE - (SE + SP - 1)
+                      exp(-lambda x), and a line after the header names the test
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -119,6 +131,17 @@ std::optional<std::string> levelProblem(const std::string& text, double& level) 
   return std::nullopt;
 }
 
+/// A sensitivity or specificity given as text: a fraction above 0, at most 1.
+std::optional<std::string> fractionProblem(const std::string& option, const std::string& text,
+                                           double& fraction) {
+  const std::optional<double> number = readNumber(text);
+  if (!number) return option + " " + text + " is not a number";
+  fraction = *number;
+  if (!isTestFractionInRange(fraction))
+    return option + " " + text + " is out of range: it must lie above 0 and at most 1";
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -138,6 +161,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string level;
   std::string csv;
   std::string html;
+  std::string sensitivity;
+  std::string specificity;
   std::vector<std::string> dataFiles;
   bool help = false;
   bool version = false;
@@ -152,6 +177,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
   CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
   app.add_flag("--extended", extended);
+  CLI::Option* sensitivityOption = app.add_option("--sensitivity", sensitivity)->type_name("SE");
+  CLI::Option* specificityOption = app.add_option("--specificity", specificity)->type_name("SP");
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("DATAFILE", dataFiles);
@@ -194,6 +221,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (csvOption->count() > 0) commandLine.options.csvPath = csv;
   if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
   commandLine.options.extended = extended;
+  Assay& assay = commandLine.options.assay;
+  for (const auto& [option, text, fraction] :
+       {std::tuple{sensitivityOption, &sensitivity, &assay.sensitivity},
+        {specificityOption, &specificity, &assay.specificity}})
+    if (option->count() > 0)
+      if (std::optional<std::string> problem =
+              fractionProblem(option->get_name(), *text, *fraction))
+        return usageError(*problem);
+  // Where SE + SP <= 1 a sample with a unit is no likelier to test positive
+  // than one without: lambda is not identified.
+  if (!identifiesDensity(assay))
+    return usageError("--sensitivity " + (sensitivity.empty() ? "1" : sensitivity) +
+                      " with --specificity " + (specificity.empty() ? "1" : specificity) +
+                      ": SE + SP must exceed 1, or the test cannot tell the density");
 
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.

@@ -57,7 +57,7 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended));
+                                             mode, level, options.extended, options.assay));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
   if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
@@ -66,12 +66,14 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
     outputs.add(
         htmlOutput(*options.htmlPath, others,
                    {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode}));
+                    run.timeLine, level, mode, options.assay}));
 }
 
-// Analyses one data set once and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+// Analyses one data set once, under its test, and hands the result to every output.
+void processDataSet(const DataSet& dataSet, const Level& level, const Assay& runAssay,
+                    RunOutputs& outputs) {
+  const Analysis analysis =
+      analyse(dataSet, level, outputs.figuresNeeded(), assayOf(dataSet, runAssay));
   outputs.add(dataSet, analysis);
 }
 
@@ -91,7 +93,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
-    processDataSet(dataSet, level, outputs);
+    processDataSet(dataSet, level, options.assay, outputs);
   }
 
   if (pauses) pause(console, *keyboard);

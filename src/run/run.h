@@ -13,12 +13,15 @@ class Console;
 class Keyboard;
 class RunOutputs;
 
-/// What a run writes beside the classic report. A path of STANDARD_STREAM
-/// is standard output.
+/// What a run writes beside the classic report, and the test its samples
+/// went through. A path of STANDARD_STREAM is standard output.
 struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  /// The run's test; a data set's own test, where it names one, takes its
+  /// place (assayOf). Anything not perfect is analysed by the imperfect-test model.
+  Assay assay;
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "sensitivity,specificity";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
 // single size; the first label holds a comma and quotes.
