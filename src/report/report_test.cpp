@@ -22,6 +22,8 @@ struct Reported {
   EstimateCase estimateCase;
   double estimate;
   std::optional<double> lower, upper;
+  bool lowerAtEnd = false;
+  bool upperAtEnd = false;
 };
 
 Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
@@ -32,6 +34,8 @@ Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
   shown.estimate = reported.estimate;
   shown.lower = reported.lower;
   shown.upper = reported.upper;
+  shown.lowerAtEnd = reported.lowerAtEnd;
+  shown.upperAtEnd = reported.upperAtEnd;
   writeEstimateLines(out, faultChannel, mode, shown, level);
   if (faults) *faults = faultChannel.lines;
   return out.lines;
@@ -72,6 +76,55 @@ TEST(Report, ProportionsAreTrimmedToTwoSignificantDigits) {
   EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 0, 0.0389356197, std::nullopt}, 95.0),
               ElementsAre(" Estimated proportion of infected seeds = 1",
                           " 95.0 % confidence limits 0.039 to 1"));
+}
+
+// Under an imperfect test an interval can reach 0 or the top of the scale;
+// the words stand in the limits' fields as the summary's rows show them.
+TEST(Report, AnIntervalThatReachesAnEndShowsItsWords) {
+  const double top = std::numeric_limits<double>::infinity();
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.45, 0, 2.3, true, false}, 95.0),
+              ElementsAre(" Estimated density =       0.45    ",
+                          " 95.0 % confidence limits       0        to        2.3    "));
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.58, 0.26, top, false, true}, 95.0),
+              ElementsAre(" Estimated density =       0.58    ",
+                          " 95.0 % confidence limits       0.26     to       infinity"));
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.58, 0, top, true, true}, 95.0),
+              ElementsAre(" Estimated density =       0.58    ",
+                          " 95.0 % confidence limits       0        to       infinity"));
+  EXPECT_THAT(estimateLines(DENSITY, {ZERO, 0, std::nullopt, top, false, true}, 95.0),
+              ElementsAre(" Estimated density = 0", " Upper confidence limit =       infinity"));
+  EXPECT_THAT(
+      estimateLines(DENSITY, {INFINITE, 0, 0, std::nullopt, true, false}, 95.0),
+      ElementsAre(" Estimated density = infinity", " Lower confidence limit =       0       "));
+
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.0000621, 0, 0.000312, true, false}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.000062",
+                          " 95.0 % confidence limits 0 to 0.00031"));
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.439, 0.2295, 1, false, true}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.44",
+                          " 95.0 % confidence limits 0.23 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.439, 0, 1, true, true}, 5.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.44",
+                          "  5.0 % confidence limits 0 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, 0, std::nullopt, 1, false, true}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0",
+                          " 95.0 % confidence limits 0 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 0, 0, std::nullopt, true, false}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 1",
+                          " 95.0 % confidence limits 0 to 1"));
+}
+
+// The test's fractions to ten decimals without their trailing zeros, and no
+// imperfect test shown as 0 or a perfect 1.
+TEST(Report, TheTestLineNamesSensitivityAndSpecificity) {
+  LineRecorder out;
+  writeTestLine(out, {0.95, 0.99});
+  writeTestLine(out, {1, 0.123456789012});
+  writeTestLine(out, {1e-12, 1 - 1e-12});
+  EXPECT_THAT(out.lines,
+              ElementsAre(" Test sensitivity = 0.95, specificity = 0.99",
+                          " Test sensitivity = 1, specificity = 0.123456789",
+                          " Test sensitivity = < 0.0000000001, specificity = > 0.9999999999"));
 }
 
 TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
