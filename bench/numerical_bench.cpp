@@ -1,6 +1,7 @@
 // The whole numerical treatment of one data set, as the run does it: the
-// analysis (estimate, limits, fitted values, statistic and P), and the same
-// with the accurate figures that CSV, --extended and HTML ask for.
+// analysis (estimate, limits, fitted values, statistic and P), the same with
+// the accurate figures that CSV, --extended and HTML ask for, and the
+// analysis under an imperfect test.
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +28,13 @@ DataSet dilutionSeries(int K) {
   return dataSet;
 }
 
-void treat(benchmark::State& state, Figures figures) {
+void treat(benchmark::State& state, Figures figures, const Assay& assay = {}) {
   const DataSet d = dilutionSeries(static_cast<int>(state.range(0)));
   const Level level = levelOf(95.0);
-  if (analyse(d, level).estimateCase != EstimateCase::Normal)
+  if (analyse(d, level, figures, assay).estimateCase != EstimateCase::Normal)
     state.SkipWithError("not a two-sided data set");
   for (auto _ : state) {
-    const Analysis analysis = analyse(d, level, figures);
+    const Analysis analysis = analyse(d, level, figures, assay);
     benchmark::DoNotOptimize(analysis);
   }
 }
@@ -45,6 +46,19 @@ void treatDataSetWithAccurateFigures(benchmark::State& state) {
   treat(state, Figures::WithAccurate);
 }
 BENCHMARK(treatDataSetWithAccurateFigures)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// Under an imperfect test the analysis is the accurate figures alone, of the
+// model P = SE - (SE + SP - 1) e^-t: with false negatives the likelihood's
+// peaks are scanned for; without them (SE = 1) it has one.
+void treatDataSetUnderAnImperfectTest(benchmark::State& state) {
+  treat(state, Figures::Classic, {0.95, 0.99});
+}
+BENCHMARK(treatDataSetUnderAnImperfectTest)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+void treatDataSetUnderAPerfectlySensitiveTest(benchmark::State& state) {
+  treat(state, Figures::Classic, {1, 0.99});
+}
+BENCHMARK(treatDataSetUnderAPerfectlySensitiveTest)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

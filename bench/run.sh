@@ -124,16 +124,23 @@ for count in "${counts[@]}"; do
 done
 [ -z "${empty_us:-}" ] || awk -v us="$empty_us" 'BEGIN { printf "start-up cost (empty run): %.2f ms\n", us / 1000 }'
 
-# The other outputs beside the report, where this kvalo has them.
+# The other outputs beside the report, where this kvalo has them; and the
+# CSV run under an imperfect test (SE 0.95, SP 0.99), whose report and CSV
+# both take the model's accurate figures, its cost per data set beside the
+# perfect test's CSV run.
 outputs=(csv)
 if "$kvalo" --help 2>/dev/null | grep -q -- '--html'; then outputs+=(html); fi
-printf '\n%10s %10s %14s\n' "data sets" "output" "data sets/s"
+if "$kvalo" --help 2>/dev/null | grep -q -- '--sensitivity'; then outputs+=(csv-imperfect); fi
+printf '\n%10s %14s %14s %16s\n' "data sets" "output" "data sets/s" "us per data set"
 for count in "${counts[@]}"; do
   [ "$count" -gt 0 ] || continue
   data=$(data_file "$count")
   for output in report "${outputs[@]}"; do
-    kvalo_args=()
-    [ "$output" = report ] || kvalo_args=("--$output" "sets_$count.$output")
+    case $output in
+      report) kvalo_args=() ;;
+      csv-imperfect) kvalo_args=(--csv "sets_$count.csv" --sensitivity 0.95 --specificity 0.99) ;;
+      *) kvalo_args=("--$output" "sets_$count.$output") ;;
+    esac
     walls=()
     for ((i = 0; i < runs; i++)); do
       run_once "$data" "sets_$count.out" 95
@@ -141,8 +148,13 @@ for count in "${counts[@]}"; do
     done
     wall=$(printf '%s\n' "${walls[@]}" | median)
     awk -v n="$count" -v us="$wall" -v o="$output" \
-      'BEGIN { printf "%10d %10s %14.0f\n", n, o, n / (us / 1e6) }'
-    rm -f "sets_$count.out" "sets_$count.$output"
+      'BEGIN { printf "%10d %14s %14.0f %16.2f\n", n, o, n / (us / 1e6), us / n }'
+    [ "$output" = csv ] && csv_us=$wall
+    if [ "$output" = csv-imperfect ] && [ -n "${csv_us:-}" ]; then
+      awk -v a="$wall" -v b="$csv_us" \
+        'BEGIN { printf "%10s imperfect / perfect CSV run per data set: %.2f\n", "", a / b }'
+    fi
+    rm -f "sets_$count.out" "sets_$count.csv" "sets_$count.$output"
   done
 done
 kvalo_args=()

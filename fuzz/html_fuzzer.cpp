@@ -67,13 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvalo::Reader reader(file);
   kvalo::DataSet dataSet;
   const kvalo::Level level = kvalo::levelOf(95);
+  const kvalo::Assay assay = kvalo::fuzz::assayOf(data, size);  // the plot's curve is the model's
   try {
     for (int number = 1; reader.read(dataSet); ++number) {
-      const kvalo::Analysis analysis = kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate);
+      const kvalo::Analysis analysis =
+          kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate, assay);
       for (const auto mode :
            {kvalo::EstimationMode::SeedProportion, kvalo::EstimationMode::Density}) {
         const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26",
-                                          level,   mode,    {}};
+                                          level,   mode,    assay};
         std::string section;
         kvalo::appendDataSetSection(section, number, dataSet, analysis, header);
         checkSection(section);

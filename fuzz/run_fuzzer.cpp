@@ -4,8 +4,10 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one; and every data set the reader accepts, also in a run a fault
-// ends, has accurate figures that are finite or absent.
+// extended one under a test the input chooses (imperfect ones among them);
+// and every data set the reader accepts, also in a run a fault ends, has
+// accurate figures, under the perfect test and that one, that are finite or
+// absent.
 
 #include <cmath>
 #include <cstddef>
@@ -103,9 +105,11 @@ void checkResults(const std::string& data, double percent) {
   }
 }
 
-// The accurate figures of every data set the reader accepts: finite or
-// absent, the estimate there exactly when the case has one; no fault.
-void checkAccurateFigures(const std::string& data, double percent) {
+// The accurate figures of every data set the reader accepts, under the
+// perfect test and the input's own: finite or absent, the estimate there
+// exactly when the case has one, an end of an interval only where it is
+// marked; no fault.
+void checkAccurateFigures(const std::string& data, double percent, const kvalo::Assay& assay) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
   kvalo::DataSet d;
@@ -115,21 +119,35 @@ void checkAccurateFigures(const std::string& data, double percent) {
     } catch (const kvalo::Fault&) {
       return;  // the data sets before the faulty one are checked
     }
-    const kvalo::EstimateCase estimateCase =
-        kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested);
-    const kvalo::AccurateFigures f = kvalo::accurateFigures(d, kvalo::levelOf(percent));
-    require(f.lambdaHat.has_value() == (estimateCase == kvalo::EstimateCase::Normal),
-            "an estimate exactly where the case has one");
-    for (const std::optional<double>& figure :
-         {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit, f.proportionLower,
-          f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
-          f.waldUpper, std::optional<double>(f.rarityIndex)})
-      require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+    for (const kvalo::Assay& test : {kvalo::Assay{}, assay}) {
+      double fitted[kvalo::MAX_SIZES] = {};
+      const kvalo::AccurateFigures f =
+          kvalo::accurateFigures(d, kvalo::levelOf(percent), test, fitted);
+      if (kvalo::isPerfect(test))
+        require(f.estimateCase == kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested),
+                "the perfect test's case from the counts");
+      require(f.lambdaHat.has_value() == (f.estimateCase == kvalo::EstimateCase::Normal),
+              "an estimate exactly where the case has one");
+      for (const std::optional<double>& figure :
+           {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit, f.proportionLower,
+            f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
+            f.waldUpper, std::optional<double>(f.rarityIndex)})
+        require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+      require(!f.lowerAtZero || (f.lowerLimit == 0.0 && f.proportionLower == 0.0),
+              "an interval from 0 has the lower limit 0");
+      require(!f.upperAtInfinity || (!f.upperLimit && f.proportionUpper == 1.0),
+              "an interval to infinity has no upper limit and a proportion of 1");
+      require(!(f.lowerLimit && f.upperLimit) || *f.lowerLimit <= *f.upperLimit,
+              "the lower limit at most the upper");
+      for (int i = 0; i < d.sizeCount; ++i)
+        require(std::isfinite(fitted[i]) && fitted[i] >= 0 && fitted[i] <= d.tested[i],
+                "every fitted value within 0 and n");
+    }
   }
 }
 
-// Runs the program once; true when the run completed.
-bool runOnce(const std::string& output, const char* level) {
+// Runs the program once, under the test; true when the run completed.
+bool runOnce(const std::string& output, const char* level, const kvalo::Assay& assay) {
   std::istringstream replies(dataName + "\n" + output + "\n" + level + "\n");
   std::ostringstream screen;
   std::ostringstream errors;
@@ -139,6 +157,7 @@ bool runOnce(const std::string& output, const char* level) {
   try {
     kvalo::RunOptions options;
     options.extended = toFile;
+    options.assay = assay;
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {
@@ -179,12 +198,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(static_cast<bool>(file.flush()), "the data file is written");
   }
   const int descriptors = openDescriptors();
+  // The runs to a file take the input's test; its report is then the accurate figures'.
+  const kvalo::Assay assay = kvalo::fuzz::assayOf(data, size);
   for (const auto& [level, percent] : {std::pair{"95", 95.0}, std::pair{"-90", 90.0}}) {
-    const bool completed = runOnce(reportName, level);
-    require(runOnce("*", level) == completed, "a run to the screen ends as one to a file");
+    const bool completed = runOnce(reportName, level, assay);
+    const bool perfect = runOnce("*", level, {});
+    if (kvalo::isPerfect(assay))
+      require(perfect == completed, "a run to the screen ends as one to a file");
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (completed) checkResults(text, percent);
-    checkAccurateFigures(text, percent);
+    if (perfect) checkResults(text, percent);
+    checkAccurateFigures(text, percent, assay);
   }
   require(openDescriptors() == descriptors, "every file the run opened is closed");
   return 0;

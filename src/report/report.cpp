@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "estimation/goodness_of_fit.h"
 #include "io/channel.h"
@@ -64,6 +66,8 @@ const Layout DENSITY_INFINITE_FROM_ZERO = {
     X(1), "Estimated density = infinity", SLASH(),
     X(1), "Lower confidence limit = ",    DENSITY_ZERO_FIELD};
 const Layout SEED_LIMITS_WHOLE = {X(1), F(4, 1), " % confidence limits 0 to 1"};
+const Layout SEED_BELOW_TEN_DECIMALS = {X(1),
+                                        "Estimated proportion of infected seeds < 0.0000000001"};
 
 const Layout FIT_LOW_P = {
     X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P < 0.001)"};
@@ -89,6 +93,52 @@ const Layout TEST_LINE = {X(1), "Test sensitivity = ", A(), ", specificity = ", 
 // The limits of a line stand from FIRST_LIMIT_COLUMN on, limitCount of them.
 Trimming limitsTrimming(int limitCount) {
   return {limitCount, true, FIRST_LIMIT_COLUMN, REPORTED_DIGITS};
+}
+
+// The accurate figures' proportion that ten decimals show as 0.0000000000 or
+// 1.0000000000, which the trimmer reports it cannot trim, shows as the word
+// for it instead: the classic report keeps its trimmer's way.
+constexpr std::string_view BELOW_TEN_DECIMALS = "< 0.0000000001";
+
+// A limits line of proportions of any form, made for the line: a field, 0,
+// 1 or the words below ten decimals, whose full stop is counted with the
+// numbers' (the trimmer leaves it as it is: its last digit ends it).
+void writeAnySeedLimits(Channel& out, LineSink& faultSink, ProportionShows lower, double lowerValue,
+                        ProportionShows upper, double upperValue, double level) {
+  std::vector<Item> items = {F(4, 1), " % confidence limits "};
+  double numbers[2] = {};
+  int count = 0;
+  int trimmed = 0;
+  const auto add = [&](ProportionShows shows, double value) {
+    switch (shows) {
+      case ProportionShows::Number:
+        items.push_back(F(12, 10));
+        numbers[count++] = value;
+        ++trimmed;
+        break;
+      case ProportionShows::Zero:
+        items.emplace_back("0");
+        break;
+      case ProportionShows::One:
+        items.emplace_back("1");
+        break;
+      case ProportionShows::BelowTenDecimals:
+        items.emplace_back(std::string(BELOW_TEN_DECIMALS));
+        ++trimmed;
+        break;
+    }
+  };
+  add(lower, lowerValue);
+  items.emplace_back(" to ");
+  add(upper, upperValue);
+  const Layout layout(std::move(items));
+  if (count == 0) {
+    writeTrimmed(out, layout, {level}, limitsTrimming(trimmed), faultSink);
+  } else if (count == 1) {
+    writeTrimmed(out, layout, {level, numbers[0]}, limitsTrimming(trimmed), faultSink);
+  } else {
+    writeTrimmed(out, layout, {level, numbers[0], numbers[1]}, limitsTrimming(trimmed), faultSink);
+  }
 }
 
 void writeDensityLimits(Channel& out, const Shown& shown, double level) {
@@ -131,11 +181,24 @@ void writeDensityEstimate(Channel& out, const Shown& shown, double level) {
 void writeSeedLimits(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
   const bool fromZero = shown.lowerAtEnd || shown.estimateCase == EstimateCase::ZeroEstimate;
   const bool toOne = shown.upperAtEnd || shown.estimateCase == EstimateCase::InfiniteEstimate;
+  const ProportionShows lower =
+      fromZero ? ProportionShows::Zero : proportionShowsOf(shown, *shown.lower);
+  const ProportionShows upper =
+      toOne ? ProportionShows::One : proportionShowsOf(shown, *shown.upper);
+  const bool plain = (lower == ProportionShows::Number || lower == ProportionShows::Zero) &&
+                     (upper == ProportionShows::Number || upper == ProportionShows::One);
+  if (!plain) {
+    writeAnySeedLimits(out, faultSink, lower, shown.lower.value_or(0), upper,
+                       shown.upper.value_or(1), level);
+    return;
+  }
   if (fromZero && toOne) {
     out.write(SEED_LIMITS_WHOLE, {level});
-  } else if (fromZero) {
+  } else if (lower == ProportionShows::Zero && upper == ProportionShows::One) {
+    out.write(SEED_LIMITS_WHOLE, {level});
+  } else if (lower == ProportionShows::Zero) {
     writeTrimmed(out, SEED_ZERO_LIMITS, {level, *shown.upper}, limitsTrimming(1), faultSink);
-  } else if (toOne) {
+  } else if (upper == ProportionShows::One) {
     writeTrimmed(out, SEED_INFINITE_LIMITS, {level, *shown.lower}, limitsTrimming(1), faultSink);
   } else {
     writeTrimmed(out, SEED_LIMITS, {level, *shown.lower, *shown.upper}, limitsTrimming(2),
@@ -146,7 +209,21 @@ void writeSeedLimits(Channel& out, LineSink& faultSink, const Shown& shown, doub
 void writeSeedEstimate(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
   switch (shown.estimateCase) {
     case EstimateCase::Normal:
-      writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS}, faultSink);
+      switch (proportionShowsOf(shown, shown.estimate)) {
+        case ProportionShows::Number:
+          writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS},
+                       faultSink);
+          break;
+        case ProportionShows::Zero:
+          out.write(SEED_ZERO);
+          break;
+        case ProportionShows::One:
+          out.write(SEED_INFINITE);
+          break;
+        case ProportionShows::BelowTenDecimals:
+          out.write(SEED_BELOW_TEN_DECIMALS);
+          break;
+      }
       break;
     case EstimateCase::ZeroEstimate:
       out.write(SEED_ZERO);
@@ -203,6 +280,14 @@ void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
 }
 
 }  // namespace
+
+ProportionShows proportionShowsOf(const Shown& shown, double value) {
+  if (!shown.accurate) return ProportionShows::Number;
+  if (value >= 1 - SMALLEST_SHOWN) return ProportionShows::One;
+  if (value == 0) return ProportionShows::Zero;
+  if (value < SMALLEST_SHOWN) return ProportionShows::BelowTenDecimals;
+  return ProportionShows::Number;
+}
 
 std::int64_t seedCount(double sampleSize) {
   const double seeds = sampleSize + static_cast<double>(SEED_ROUNDING);

@@ -41,6 +41,15 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
                       bool extended = false);
 
+/// What a proportion of the report shows: its number trimmed to two
+/// significant digits, or the word 0, 1 or "< 0.0000000001".
+enum class ProportionShows { Number, Zero, One, BelowTenDecimals };
+
+/// How the report shows a proportion of the shown figures: the classic ones
+/// always as their number, the accurate ones as a word where ten decimals
+/// show them as 0.0000000000 or 1.0000000000.
+ProportionShows proportionShowsOf(const Shown& shown, double value);
+
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,

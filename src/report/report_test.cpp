@@ -24,6 +24,7 @@ struct Reported {
   std::optional<double> lower, upper;
   bool lowerAtEnd = false;
   bool upperAtEnd = false;
+  bool accurate = false;
 };
 
 Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
@@ -36,6 +37,7 @@ Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
   shown.upper = reported.upper;
   shown.lowerAtEnd = reported.lowerAtEnd;
   shown.upperAtEnd = reported.upperAtEnd;
+  shown.accurate = reported.accurate;
   writeEstimateLines(out, faultChannel, mode, shown, level);
   if (faults) *faults = faultChannel.lines;
   return out.lines;
@@ -144,6 +146,30 @@ TEST(Report, AProportionShownAsOneKeepsItsDecimalsAndIsReported) {
               ElementsAre(" Estimated proportion of infected seeds = 0.50",
                           " 95.0 % confidence limits 0.25 to 1.0000000000"));
   EXPECT_THAT(faults, ElementsAre(" Fault - no non-zero digits"));
+}
+
+// The accurate figures (an imperfect test's report) show a proportion that
+// ten decimals cannot hold as its word, where the classic trimmer would say
+// it cannot trim it; the other numbers are trimmed as ever.
+TEST(Report, AccurateProportionsBeyondTenDecimalsShowAsWords) {
+  Lines faults;
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 0.5, 0.25, 1 - 1e-12, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 0.50",
+                  " 95.0 % confidence limits 0.25 to 1"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 3e-12, 2e-13, 0.0312345678, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds < 0.0000000001",
+                  " 95.0 % confidence limits < 0.0000000001 to 0.031"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 1 - 1e-13, 1 - 1e-12, 1, false, true, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 1",
+                  " 95.0 % confidence limits 1 to 1"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {ZERO, 0, std::nullopt, 1e-11, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 0",
+                  " 95.0 % confidence limits 0 to < 0.0000000001"));
+  EXPECT_THAT(faults, ElementsAre());
 }
 
 TEST(Report, GoodnessOfFitLines) {

@@ -67,6 +67,7 @@ Shown accurateFigures(const Analysis& analysis, Scale scale) {
   Shown shown;
   shown.estimateCase = analysis.estimateCase;
   shown.scale = scale;
+  shown.accurate = true;
   const double end = scaleEndOf(analysis.estimateCase, scale);
   if (scale == Scale::Density) {
     shown.estimate = accurate.lambdaHat.value_or(end);

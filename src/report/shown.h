@@ -37,6 +37,9 @@ struct Shown {
   /// lower limit is then 0, the upper one infinity or a proportion of 1.
   bool lowerAtEnd = false;
   bool upperAtEnd = false;
+  /// Whether the figures are the accurate ones, whose proportions the report
+  /// shows as words where ten decimals cannot hold them.
+  bool accurate = false;
 
   /// Whether the estimate is an end of the scale (0, infinity or 1) rather
   /// than a computed figure.

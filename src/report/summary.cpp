@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/channel.h"
+#include "report/report.h"
 #include "report/shown.h"
 #include "report/trimmed_line.h"
 #include "text/field_editing.h"
@@ -40,8 +41,10 @@ const Layout HEADING = {SLASH(),
                         RULE};
 const Layout CLOSING = {X(1), RULE};
 
-// What a row's estimate or limit field holds: a value, or an end of the scale.
-enum class Field { Value, Zero, Top };
+// What a row's estimate or limit field holds: a value, an end of the scale,
+// or (the accurate figures' proportions) the words below ten decimals.
+enum class Field { Value, Zero, Top, Below };
+constexpr int FIELDS = 4;
 
 // A row's layout from what its three fields hold: values as G14.2 (density)
 // or F14.10 (proportion, trimmed in place), the ends as the words that stand
@@ -61,57 +64,94 @@ Layout rowLayout(EstimationMode mode, Field estimate, Field lower, Field upper) 
       case Field::Top:
         items.emplace_back(density ? "      infinity" : "  1           ");
         break;
+      case Field::Below:  // proportions only: its 0 where the numbers' 0 stands
+        items.emplace_back(" <0.0000000001");
+        break;
     }
   }
   return Layout(std::move(items));
 }
 
-// Every row's layout, made once: by mode, estimate field, and whether each
-// limit is an end of the scale.
+// Every row's layout, made once: by mode and what each field holds.
 struct RowLayouts {
-  Layout layouts[2][3][2][2];
+  Layout layouts[2][FIELDS][FIELDS][FIELDS];
 
   RowLayouts() {
+    const Field fields[] = {Field::Value, Field::Zero, Field::Top, Field::Below};
     for (const EstimationMode mode : {EstimationMode::SeedProportion, EstimationMode::Density})
-      for (const Field estimate : {Field::Value, Field::Zero, Field::Top})
-        for (const bool lowerAtEnd : {false, true})
-          for (const bool upperAtEnd : {false, true})
-            layouts[static_cast<int>(mode)][static_cast<int>(estimate)][lowerAtEnd][upperAtEnd] =
-                rowLayout(mode, estimate, lowerAtEnd ? Field::Zero : Field::Value,
-                          upperAtEnd ? Field::Top : Field::Value);
+      for (const Field estimate : fields)
+        for (const Field lower : fields)
+          for (const Field upper : fields)
+            at(mode, estimate, lower, upper) = rowLayout(mode, estimate, lower, upper);
+  }
+  Layout& at(EstimationMode mode, Field estimate, Field lower, Field upper) {
+    return layouts[static_cast<int>(mode)][static_cast<int>(estimate)][static_cast<int>(lower)]
+                  [static_cast<int>(upper)];
+  }
+  const Layout& at(EstimationMode mode, Field estimate, Field lower, Field upper) const {
+    return layouts[static_cast<int>(mode)][static_cast<int>(estimate)][static_cast<int>(lower)]
+                  [static_cast<int>(upper)];
   }
 };
+
+// What a proportion field of the accurate figures holds where ten decimals
+// cannot hold it, as the report block shows it.
+Field fieldOf(const SummaryEntry& row, double value) {
+  if (!row.accurate) return Field::Value;
+  Shown shown;
+  shown.accurate = true;
+  switch (proportionShowsOf(shown, value)) {
+    case ProportionShows::Zero:
+      return Field::Zero;
+    case ProportionShows::One:
+      return Field::Top;
+    case ProportionShows::BelowTenDecimals:
+      return Field::Below;
+    case ProportionShows::Number:
+      break;
+  }
+  return Field::Value;
+}
 
 void writeRow(Channel& out, LineSink& faultSink, EstimationMode mode, const SummaryEntry& row) {
   static const RowLayouts ROWS;
   const std::string_view label = row.labelText();
+  const bool seeds = mode == EstimationMode::SeedProportion;
+  const auto fieldOfValue = [&](double value) {
+    return seeds ? fieldOf(row, value) : Field::Value;
+  };
   // Without positives there is no lower limit, shown as 0; without negatives
   // no upper one, shown as the top of the scale.
-  Field estimate = Field::Value;
-  bool lowerAtEnd = row.lowerAtEnd;
-  bool upperAtEnd = row.upperAtEnd;
+  Field estimate = fieldOfValue(row.estimate);
+  Field lower = row.lowerAtEnd ? Field::Zero : fieldOfValue(row.lowerLimit);
+  Field upper = row.upperAtEnd ? Field::Top : fieldOfValue(row.upperLimit);
   if (row.estimateCase == EstimateCase::ZeroEstimate) {
     estimate = Field::Zero;
-    lowerAtEnd = true;
+    lower = Field::Zero;
   } else if (row.estimateCase == EstimateCase::InfiniteEstimate) {
     estimate = Field::Top;
-    upperAtEnd = true;
+    upper = Field::Top;
   }
-  // The values of the value fields, in their order.
+  // The values of the value fields, in their order; the trimming counts the
+  // full stop of the words below ten decimals too, and leaves them as they are.
   double numbers[3] = {};
   int count = 0;
-  if (estimate == Field::Value) numbers[count++] = row.estimate;
-  if (!lowerAtEnd) numbers[count++] = row.lowerLimit;
-  if (!upperAtEnd) numbers[count++] = row.upperLimit;
-  const Layout& layout =
-      ROWS.layouts[static_cast<int>(mode)][static_cast<int>(estimate)][lowerAtEnd][upperAtEnd];
+  int trimmed = 0;
+  const auto take = [&](Field field, double value) {
+    if (field == Field::Value) numbers[count++] = value;
+    if (field == Field::Value || field == Field::Below) ++trimmed;
+  };
+  take(estimate, row.estimate);
+  take(lower, row.lowerLimit);
+  take(upper, row.upperLimit);
+  const Layout& layout = ROWS.at(mode, estimate, lower, upper);
   const auto write = [&](Values values) {
-    if (mode == EstimationMode::Density) {
+    if (!seeds) {
       out.write(layout, values);
       return;
     }
     // Without closing up, every trimmed number keeps its column under its head.
-    writeTrimmed(out, layout, values, {count, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS},
+    writeTrimmed(out, layout, values, {trimmed, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS},
                  faultSink);
   };
   switch (count) {
@@ -144,6 +184,7 @@ SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
   entry.upperLimit = shown.upper.value_or(0);
   entry.lowerAtEnd = shown.lowerAtEnd;
   entry.upperAtEnd = shown.upperAtEnd;
+  entry.accurate = shown.accurate;
   return entry;
 }
 

@@ -11,13 +11,14 @@ namespace {
 constexpr int CASE_BITS = 0x3;
 constexpr int LOWER_AT_END = 0x4;
 constexpr int UPPER_AT_END = 0x8;
+constexpr int ACCURATE = 0x10;
 
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
-  *row++ = static_cast<char>(static_cast<int>(entry.estimateCase) |
-                             (entry.lowerAtEnd ? LOWER_AT_END : 0) |
-                             (entry.upperAtEnd ? UPPER_AT_END : 0));
+  *row++ = static_cast<char>(
+      static_cast<int>(entry.estimateCase) | (entry.lowerAtEnd ? LOWER_AT_END : 0) |
+      (entry.upperAtEnd ? UPPER_AT_END : 0) | (entry.accurate ? ACCURATE : 0));
   for (const double value : {entry.estimate, entry.lowerLimit, entry.upperLimit}) {
     std::memcpy(row, &value, sizeof value);
     row += sizeof value;
@@ -37,6 +38,7 @@ SummaryEntry SummaryStore::unpack(const char* row) {
   entry.estimateCase = static_cast<EstimateCase>(caseByte & CASE_BITS);
   entry.lowerAtEnd = (caseByte & LOWER_AT_END) != 0;
   entry.upperAtEnd = (caseByte & UPPER_AT_END) != 0;
+  entry.accurate = (caseByte & ACCURATE) != 0;
   for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
     std::memcpy(value, row, sizeof *value);
     row += sizeof *value;

@@ -34,6 +34,8 @@ struct SummaryEntry {
   /// Under an imperfect test the interval can reach 0 or the top of the scale.
   bool lowerAtEnd = false;
   bool upperAtEnd = false;
+  /// The accurate figures, whose proportions beyond ten decimals show as words.
+  bool accurate = false;
 
   /// The label's characters as a text of SUMMARY_LABEL_LENGTH.
   std::string_view labelText() const { return {label, SUMMARY_LABEL_LENGTH}; }

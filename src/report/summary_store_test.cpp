@@ -24,6 +24,7 @@ SummaryEntry rowNumber(int i) {
   entry.estimateCase = static_cast<EstimateCase>(i % 3);
   entry.lowerAtEnd = i % 5 == 1;
   entry.upperAtEnd = i % 7 == 2;
+  entry.accurate = i % 11 == 3;
   return entry;
 }
 
@@ -45,6 +46,7 @@ void expectRows(const std::vector<SummaryEntry>& rows, int count) {
     ASSERT_EQ(rows[i].estimateCase, expected.estimateCase) << i;
     ASSERT_EQ(rows[i].lowerAtEnd, expected.lowerAtEnd) << i;
     ASSERT_EQ(rows[i].upperAtEnd, expected.upperAtEnd) << i;
+    ASSERT_EQ(rows[i].accurate, expected.accurate) << i;
   }
 }
 

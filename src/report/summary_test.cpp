@@ -109,6 +109,21 @@ TEST(Summary, RowsWhoseIntervalReachesAnEnd) {
                           " Neat            infinity      0             infinity"));
 }
 
+// The accurate figures' proportions beyond ten decimals stand in their
+// columns as words, the other numbers trimmed in theirs.
+TEST(Summary, AccurateProportionsBeyondTenDecimalsShowAsWords) {
+  std::vector<SummaryEntry> entries = {entry("Tiny", NORMAL, 3e-12, 2e-13, 0.0312345678),
+                                       entry("Near one", NORMAL, 0.5, 0.25, 1 - 1e-12),
+                                       entry("Classic", NORMAL, 0.5, 0.25, 0.75)};
+  for (SummaryEntry& e : entries) e.accurate = true;
+  Lines faults;
+  EXPECT_THAT(rowsOf(EstimationMode::SeedProportion, entries, &faults),
+              ElementsAre("  Tiny       <0.0000000001 <0.0000000001  0.031",
+                          "  Near one    0.50          0.25          1",
+                          "  Classic     0.50          0.25          0.75"));
+  EXPECT_THAT(faults, ElementsAre());
+}
+
 TEST(Summary, AFullStopInTheLabelDoesNotMoveTheTrimming) {
   EXPECT_THAT(
       rowsOf(EstimationMode::SeedProportion,
