@@ -207,29 +207,22 @@ void writeSeedLimits(Channel& out, LineSink& faultSink, const Shown& shown, doub
 }
 
 void writeSeedEstimate(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
-  switch (shown.estimateCase) {
-    case EstimateCase::Normal:
-      switch (proportionShowsOf(shown, shown.estimate)) {
-        case ProportionShows::Number:
-          writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS},
-                       faultSink);
-          break;
-        case ProportionShows::Zero:
-          out.write(SEED_ZERO);
-          break;
-        case ProportionShows::One:
-          out.write(SEED_INFINITE);
-          break;
-        case ProportionShows::BelowTenDecimals:
-          out.write(SEED_BELOW_TEN_DECIMALS);
-          break;
-      }
+  // Without positives the estimate is 0, without negatives 1.
+  ProportionShows estimate = proportionShowsOf(shown, shown.estimate);
+  if (shown.estimateCase == EstimateCase::ZeroEstimate) estimate = ProportionShows::Zero;
+  if (shown.estimateCase == EstimateCase::InfiniteEstimate) estimate = ProportionShows::One;
+  switch (estimate) {
+    case ProportionShows::Number:
+      writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS}, faultSink);
       break;
-    case EstimateCase::ZeroEstimate:
+    case ProportionShows::Zero:
       out.write(SEED_ZERO);
       break;
-    case EstimateCase::InfiniteEstimate:
+    case ProportionShows::One:
       out.write(SEED_INFINITE);
+      break;
+    case ProportionShows::BelowTenDecimals:
+      out.write(SEED_BELOW_TEN_DECIMALS);
       break;
   }
   writeSeedLimits(out, faultSink, shown, level);
