@@ -239,29 +239,65 @@ double residual(const Model& m, int r, int n, double t, double p) {
   return (r - n) + n * (m.fn + m.D * std::exp(-t));
 }
 
-// D p q / (P (1 - P)): how much less a row of an imperfect test moves with
-// theta than a perfect test's row, formed without a 0/0 where q underflows.
-double imperfectShare(const Model& m, double t, double p) {
+// p = 1 - e^-t and q = e^-t of a row under an imperfect test, from one
+// exponential: the smaller of the two as it comes, the other as 1 less it.
+// (The perfect test keeps its own forms, operation for operation.)
+struct Units {
+  double t, p, q;
+};
+
+Units unitsOf(double t) {
+  if (t < LN2) {
+    const double p = probabilityPositive(t);
+    return {t, p, 1 - p};
+  }
   const double q = std::exp(-t);
-  if (m.fp == 0) return q / (m.fn + m.D * q);  // P = D p
-  const double P = m.fp + m.D * p;
-  if (m.fn == 0) return p / P;  // 1 - P = D q
-  return (m.D * q / (m.fn + m.D * q)) * (p / P);
+  return {t, 1 - q, q};
+}
+
+// The t of every row at theta under an imperfect test: lambda x from one
+// exponential where lambda is a normal double, else from ln t.
+constexpr double LAMBDA_DIRECT_MIN = 1e-300;
+constexpr double LAMBDA_DIRECT_MAX = 1e300;
+
+double unitsAt(const Rows& rows, double lambda, double theta, int i) {
+  if (lambda > LAMBDA_DIRECT_MIN && lambda < LAMBDA_DIRECT_MAX)
+    return std::min(lambda * rows.x[i], T_CAP);
+  return unitsPerSample(theta + rows.lnX[i]);
+}
+
+// Row i's share of the score dlnL/dtheta under an imperfect test,
+// D t q (r - n P)/(P (1 - P)), formed without a 0/0 where q underflows or D
+// is tiny: with FP = 0, P = D p; with FN = 0, 1 - P = D q.
+double imperfectRowScore(const Model& m, int r, int n, const Units& u) {
+  if (u.t == 0) return m.fp == 0 ? r : 0;  // the limits as t -> 0
+  const double P = m.fp + m.D * u.p;
+  const double Q = m.fn + m.D * u.q;
+  const double rMinusNP = u.t < m.tHalf ? (r - n * m.fp) - n * (m.D * u.p) : (r - n) + n * Q;
+  if (m.fp == 0) return (u.t / u.p) * rMinusNP * (u.q / Q);
+  const double negativeShare = m.fn == 0 ? 1 : m.D * u.q / Q;
+  return u.t * rMinusNP * negativeShare / P;
 }
 
 // Row i's share of the score dlnL/dtheta, D t q (r - n P)/(P (1 - P)): for
 // the perfect test the scoreTerm of the likelihood formed as (t/p)(r - n p),
 // so that it keeps its digits where p nears 1.
 double rowScore(const Model& m, int r, int n, double t) {
-  if (t == 0) return m.fp == 0 ? r : 0;  // the limit as t -> 0
+  if (!m.perfect) return imperfectRowScore(m, r, n, unitsOf(t));
+  if (t == 0) return r;  // the limit as t -> 0
   const double p = probabilityPositive(t);
-  const double score = (t / p) * residual(m, r, n, t, p);
-  if (m.perfect) return score;
-  return score * imperfectShare(m, t, p);
+  return (t / p) * residual(m, r, n, t, p);
 }
 
 double score(const Rows& rows, double theta) {
   double U = 0;
+  if (!rows.model.perfect) {
+    const double lambda = std::exp(theta);
+    for (int i = 0; i < rows.K; ++i)
+      U += imperfectRowScore(rows.model, rows.r[i], rows.n[i],
+                             unitsOf(unitsAt(rows, lambda, theta, i)));
+    return U;
+  }
   for (int i = 0; i < rows.K; ++i)
     U += rowScore(rows.model, rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
   return U;
@@ -305,8 +341,12 @@ double rowInformation(const Model& m, int r, int n, double t) {
 
 double information(const Rows& rows, double theta) {
   double J = 0;
-  for (int i = 0; i < rows.K; ++i)
-    J += rowInformation(rows.model, rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
+  const double lambda = rows.model.perfect ? 0 : std::exp(theta);
+  for (int i = 0; i < rows.K; ++i) {
+    const double t =
+        rows.model.perfect ? unitsPerSample(theta + rows.lnX[i]) : unitsAt(rows, lambda, theta, i);
+    J += rowInformation(rows.model, rows.r[i], rows.n[i], t);
+  }
   return J;
 }
 
