@@ -1,45 +1,77 @@
 // The accurate figures of a data set: its estimate, limits and goodness of fit
 // solved again in double precision, apart from the classic routines, with the
-// further checks peer programs give. Every equation is solved in
-// theta = ln lambda and reads the sizes and counts by their logarithms, so
-// that no product of a size and lambda overflows before it is needed.
+// further checks peer programs give, under the perfect test or an imperfect
+// one. Every equation is solved in theta = ln lambda and reads the sizes and
+// counts by their logarithms, so that no product of a size and lambda
+// overflows before it is needed.
+//
+// The model: a sample of t = lambda x units on average is positive with
+// P = SE - (SE + SP - 1) e^-t (the perfect test: SE = SP = 1, P = 1 - e^-t),
+// formed as P = FP + D p and 1 - P = FN + D q, p = 1 - e^-t, q = e^-t,
+// FP = 1 - SP, FN = 1 - SE, D = SE - FP, sums of positive terms that keep
+// their digits. With FP = FN = 0 and D = 1 every formula reduces, operation
+// for operation, to the perfect test's, so that its figures keep their bits.
 //
 // Methods and sources
-// - Estimate: lambda-hat is the root of the score U = sum t (r/p - n),
-//   t = lambda x and p = 1 - e^-t, which changes sign between ln(R / sum n x)
-//   and ln(R / sum (n - r) x). Every root here is bracketed by doubling steps
+// - Estimate, perfect test: lambda-hat is the root of the score
+//   U = sum t (r/p - n), which changes sign between ln(R / sum n x) and
+//   ln(R / sum (n - r) x). Every root here is bracketed by steps that double
 //   and then solved by the bracketed method of TOMS 748 (Alefeld, Potra and
 //   Shi 1995, ACM Transactions on Mathematical Software 21, 327-344;
 //   Boost.Math's toms748_solve) until the bracket is at most
 //   4 epsilon max(1, |theta|) wide: its midpoint gives lambda to a relative
 //   2 epsilon max(1, |theta|), beyond what the rounding of the equation moves.
+// - Estimate, imperfect test: the maximum of lnL over 0 <= lambda <= infinity.
+//   A row alone is highest where P equals its fraction f = r/n; one with
+//   f <= FP falls throughout, one with f >= SE rises throughout, so every
+//   fraction at or below FP puts the maximum at 0, every one at or above SE
+//   at infinity. Otherwise: with SE = 1 lnL is concave in lambda and has one
+//   peak, where U = sum D t q (r - n P)/(P (1 - P)) changes sign; with
+//   SE < 1 it need not have one, and U is scanned in steps of 0.5 in theta
+//   over the rows' own peaks (and on, where a row falls or rises throughout,
+//   until every row is nearly linear, t < 1e-3, or saturated, t > 40), every
+//   change of sign from + to - solved, and beyond the scan the one peak
+//   each end can hold. The highest peak is compared with lnL at 0 and at
+//   infinity, which win a tie: the case is decided there. Two peaks within
+//   one step of the scan can be taken for one.
 // - Likelihood-ratio limits: the roots of 2 (ln L(lambda-hat) - ln L) = q, q
 //   the chi-squared quantile with one degree of freedom at the level (Boost.Math),
 //   the drop formed row by row so that it keeps its digits; the search starts
-//   at the Wald limits and never passes the estimate.
-// - One-sided limits: without positives the upper limit solves
+//   at the Wald limits and never passes the estimate. Under an imperfect
+//   test lnL at 0 (P = FP) or at infinity (P = SE) is finite: where it stays
+//   within q/2 of the top the interval reaches that end; where other peaks
+//   do, each limit lies beyond the outermost of them.
+// - One-sided limits: perfect test, without positives the upper limit solves
 //   e^(-lambda sum n x) = 1 - CL, in closed form; without negatives the lower
-//   limit solves sum n ln p = ln(1 - CL), by TOMS 748.
-// - Goodness of fit: Pearson's statistic at lambda-hat, rows fitted at 0 or n
-//   left out, and P = Q(df/2, chi^2/2), the regularised upper incomplete gamma
-//   function by Boost.Math's gamma_q.
+//   limit solves sum n ln p = ln(1 - CL), by TOMS 748. An imperfect test's
+//   estimate at an end has the one limit where lnL has fallen by -ln(1 - CL)
+//   from that end (none where it never falls that far).
+// - Goodness of fit: Pearson's statistic sum (r - n P)^2 / (n P (1 - P)) at
+//   lambda-hat (at the end, for an estimate there), rows fitted at 0 or n
+//   left out, and P = Q(df/2, chi^2/2), the regularised upper incomplete
+//   gamma function by Boost.Math's gamma_q.
 // - Rarity index: the probability of the counts seen over that of the most
-//   likely counts m = min(n, floor((n + 1) p)), the log-factorials by
+//   likely counts m = min(n, floor((n + 1) P)), the log-factorials by
 //   Boost.Math's lgamma.
-// - Bias-adjusted estimate: lambda-hat - B/(2 I^2) of Salama et al. 1978, with
-//   I = sum n x^2 e^-t/p, the expected information, and B = sum n x^3 e^-t/p.
-// - Firth's proportion: the penalised-likelihood estimate of p of Hepworth and
-//   Biggerstaff 2017, the root of the score with half the derivative of the
-//   log of the information about p added, by TOMS 748.
+// - Bias-adjusted estimate: lambda-hat less the first-order bias of Cox and
+//   Snell (1968), B/(2 I^2) with I = sum n P'^2/(P (1 - P)), the expected
+//   information, and B = -sum n P' P''/(P (1 - P)) (derivatives in lambda),
+//   for the perfect test the adjustment of Salama et al. 1978.
+// - Firth's proportion: the root of Firth's (1993) modified score U - I b
+//   for p, b the first-order bias of p-hat, for the perfect test the
+//   estimate of Hepworth and Biggerstaff 2017, by TOMS 748; under an
+//   imperfect test the root next to the estimate.
 // - Log-scale Wald limits: lambda-hat e^(-/+ z s), z the two-sided normal
 //   quantile (Boost.Math) and s = J^(-1/2), J the observed information.
 //
 // Accuracy measured by accurate_figures_test.cpp against its independent long
-// double evaluation (the same equations summed directly and solved by
-// bisection, the quantile from erfc, P from the closed forms of Q at
-// half-integer arguments), over its 2,000 generated data sets, dilution series
-// and seed lots at 90, 95 and 99 %, of which 1,167 have positives and
-// negatives; GCC 12, glibc, x86-64:
+// double evaluation (the same equations written directly and solved by
+// bisection, the maximum under an imperfect test from a grid of step 0.1
+// and bisection, the quantile from erfc, P from the closed forms of Q at
+// half-integer arguments); GCC 12, glibc, x86-64.
+//
+// Perfect test: 2,000 generated data sets, dilution series and seed lots at
+// 90, 95 and 99 %, of which 1,167 have positives and negatives:
 //
 //   figure                     bound asserted   largest relative error measured
 //   lambda-hat                 1e-12            3.3e-15
@@ -53,14 +85,35 @@
 //   Firth's proportion         1e-12            2.1e-15 (285 of them 1: no root)
 //   Wald lower, upper          1e-12            4.4e-15, 3.5e-15
 //
+// Imperfect tests: 1,500 data sets of the same sizes drawn from the model at
+// random SE in [0.55, 1] and SP in [0.6, 1] (a perfect SE or SP among them),
+// 1,423 with a finite estimate, 28 at 0, 49 at infinity, 204 intervals that
+// reach an end:
+//
+//   figure                     bound asserted   largest relative error measured
+//   lambda-hat, proportion     1e-12            4.3e-15, 4.5e-15
+//   lower, upper limit         1e-10            2.4e-12, 8.1e-15 (3)
+//   lower, upper proportion    1e-10            2.4e-12, 8.2e-15
+//   fitted values n P          1e-12            4.2e-15
+//   chi-squared                1e-10 (1)        1.3e-14
+//   P                          1e-12            1.1e-15
+//   rarity index               1e-11            3.8e-13 (2)
+//   bias-adjusted estimate     1e-12            4.0e-13
+//   Firth's proportion         1e-12            5.5e-15
+//   Wald lower, upper          1e-10            2.7e-12, 2.7e-12 (4)
+//
 //   (1) relative to chi^2 + 0.01, the assertion's absolute floor being 1e-12
 //   (2) the difference of log-factorials up to ln 200!, about 863, keeps their
 //       rounding
+//   (3) the one-sided limits of the estimates at an end among them
+//   (4) where the likelihood is nearly flat, z s is large and carries the
+//       rounding of J into the limit z s times over
 //
 // The one-sided limits and the one-row figures are checked against their
-// closed forms (to 1e-15 and 1e-12). The table is printed by
-//   build/kvalo_tests --gtest_filter=AccurateFigures.MatchIndependentEvaluationOnGeneratedDataSets
-// and recorded as that test's properties (--gtest_output=xml).
+// closed forms (to 1e-15 and 1e-12), under an imperfect test too. The tables
+// are printed by
+//   build/kvalo_tests --gtest_filter='AccurateFigures*.MatchIndependentEvaluationOnGeneratedDataSets'
+// and recorded as those tests' properties (--gtest_output=xml).
 
 #include "estimation/accurate_figures.h"
 

@@ -349,9 +349,9 @@ class Accuracy {
   }
 
   void report() const {
-    std::printf("%-18s %9s %24s %10s\n", "figure", "bound", "largest relative error", "compared");
+    std::printf("%-28s %9s %24s %10s\n", "figure", "bound", "largest relative error", "compared");
     for (const Entry& entry : entries_) {
-      std::printf("%-18s %9.0e %24.1e %10d\n", entry.figure.c_str(), entry.bound, entry.largest,
+      std::printf("%-28s %9.0e %24.1e %10d\n", entry.figure.c_str(), entry.bound, entry.largest,
                   entry.count);
       char largest[32];
       std::snprintf(largest, sizeof largest, "%.2e", entry.largest);
@@ -905,6 +905,10 @@ TEST(AccurateFiguresUnderAnImperfectTest, MatchIndependentEvaluationOnGeneratedD
     ++cases[static_cast<int>(f.estimateCase)];
     atAnEnd += f.lowerAtZero || f.upperAtInfinity;
   }
+  std::printf("%d normal, %d with the estimate 0, %d infinite; %d intervals reach an end\n",
+              cases[static_cast<int>(EstimateCase::Normal)],
+              cases[static_cast<int>(EstimateCase::ZeroEstimate)],
+              cases[static_cast<int>(EstimateCase::InfiniteEstimate)], atAnEnd);
   EXPECT_GT(cases[static_cast<int>(EstimateCase::Normal)], 800);
   EXPECT_GT(cases[static_cast<int>(EstimateCase::ZeroEstimate)], 20);
   EXPECT_GT(cases[static_cast<int>(EstimateCase::InfiniteEstimate)], 20);
