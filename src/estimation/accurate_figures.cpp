@@ -112,7 +112,8 @@
 // The one-sided limits and the one-row figures are checked against their
 // closed forms (to 1e-15 and 1e-12), under an imperfect test too. The tables
 // are printed by
-//   build/kvalo_tests --gtest_filter='AccurateFigures*.MatchIndependentEvaluationOnGeneratedDataSets'
+//   build/kvalo_tests
+//   --gtest_filter='AccurateFigures*.MatchIndependentEvaluationOnGeneratedDataSets'
 // and recorded as those tests' properties (--gtest_output=xml).
 
 #include "estimation/accurate_figures.h"
@@ -463,7 +464,10 @@ double dropToEnd(const Rows& rows, double theta, End end) {
     const double u = zero ? probabilityPositive(t) : std::exp(-t);
     const int falling = zero ? rows.r[i] : rows.n[i] - rows.r[i];
     const int rising = rows.n[i] - falling;
-    if (falling > 0) drop += fallsTo == 0 ? INF : falling * std::log1p(m.D * u / fallsTo);
+    if (falling > 0) {
+      if (fallsTo == 0) return INF;  // the likelihood at the end is 0
+      drop += falling * std::log1p(m.D * u / fallsTo);
+    }
     if (rising > 0) {
       const double fall = m.D * u / risesTo;
       if (fall < 0.5) {
@@ -688,12 +692,15 @@ std::vector<double> peaksOf(const Rows& rows, double lowest, double highest, boo
   const auto keep = [&peaks](std::optional<double> peak) {
     if (peak) peaks.push_back(*peak);
   };
-  double previous = low;
-  double previousScore = scoreAt(low);
+  const double foot = low;
+  const double top = high;
+  double previous = foot;
+  double previousScore = scoreAt(foot);
   // Falling at the scan's foot: a peak further down, if the score rises again there.
-  if (previousScore < 0) keep(findRoot(scoreAt, low, SCAN_STEP, false, THETA_MIN, low));
+  // NOLINTNEXTLINE(readability-suspicious-call-argument): from the foot down to the bound
+  if (previousScore < 0) keep(findRoot(scoreAt, foot, SCAN_STEP, false, THETA_MIN, foot));
   for (int k = 1; k <= cells; ++k) {
-    const double theta = k == cells ? high : low + k * step;
+    const double theta = k == cells ? top : foot + k * step;
     const double U = scoreAt(theta);
     if (previousScore > 0 && U <= 0)
       keep(finite(solve(scoreAt, {previous, theta, previousScore, U})));
@@ -701,7 +708,8 @@ std::vector<double> peaksOf(const Rows& rows, double lowest, double highest, boo
     previousScore = U;
   }
   // Rising at the scan's top: a peak further up, or the likelihood rises to its limit.
-  if (previousScore > 0) keep(findRoot(scoreAt, high, SCAN_STEP, false, high, THETA_MAX));
+  // NOLINTNEXTLINE(readability-suspicious-call-argument): from the top up to the bound
+  if (previousScore > 0) keep(findRoot(scoreAt, top, SCAN_STEP, false, top, THETA_MAX));
   return peaks;
 }
 
@@ -848,12 +856,15 @@ Limits likelihoodRatioLimits(const Rows& rows, double thetaHat, const Curvature&
   const bool perfect = rows.model.perfect;
   const bool toZero = !perfect && 2 * dropToZero(rows, thetaHat) <= q;
   const bool toInfinity = !perfect && 2 * dropToInfinity(rows, thetaHat) <= q;
-  const double below = reach.lowest;
-  const double above = reach.highest;
+  // Each search starts beyond the outermost peak within q/2 of the top: the
+  // estimate itself where it is the only one.
+  const double reachDown = reach.lowest;
+  const double reachUp = reach.highest;
   Limits limits = limitsOf(
-      toZero ? std::nullopt : findRoot(dropBelow, below - step, step / 8, true, THETA_MIN, below),
+      toZero ? std::nullopt
+             : findRoot(dropBelow, reachDown - step, step / 8, true, THETA_MIN, reachDown),
       toInfinity ? std::nullopt
-                 : findRoot(dropBeyond, above + step, step / 8, true, above, THETA_MAX));
+                 : findRoot(dropBeyond, reachUp + step, step / 8, true, reachUp, THETA_MAX));
   if (toZero) {
     limits.lower = 0.0;
     limits.lowerAtZero = true;

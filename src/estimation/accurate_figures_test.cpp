@@ -641,9 +641,10 @@ Real dropToZero(const DataSet& d, const Test& a, Real theta) {
     const Real p = -std::expm1(-row.t);
     const Real r = d.positive[i];
     const Real n = d.tested[i];
-    if (r > 0)
-      drop += a.SP == 1 ? std::numeric_limits<Real>::infinity()
-                        : r * std::log1p(a.D() * p / (1 - a.SP));
+    if (r > 0) {
+      if (a.SP == 1) return std::numeric_limits<Real>::infinity();
+      drop += r * std::log1p(a.D() * p / (1 - a.SP));
+    }
     if (n > r) drop += (n - r) * std::log1p(-a.D() * p / a.SP);
   }
   return drop;
@@ -655,9 +656,10 @@ Real dropToInfinity(const DataSet& d, const Test& a, Real theta) {
     const RowAt row = rowAt(d, a, i, theta);
     const Real r = d.positive[i];
     const Real n = d.tested[i];
-    if (n > r)
-      drop += a.SE == 1 ? std::numeric_limits<Real>::infinity()
-                        : (n - r) * std::log1p(a.D() * row.q / (1 - a.SE));
+    if (n > r) {
+      if (a.SE == 1) return std::numeric_limits<Real>::infinity();
+      drop += (n - r) * std::log1p(a.D() * row.q / (1 - a.SE));
+    }
     if (r > 0) drop += r * std::log1p(-a.D() * row.q / a.SE);
   }
   return drop;
@@ -682,7 +684,8 @@ Top maximum(const DataSet& d, const Test& a) {
   constexpr Real STEP = 0.1L;
   Real best = lo;
   Real top = logLikelihood(d, a, lo);
-  for (Real theta = lo + STEP; theta <= hi; theta += STEP) {
+  for (int k = 1; lo + k * STEP <= hi; ++k) {
+    const Real theta = lo + k * STEP;
     const Real L = logLikelihood(d, a, theta);
     if (L > top) {
       top = L;
@@ -735,11 +738,12 @@ Real firthProportion(const DataSet& d, const Test& a, Real thetaHat) {
     return U + Real{0.5} - sumMW / sumW / 2;
   };
   const bool rising = equation(thetaHat) > 0;  // the root lies above
-  for (Real step = 0.05L; step <= 60; step += 0.05L) {
-    const Real theta = rising ? thetaHat + step : thetaHat - step;
+  constexpr Real STEP = 0.05L;
+  for (int k = 1; k <= 1200; ++k) {  // 60 each way
+    const Real theta = rising ? thetaHat + k * STEP : thetaHat - k * STEP;
     if ((equation(theta) > 0) == rising) continue;
     const Real root =
-        rising ? bisect(equation, theta - 0.05L, theta) : bisect(equation, theta, theta + 0.05L);
+        rising ? bisect(equation, theta - STEP, theta) : bisect(equation, theta, theta + STEP);
     return -std::expm1(-std::exp(root));
   }
   return rising ? 1 : 0;
@@ -806,20 +810,25 @@ void matchesReferenceUnder(const DataSet& d, const Assay& assay, double percent,
     from = std::min<Real>(from, -std::log(Real(d.sampleSize[i])) - 25);
     to = std::max<Real>(to, -std::log(Real(d.sampleSize[i])) + 10);
   }
+  constexpr Real STEP = 0.05L;
   const auto lowerEnd = [&](Real within) -> Real {
     if (dropTo(-inf) <= within) return 0;
-    for (Real theta = from; theta < to; theta += 0.05L)
+    for (int k = 1; from + k * STEP < to; ++k) {
+      const Real theta = from + k * STEP;
       if (dropTo(theta) <= within)
         return std::exp(
-            reference::bisect([&](Real t) { return dropTo(t) - within; }, theta - 0.05L, theta));
+            reference::bisect([&](Real t) { return dropTo(t) - within; }, theta - STEP, theta));
+    }
     return -1;
   };
   const auto upperEnd = [&](Real within) -> Real {
     if (dropTo(inf) <= within) return inf;
-    for (Real theta = to; theta > from; theta -= 0.05L)
+    for (int k = 1; to - k * STEP > from; ++k) {
+      const Real theta = to - k * STEP;
       if (dropTo(theta) <= within)
         return std::exp(
-            reference::bisect([&](Real t) { return within - dropTo(t); }, theta, theta + 0.05L));
+            reference::bisect([&](Real t) { return within - dropTo(t); }, theta, theta + STEP));
+    }
     return -1;
   };
   Real lower = -1;  // none

@@ -192,9 +192,7 @@ void writeSeedLimits(Channel& out, LineSink& faultSink, const Shown& shown, doub
                        shown.upper.value_or(1), level);
     return;
   }
-  if (fromZero && toOne) {
-    out.write(SEED_LIMITS_WHOLE, {level});
-  } else if (lower == ProportionShows::Zero && upper == ProportionShows::One) {
+  if (lower == ProportionShows::Zero && upper == ProportionShows::One) {
     out.write(SEED_LIMITS_WHOLE, {level});
   } else if (lower == ProportionShows::Zero) {
     writeTrimmed(out, SEED_ZERO_LIMITS, {level, *shown.upper}, limitsTrimming(1), faultSink);
