@@ -54,7 +54,7 @@ std::optional<double> finiteOrNone(double value) {
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis) {
   CsvRow row;
-  row.label = dataSet.label;
+  row.label = wholeLabelOf(dataSet);
   row.mode = mode;
   row.confidencePercent = level.percent;
   row.sizes = dataSet.sizeCount;
