@@ -13,6 +13,14 @@ ReadBuffer::ReadBuffer(std::istream& stream)
 
 bool ReadBuffer::refill() {
   if (failed_) raiseReadFault();
+  const bool more = readMore();
+  if (failed_ && !more) raiseReadFault();
+  return more;
+}
+
+bool ReadBuffer::refillToLookAhead() { return !failed_ && readMore(); }
+
+bool ReadBuffer::readMore() {
   if (ended_) return false;
   std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
   end_ -= start_;
@@ -33,7 +41,6 @@ bool ReadBuffer::refill() {
   end_ += got;
   if (stream_.bad() || (stream_.fail() && !stream_.eof())) {
     failed_ = true;
-    if (got == 0) raiseReadFault();
   } else if (stream_.eof()) {
     ended_ = true;
   }

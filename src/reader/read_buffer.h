@@ -38,8 +38,13 @@ class ReadBuffer {
   /// what it did not get: everything before it is read as it would be
   /// character by character.
   bool refill();
+  /// refill for a reader that looks ahead: a failed read only ends what it
+  /// gets, and the next refill raises the fault.
+  bool refillToLookAhead();
 
  private:
+  bool readMore();
+
   std::istream& stream_;
   bool ended_ = false;
   bool failed_ = false;  // the last read failed after what it got

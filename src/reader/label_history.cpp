@@ -1,0 +1,242 @@
+#include "reader/label_history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "fault.h"
+
+namespace kvalo {
+
+namespace {
+
+// The filter: blocks of 256 bits, a cache line's half, as 8 words; a label
+// sets one bit in each word of one block.
+constexpr std::size_t WORDS_PER_BLOCK = 8;
+constexpr std::size_t BLOCK_BITS = 256;
+constexpr std::size_t BITS_PER_LABEL = 16;  // when the filter is full; 32 after it grew
+constexpr int WORD_BIT_SHIFT = 27;          // the top 5 bits of 32 pick a bit of a word
+// Odd multipliers of the multiply-shift hashing (Dietzfelbinger et al. 1997)
+// that picks the bit in each word from the hash's low 32 bits.
+constexpr std::uint32_t BIT_MULTIPLIERS[WORDS_PER_BLOCK] = {0x9E3779B1U, 0x85EBCA77U, 0xC2B2AE3DU,
+                                                            0x27D4EB2FU, 0x165667B1U, 0xD3A2646DU,
+                                                            0xFD7046C5U, 0xB55A4F09U};
+
+// A run is read a block at a time: 256 entries, 4 KiB.
+constexpr std::size_t ENTRIES_PER_BLOCK = 256;
+constexpr std::size_t ENTRY_BYTES = 16;
+// The spill writes what gathers in memory once there is this much of it.
+constexpr std::size_t SPILL_CHUNK = 1 << 16;
+constexpr std::size_t ENTRIES_PER_CHUNK = SPILL_CHUNK / ENTRY_BYTES;
+// A label's record: its first row, its last row, its length, then its characters.
+constexpr std::size_t RECORD_HEAD = 20;
+
+/// The finaliser of SplitMix64 (Steele, Lea and Flood 2014): every bit of
+/// the standard library's hash reaches every bit of the result, which the
+/// filter takes apart in two halves.
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
+}
+
+const std::vector<std::string> TEMPORARY_READ_FAULT = {
+    " *** FAULT - cannot read the temporary file ***"};
+
+}  // namespace
+
+LabelHistory::Spill::~Spill() {
+  // The file goes with what it held; a failed close loses nothing.
+  if (file_ != nullptr) static_cast<void>(std::fclose(file_));
+}
+
+std::uint64_t LabelHistory::Spill::append(const char* bytes, std::size_t count) {
+  const std::uint64_t offset = fileBytes_ + memory_.size();
+  memory_.append(bytes, count);
+  if (memory_.size() >= SPILL_CHUNK) flush();
+  return offset;
+}
+
+void LabelHistory::Spill::flush() {
+  if (!writable_) return;
+  if (file_ == nullptr) {
+    file_ = open_();
+    // Unbuffered: a chunk is one large write, and a failed one shows at once,
+    // while the chunk is still in memory.
+    if (file_ != nullptr && std::setvbuf(file_, nullptr, _IONBF, 0) != 0) {
+      static_cast<void>(std::fclose(file_));
+      file_ = nullptr;
+    }
+    if (file_ == nullptr) {
+      writable_ = false;
+      return;
+    }
+  }
+  // A chunk written only in part lies past fileBytes_, where no read reaches.
+  if (!seekFile(file_, fileBytes_) ||
+      std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) {
+    writable_ = false;
+    return;
+  }
+  fileBytes_ += memory_.size();
+  memory_.clear();
+}
+
+void LabelHistory::Spill::read(std::uint64_t offset, char* into, std::size_t count) {
+  if (offset < fileBytes_) {
+    const auto inFile =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, fileBytes_ - offset));
+    if (!seekFile(file_, offset) || std::fread(into, 1, inFile, file_) != inFile)
+      raiseFault(TEMPORARY_READ_FAULT);
+    offset += inFile;
+    into += inFile;
+    count -= inFile;
+  }
+  if (count > 0) std::memcpy(into, memory_.data() + (offset - fileBytes_), count);
+}
+
+LabelHistory::LabelHistory(SpillOpener openSpill) : LabelHistory(std::move(openSpill), Layout{}) {}
+
+LabelHistory::LabelHistory(SpillOpener openSpill, Layout layout)
+    : layout_(layout),
+      spill_(std::move(openSpill)),
+      capacity_(std::max<std::size_t>(layout.firstCapacity, 1)),
+      words_(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK) {
+  recent_.reserve(layout_.runEntries);
+}
+
+LabelHistory::~LabelHistory() = default;
+
+std::uint64_t LabelHistory::hashOf(std::string_view label) const {
+  if (layout_.hash != nullptr) return layout_.hash(label);
+  return mixed(std::hash<std::string_view>{}(label));
+}
+
+bool LabelHistory::mayHold(std::uint64_t hash) const {
+  const std::uint32_t* block =
+      words_.data() + ((hash >> 32) * (words_.size() / WORDS_PER_BLOCK) >> 32) * WORDS_PER_BLOCK;
+  const auto low = static_cast<std::uint32_t>(hash);
+  for (std::size_t i = 0; i < WORDS_PER_BLOCK; ++i)
+    if ((block[i] >> ((low * BIT_MULTIPLIERS[i]) >> WORD_BIT_SHIFT) & 1U) == 0) return false;
+  return true;
+}
+
+void LabelHistory::mark(std::uint64_t hash) {
+  std::uint32_t* block =
+      words_.data() + ((hash >> 32) * (words_.size() / WORDS_PER_BLOCK) >> 32) * WORDS_PER_BLOCK;
+  const auto low = static_cast<std::uint32_t>(hash);
+  for (std::size_t i = 0; i < WORDS_PER_BLOCK; ++i)
+    block[i] |= 1U << ((low * BIT_MULTIPLIERS[i]) >> WORD_BIT_SHIFT);
+}
+
+bool LabelHistory::isLabelAt(std::uint64_t offset, std::string_view label, Rows& rows) {
+  char head[RECORD_HEAD];
+  spill_.read(offset, head, RECORD_HEAD);
+  std::uint32_t length = 0;
+  std::memcpy(&length, head + 16, sizeof length);
+  if (length != label.size()) return false;
+  scratch_.resize(length);
+  spill_.read(offset + RECORD_HEAD, scratch_.data(), length);
+  if (scratch_ != label) return false;
+  std::memcpy(&rows.first, head, sizeof rows.first);
+  std::memcpy(&rows.last, head + 8, sizeof rows.last);
+  return true;
+}
+
+std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label) {
+  if (count_ == 0) return std::nullopt;
+  const std::uint64_t hash = hashOf(label);
+  if (!mayHold(hash)) return std::nullopt;
+  Rows rows;
+  for (const Entry& entry : recent_)
+    if (entry.hash == hash && isLabelAt(entry.offset, label, rows)) return rows;
+  for (const Run& run : runs_)
+    if (std::optional<Rows> found = findInRun(run, hash, label)) return found;
+  return std::nullopt;
+}
+
+std::optional<LabelHistory::Rows> LabelHistory::findInRun(const Run& run, std::uint64_t hash,
+                                                          std::string_view label) {
+  const std::vector<std::uint64_t>& firsts = run.blockFirsts;
+  // Entries of this hash begin in the last block that begins below it, or in
+  // the first block when it begins with it, and may run on into the next.
+  auto block = static_cast<std::size_t>(std::lower_bound(firsts.begin(), firsts.end(), hash) -
+                                        firsts.begin());
+  if (block > 0) --block;
+  char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
+  for (; block < firsts.size() && firsts[block] <= hash; ++block) {
+    const std::size_t first = block * ENTRIES_PER_BLOCK;
+    const std::size_t count = std::min(ENTRIES_PER_BLOCK, run.entries - first);
+    spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
+    for (std::size_t i = 0; i < count; ++i) {
+      Entry entry{};
+      std::memcpy(&entry, bytes + i * ENTRY_BYTES, ENTRY_BYTES);
+      if (entry.hash < hash) continue;
+      if (entry.hash > hash) return std::nullopt;
+      Rows rows;
+      if (isLabelAt(entry.offset, label, rows)) return rows;
+    }
+  }
+  return std::nullopt;
+}
+
+void LabelHistory::add(std::string_view label, Rows rows) {
+  const auto length = static_cast<std::uint32_t>(label.size());
+  scratch_.resize(RECORD_HEAD);
+  std::memcpy(scratch_.data(), &rows.first, sizeof rows.first);
+  std::memcpy(scratch_.data() + 8, &rows.last, sizeof rows.last);
+  std::memcpy(scratch_.data() + 16, &length, sizeof length);
+  scratch_.append(label);
+  const std::uint64_t offset = spill_.append(scratch_.data(), scratch_.size());
+  const std::uint64_t hash = hashOf(label);
+  recent_.push_back({hash, offset});
+  ++count_;
+  if (count_ > capacity_) {
+    growFilter();
+  } else {
+    mark(hash);
+  }
+  if (recent_.size() >= layout_.runEntries) writeRun();
+}
+
+void LabelHistory::writeRun() {
+  std::sort(recent_.begin(), recent_.end(),
+            [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+  Run run;
+  run.entries = recent_.size();
+  for (std::size_t i = 0; i < recent_.size(); i += ENTRIES_PER_BLOCK)
+    run.blockFirsts.push_back(recent_[i].hash);
+  // Appended a chunk at a time, so that no second copy of the run is made.
+  for (std::size_t i = 0; i < recent_.size(); i += ENTRIES_PER_CHUNK) {
+    const std::size_t count = std::min(ENTRIES_PER_CHUNK, recent_.size() - i);
+    scratch_.resize(count * ENTRY_BYTES);
+    std::memcpy(scratch_.data(), recent_.data() + i, count * ENTRY_BYTES);
+    const std::uint64_t offset = spill_.append(scratch_.data(), scratch_.size());
+    if (i == 0) run.offset = offset;
+  }
+  runs_.push_back(std::move(run));
+  recent_.clear();
+}
+
+void LabelHistory::growFilter() {
+  while (capacity_ < count_) capacity_ *= 2;
+  words_.assign(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK, 0);
+  char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
+  for (const Run& run : runs_) {
+    for (std::size_t first = 0; first < run.entries; first += ENTRIES_PER_BLOCK) {
+      const std::size_t count = std::min(ENTRIES_PER_BLOCK, run.entries - first);
+      spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
+      for (std::size_t i = 0; i < count; ++i) {
+        Entry entry{};
+        std::memcpy(&entry, bytes + i * ENTRY_BYTES, ENTRY_BYTES);
+        mark(entry.hash);
+      }
+    }
+  }
+  for (const Entry& entry : recent_) mark(entry.hash);
+}
+
+}  // namespace kvalo

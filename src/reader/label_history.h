@@ -1,0 +1,114 @@
+#pragma once
+// The labels of the data sets a table has held so far, so that a label that
+// comes back after another one is found at once, with the rows it stood in
+// before, however many data sets the table holds, in memory that does not
+// grow with them:
+// - a split-block Bloom filter (Putze, Sanders and Singler 2007) of the
+//   labels' 64-bit hashes, 16 to 32 bits a label, rules out nearly every new
+//   label at the cost of one cache line (about 1 label in 1,000 at 16 bits,
+//   1 in 30,000 at 32, gets past it);
+// - the labels themselves, with their rows, go to an anonymous temporary
+//   file, and their hashes to sorted runs there of RUN_ENTRIES each, of which
+//   memory keeps every 256th hash; a label the filter does not rule out is
+//   looked up exactly, in a block of each run;
+// - the filter is made anew, twice as large, from the runs when the labels
+//   outgrow it.
+// When no temporary file can be had, or writing to it fails, what would go
+// there stays in memory instead.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/platform.h"
+
+namespace kvalo {
+
+/// The labels of the data sets read so far, each with its rows.
+class LabelHistory {
+ public:
+  /// The first and the last row of a data set.
+  struct Rows {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+  };
+  using SpillOpener = std::function<std::FILE*()>;
+  using Hash = std::uint64_t (*)(std::string_view label);
+  /// How the history is laid out; the tests take small ones.
+  struct Layout {
+    std::size_t runEntries = 65536;     // hashes a run holds
+    std::size_t firstCapacity = 65536;  // labels the first filter is made for
+    Hash hash = nullptr;                // null: the standard library's, mixed
+  };
+
+  explicit LabelHistory(SpillOpener openSpill = openTemporaryFile);
+  LabelHistory(SpillOpener openSpill, Layout layout);
+  ~LabelHistory();
+  LabelHistory(const LabelHistory&) = delete;
+  LabelHistory& operator=(const LabelHistory&) = delete;
+
+  /// The rows of the data set that had this label before, if one had. A
+  /// failed read of the temporary file raises
+  /// " *** FAULT - cannot read the temporary file ***".
+  std::optional<Rows> find(std::string_view label);
+  /// Keeps a data set's label, which find does not know yet, and its rows.
+  void add(std::string_view label, Rows rows);
+  /// Labels kept.
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Entry {
+    std::uint64_t hash;
+    std::uint64_t offset;  // of the label's record in the spill
+  };
+  struct Run {
+    std::uint64_t offset = 0;  // of its first entry
+    std::size_t entries = 0;
+    std::vector<std::uint64_t> blockFirsts;  // the hash that begins each block
+  };
+
+  /// Bytes appended to the temporary file, or kept in memory past what it holds.
+  class Spill {
+   public:
+    explicit Spill(SpillOpener open) : open_(std::move(open)) {}
+    ~Spill();
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+    std::uint64_t append(const char* bytes, std::size_t count);
+    void read(std::uint64_t offset, char* into, std::size_t count);
+
+   private:
+    void flush();
+    bool write(const char* bytes, std::size_t count);
+
+    SpillOpener open_;
+    std::FILE* file_ = nullptr;
+    bool writable_ = true;
+    std::uint64_t fileBytes_ = 0;  // written to the file; what lies past it is in memory_
+    std::string memory_;
+  };
+
+  std::uint64_t hashOf(std::string_view label) const;
+  bool mayHold(std::uint64_t hash) const;
+  void mark(std::uint64_t hash);
+  bool isLabelAt(std::uint64_t offset, std::string_view label, Rows& rows);
+  std::optional<Rows> findInRun(const Run& run, std::uint64_t hash, std::string_view label);
+  void writeRun();
+  void growFilter();
+
+  Layout layout_;
+  Spill spill_;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;          // labels the filter is made for
+  std::vector<std::uint32_t> words_;  // the filter: blocks of 8 words
+  std::vector<Entry> recent_;         // the entries since the last run
+  std::vector<Run> runs_;
+  std::string scratch_;
+};
+
+}  // namespace kvalo

@@ -1,0 +1,74 @@
+#include "reader/label_history.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "file_testing.h"
+
+namespace kvalo {
+namespace {
+
+using Rows = LabelHistory::Rows;
+
+std::string labelOf(int i) {
+  return "Lot " + std::to_string(i) + ", plot " + std::to_string(i % 7);
+}
+
+// Every label kept is found with its own rows, and no other label is; the
+// layouts are small so that runs, blocks and a filter that grows all occur.
+void expectEveryLabelFound(LabelHistory& history, int labels) {
+  for (int i = 0; i < labels; ++i) {
+    ASSERT_FALSE(history.find(labelOf(i))) << i;
+    const auto first = static_cast<std::uint64_t>(2 * i + 2);
+    history.add(labelOf(i), {first, first + static_cast<std::uint64_t>(i % 3)});
+  }
+  EXPECT_EQ(history.size(), static_cast<std::size_t>(labels));
+  for (int i = 0; i < labels; ++i) {
+    const std::optional<Rows> rows = history.find(labelOf(i));
+    ASSERT_TRUE(rows) << i;
+    EXPECT_EQ(rows->first, static_cast<std::uint64_t>(2 * i + 2)) << i;
+    EXPECT_EQ(rows->last, rows->first + static_cast<std::uint64_t>(i % 3)) << i;
+  }
+  for (const std::string& other :
+       {std::string("Lot"), labelOf(labels), labelOf(0) + " ", std::string()})
+    EXPECT_FALSE(history.find(other)) << other;
+}
+
+// Every label one hash: only the labels themselves tell them apart, in runs
+// of more than one block.
+std::uint64_t sameHash(std::string_view) { return 42; }
+
+TEST(LabelHistory, FindsEveryLabelKeptAndNoOther) {
+  const struct {
+    LabelHistory::Layout layout;
+    int labels;
+    const char* what;
+  } cases[] = {
+      {{}, 3000, "the program's layout: all in the first run"},
+      {{7, 16, nullptr}, 700, "many runs, the filter grown"},
+      {{1000, 16, sameHash}, 1100, "one hash: runs of several blocks"},
+      {{1, 1, nullptr}, 100, "a run of each label"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LabelHistory history(openTemporaryFile, c.layout);
+    expectEveryLabelFound(history, c.labels);
+  }
+}
+
+TEST(LabelHistory, KeepsInMemoryWhatNoTemporaryFileTakes) {
+  // No file at all.
+  LabelHistory withoutFile([]() -> std::FILE* { return nullptr; }, {7, 16, nullptr});
+  expectEveryLabelFound(withoutFile, 5000);
+  // A file that takes no writes: everything stays in memory.
+  ScratchFiles files("kvalo-label-history");
+  files.write("read-only", "");
+  const std::string path = files.path("read-only");
+  LabelHistory readOnly([path] { return std::fopen(path.c_str(), "rb"); }, {7, 16, nullptr});
+  expectEveryLabelFound(readOnly, 5000);
+}
+
+}  // namespace
+}  // namespace kvalo
