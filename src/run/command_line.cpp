@@ -11,7 +11,7 @@ namespace kvalo {
 const std::string_view VERSION = "Kvalo 1.0\n";
 
 const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
-       kvalo [--csv FILE] [--extended] [--html FILE]
+       kvalo [--csv FILE] [--extended] [--html FILE] [--format FORMAT]
        kvalo --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
@@ -58,6 +58,9 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --format FORMAT read the data file as FORMAT: csv, a table with a
+                      header row (the default for a name ending in .csv), or
+                      classic (the default for any other name)
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -70,6 +73,9 @@ For example:
   1 4 9
   20 20 20
   :
+A data file whose name ends in .csv is a table, as a spreadsheet saves it:
+a header row, then one row per size under the columns label, size, tested
+and positive, or one row per sample under label, size and result (1 or 0).
 
 Examples:
   kvalo seeds.dat                    reports in seeds.OUT, at 95 %
@@ -138,6 +144,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string level;
   std::string csv;
   std::string html;
+  std::string format;
   std::vector<std::string> dataFiles;
   bool help = false;
   bool version = false;
@@ -151,6 +158,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   densityOption->excludes(seedsOption);
   CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
   CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
+  CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
   app.add_flag("--extended", extended);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
@@ -194,6 +202,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (csvOption->count() > 0) commandLine.options.csvPath = csv;
   if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
   commandLine.options.extended = extended;
+  if (formatOption->count() > 0) {
+    if (format == "csv") {
+      commandLine.options.format = DataFormat::Table;
+    } else if (format == "classic") {
+      commandLine.options.format = DataFormat::Classic;
+    } else {
+      return usageError("--format " + format + " is not a format: give csv or classic");
+    }
+  }
 
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.

@@ -9,6 +9,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
+#include "reader/table_reader.h"
 #include "report/csv.h"
 #include "report/html.h"
 #include "report/report_output.h"
@@ -69,6 +70,17 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
                     run.timeLine, level, mode}));
 }
 
+// The reader of the data file's form, which --format may name; a table's
+// faults name the file as it was typed.
+std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options) {
+  const DataFormat format = options.format.value_or(dataFormatOf(run.dataFileTyped));
+  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile);
+  const std::string place = run.dataFileTyped == STANDARD_STREAM
+                                ? std::string("data on standard input")
+                                : "data file " + run.dataFileTyped;
+  return std::make_unique<TableReader>(*run.dataFile, place);
+}
+
 // Analyses one data set once and hands the result to every output.
 void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
   const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
@@ -83,11 +95,11 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
   const bool pauses = run.dialogue && settings.reportToScreen;
-  Reader reader(*run.dataFile);
+  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options);
   DataSet dataSet;
 
   bool started = false;
-  while (reader.read(dataSet)) {
+  while (source->read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;

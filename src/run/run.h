@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "reader/data_set_source.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -19,6 +20,7 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  std::optional<DataFormat> format;     // absent: the data file's name decides
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
