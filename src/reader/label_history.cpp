@@ -115,9 +115,20 @@ std::uint64_t LabelHistory::hashOf(std::string_view label) const {
   return mixed(std::hash<std::string_view>{}(label));
 }
 
+std::size_t LabelHistory::blockOf(std::uint64_t hash) const {
+  // The high half scaled to the number of blocks: no division.
+  const std::uint64_t blocks = words_.size() / WORDS_PER_BLOCK;
+  return static_cast<std::size_t>(((hash >> 32) * blocks) >> 32) * WORDS_PER_BLOCK;
+}
+
+std::uint64_t LabelHistory::expect(std::string_view label) const {
+  const std::uint64_t hash = hashOf(label);
+  __builtin_prefetch(words_.data() + blockOf(hash));
+  return hash;
+}
+
 bool LabelHistory::mayHold(std::uint64_t hash) const {
-  const std::uint32_t* block =
-      words_.data() + ((hash >> 32) * (words_.size() / WORDS_PER_BLOCK) >> 32) * WORDS_PER_BLOCK;
+  const std::uint32_t* block = words_.data() + blockOf(hash);
   const auto low = static_cast<std::uint32_t>(hash);
   for (std::size_t i = 0; i < WORDS_PER_BLOCK; ++i)
     if ((block[i] >> ((low * BIT_MULTIPLIERS[i]) >> WORD_BIT_SHIFT) & 1U) == 0) return false;
@@ -125,8 +136,7 @@ bool LabelHistory::mayHold(std::uint64_t hash) const {
 }
 
 void LabelHistory::mark(std::uint64_t hash) {
-  std::uint32_t* block =
-      words_.data() + ((hash >> 32) * (words_.size() / WORDS_PER_BLOCK) >> 32) * WORDS_PER_BLOCK;
+  std::uint32_t* block = words_.data() + blockOf(hash);
   const auto low = static_cast<std::uint32_t>(hash);
   for (std::size_t i = 0; i < WORDS_PER_BLOCK; ++i)
     block[i] |= 1U << ((low * BIT_MULTIPLIERS[i]) >> WORD_BIT_SHIFT);
@@ -146,10 +156,8 @@ bool LabelHistory::isLabelAt(std::uint64_t offset, std::string_view label, Rows&
   return true;
 }
 
-std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label) {
-  if (count_ == 0) return std::nullopt;
-  const std::uint64_t hash = hashOf(label);
-  if (!mayHold(hash)) return std::nullopt;
+std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label, std::uint64_t hash) {
+  if (count_ == 0 || !mayHold(hash)) return std::nullopt;
   Rows rows;
   for (const Entry& entry : recent_)
     if (entry.hash == hash && isLabelAt(entry.offset, label, rows)) return rows;
@@ -160,30 +168,23 @@ std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label) {
 
 std::optional<LabelHistory::Rows> LabelHistory::findInRun(const Run& run, std::uint64_t hash,
                                                           std::string_view label) {
-  const std::vector<std::uint64_t>& firsts = run.blockFirsts;
-  // Entries of this hash begin in the last block that begins below it, or in
-  // the first block when it begins with it, and may run on into the next.
-  auto block = static_cast<std::size_t>(std::lower_bound(firsts.begin(), firsts.end(), hash) -
-                                        firsts.begin());
-  if (block > 0) --block;
+  const std::size_t bucket = run.bucketOf(hash);
+  const std::size_t end = run.bucketStarts[bucket + 1];
   char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
-  for (; block < firsts.size() && firsts[block] <= hash; ++block) {
-    const std::size_t first = block * ENTRIES_PER_BLOCK;
-    const std::size_t count = std::min(ENTRIES_PER_BLOCK, run.entries - first);
+  for (std::size_t first = run.bucketStarts[bucket]; first < end; first += ENTRIES_PER_BLOCK) {
+    const std::size_t count = std::min(ENTRIES_PER_BLOCK, end - first);
     spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
     for (std::size_t i = 0; i < count; ++i) {
       Entry entry{};
       std::memcpy(&entry, bytes + i * ENTRY_BYTES, ENTRY_BYTES);
-      if (entry.hash < hash) continue;
-      if (entry.hash > hash) return std::nullopt;
       Rows rows;
-      if (isLabelAt(entry.offset, label, rows)) return rows;
+      if (entry.hash == hash && isLabelAt(entry.offset, label, rows)) return rows;
     }
   }
   return std::nullopt;
 }
 
-void LabelHistory::add(std::string_view label, Rows rows) {
+void LabelHistory::add(std::string_view label, std::uint64_t hash, Rows rows) {
   const auto length = static_cast<std::uint32_t>(label.size());
   scratch_.resize(RECORD_HEAD);
   std::memcpy(scratch_.data(), &rows.first, sizeof rows.first);
@@ -191,7 +192,6 @@ void LabelHistory::add(std::string_view label, Rows rows) {
   std::memcpy(scratch_.data() + 16, &length, sizeof length);
   scratch_.append(label);
   const std::uint64_t offset = spill_.append(scratch_.data(), scratch_.size());
-  const std::uint64_t hash = hashOf(label);
   recent_.push_back({hash, offset});
   ++count_;
   if (count_ > capacity_) {
@@ -203,13 +203,28 @@ void LabelHistory::add(std::string_view label, Rows rows) {
 }
 
 void LabelHistory::writeRun() {
-  std::sort(recent_.begin(), recent_.end(),
-            [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+  static_assert(sizeof(Entry) == ENTRY_BYTES, "entries are written as their bytes");
   Run run;
-  run.entries = recent_.size();
-  for (std::size_t i = 0; i < recent_.size(); i += ENTRIES_PER_BLOCK)
-    run.blockFirsts.push_back(recent_[i].hash);
-  // Appended a chunk at a time, so that no second copy of the run is made.
+  // About ENTRIES_PER_BLOCK entries a bucket, whose hashes share their top bits.
+  while ((recent_.size() >> (run.bucketBits + 1)) >= ENTRIES_PER_BLOCK) ++run.bucketBits;
+  const std::size_t buckets = std::size_t{1} << run.bucketBits;
+  run.bucketStarts.assign(buckets + 1, 0);
+  for (const Entry& entry : recent_) ++run.bucketStarts[run.bucketOf(entry.hash) + 1];
+  for (std::size_t b = 0; b < buckets; ++b) run.bucketStarts[b + 1] += run.bucketStarts[b];
+  // Each entry swapped into its bucket in place (American flag sort, McIlroy,
+  // Bostic and McIlroy 1993): no second copy of the run.
+  std::vector<std::uint32_t> next(run.bucketStarts.begin(), run.bucketStarts.end() - 1);
+  for (std::size_t b = 0; b < buckets; ++b) {
+    while (next[b] < run.bucketStarts[b + 1]) {
+      const std::size_t home = run.bucketOf(recent_[next[b]].hash);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(recent_[next[b]], recent_[next[home]++]);
+      }
+    }
+  }
+  // Appended a chunk at a time, so that no copy of the whole run is made.
   for (std::size_t i = 0; i < recent_.size(); i += ENTRIES_PER_CHUNK) {
     const std::size_t count = std::min(ENTRIES_PER_CHUNK, recent_.size() - i);
     scratch_.resize(count * ENTRY_BYTES);
@@ -223,11 +238,14 @@ void LabelHistory::writeRun() {
 
 void LabelHistory::growFilter() {
   while (capacity_ < count_) capacity_ *= 2;
-  words_.assign(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK, 0);
+  // The old filter goes first: the two together would be the history's peak.
+  words_ = {};
+  words_.resize(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK);
   char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
   for (const Run& run : runs_) {
-    for (std::size_t first = 0; first < run.entries; first += ENTRIES_PER_BLOCK) {
-      const std::size_t count = std::min(ENTRIES_PER_BLOCK, run.entries - first);
+    const std::size_t entries = run.bucketStarts.back();
+    for (std::size_t first = 0; first < entries; first += ENTRIES_PER_BLOCK) {
+      const std::size_t count = std::min(ENTRIES_PER_BLOCK, entries - first);
       spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
       for (std::size_t i = 0; i < count; ++i) {
         Entry entry{};

@@ -8,9 +8,10 @@
 //   label at the cost of one cache line (about 1 label in 1,000 at 16 bits,
 //   1 in 30,000 at 32, gets past it);
 // - the labels themselves, with their rows, go to an anonymous temporary
-//   file, and their hashes to sorted runs there of RUN_ENTRIES each, of which
-//   memory keeps every 256th hash; a label the filter does not rule out is
-//   looked up exactly, in a block of each run;
+//   file, and their hashes to runs there of 65,536 each, in buckets of about
+//   256 by the hash's top bits, of which memory keeps where each begins; a
+//   label the filter does not rule out is looked up exactly, in one bucket of
+//   each run;
 // - the filter is made anew, twice as large, from the runs when the labels
 //   outgrow it.
 // When no temporary file can be had, or writing to it fails, what would go
@@ -52,12 +53,17 @@ class LabelHistory {
   LabelHistory(const LabelHistory&) = delete;
   LabelHistory& operator=(const LabelHistory&) = delete;
 
+  /// A label's hash for find and add, the filter's block for it fetched
+  /// ahead: what the caller does meanwhile hides the wait for memory.
+  std::uint64_t expect(std::string_view label) const;
   /// The rows of the data set that had this label before, if one had. A
   /// failed read of the temporary file raises
   /// " *** FAULT - cannot read the temporary file ***".
-  std::optional<Rows> find(std::string_view label);
+  std::optional<Rows> find(std::string_view label, std::uint64_t hash);
+  std::optional<Rows> find(std::string_view label) { return find(label, expect(label)); }
   /// Keeps a data set's label, which find does not know yet, and its rows.
-  void add(std::string_view label, Rows rows);
+  void add(std::string_view label, std::uint64_t hash, Rows rows);
+  void add(std::string_view label, Rows rows) { add(label, expect(label), rows); }
   /// Labels kept.
   std::size_t size() const { return count_; }
 
@@ -66,10 +72,14 @@ class LabelHistory {
     std::uint64_t hash;
     std::uint64_t offset;  // of the label's record in the spill
   };
+  /// Entries in buckets by their hash's top bits, the buckets in order.
   struct Run {
     std::uint64_t offset = 0;  // of its first entry
-    std::size_t entries = 0;
-    std::vector<std::uint64_t> blockFirsts;  // the hash that begins each block
+    int bucketBits = 0;
+    std::vector<std::uint32_t> bucketStarts;  // each bucket's first entry, then the end
+    std::size_t bucketOf(std::uint64_t hash) const {
+      return bucketBits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bucketBits));
+    }
   };
 
   /// Bytes appended to the temporary file, or kept in memory past what it holds.
@@ -94,6 +104,7 @@ class LabelHistory {
   };
 
   std::uint64_t hashOf(std::string_view label) const;
+  std::size_t blockOf(std::uint64_t hash) const;
   bool mayHold(std::uint64_t hash) const;
   void mark(std::uint64_t hash);
   bool isLabelAt(std::uint64_t offset, std::string_view label, Rows& rows);

@@ -1,6 +1,8 @@
 #include "reader/table_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,7 +18,34 @@ constexpr char SEPARATORS[] = {TAB, ';', ','};
 
 bool isBlank(char c) { return c == ' ' || c == TAB; }
 
+constexpr std::size_t RECORD_AT_HAND = 1 << 12;
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+/// The high bit of each byte of x that is zero, and perhaps of bytes above
+/// one (Mycroft's test): the lowest set bit marks the first zero byte.
+constexpr std::uint64_t zeroBytes(std::uint64_t x) { return (x - ONES) & ~x & HIGHS; }
+
 }  // namespace
+
+const char* TableFile::plainEnd(const char* p, const char* last) const {
+  // Eight characters at a time while eight are at hand: most cells end in the first eight.
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t separators = ONES * static_cast<unsigned char>(separator_);
+    constexpr std::uint64_t CRS = ONES * '\r';
+    constexpr std::uint64_t LFS = ONES * '\n';
+    for (; last - p >= 8; p += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t found =
+          zeroBytes(word ^ separators) | zeroBytes(word ^ CRS) | zeroBytes(word ^ LFS);
+      if (found != 0) return p + std::countr_zero(found) / 8;
+    }
+  }
+  while (p != last && kinds_[static_cast<unsigned char>(*p)] == Kind::Plain) ++p;
+  return p;
+}
 
 TableFile::TableFile(std::istream& stream) : buffer_(stream) {
   kinds_.fill(Kind::Plain);
@@ -75,9 +104,62 @@ char TableFile::findSeparator() {
 
 bool TableFile::nextRecord() {
   if (!started_) findSeparator();
+  // Enough at hand that a record of usual length can be split where it lies.
+  if (buffer_.available() < RECORD_AT_HAND) buffer_.refillToLookAhead();
   if (!atHand()) return false;
   ++recordNumber_;
   hasContent_ = false;
+  return true;
+}
+
+bool TableFile::splitAtHand(const std::uint64_t* positions, const std::size_t* slots,
+                            std::size_t count, std::string_view* cells, bool* cut,
+                            std::size_t limit) {
+  const char* p = buffer_.first();
+  const char* const last = buffer_.last();
+  std::size_t next = 0;  // the next cell asked for
+  std::uint64_t wanted = count > 0 ? positions[0] : UINT64_MAX;
+  bool content = false;
+  for (std::uint64_t cell = 0;; ++cell) {
+    const char* start = p;
+    const char* end = nullptr;
+    if (p != last && *p == QUOTE) {
+      ++start;
+      end = static_cast<const char*>(
+          std::memchr(start, QUOTE, static_cast<std::size_t>(last - start)));
+      if (end == nullptr) return false;
+      p = end + 1;
+      if (p == last || kinds_[static_cast<unsigned char>(*p)] == Kind::Plain) return false;
+    } else {
+      p = plainEnd(p, last);
+      // What lies past the buffer may still belong to the record, or a CR's LF.
+      if (p == last) return false;
+      end = p;
+    }
+    if (!content) content = std::any_of(start, end, [](char c) { return !isBlank(c); });
+    if (cell == wanted) {
+      const auto length = static_cast<std::size_t>(end - start);
+      cut[slots[next]] = length > limit;
+      cells[slots[next]] = std::string_view(start, std::min(length, limit));
+      wanted = ++next < count ? positions[next] : UINT64_MAX;
+    }
+    if (kinds_[static_cast<unsigned char>(*p)] == Kind::Separator) {
+      ++p;
+      continue;
+    }
+    if (*p == '\r') {
+      if (p + 1 == last) return false;
+      if (p[1] == '\n') ++p;
+    }
+    ++p;
+    break;
+  }
+  for (; next < count; ++next) {
+    cells[slots[next]] = std::string_view();
+    cut[slots[next]] = false;
+  }
+  hasContent_ = content;
+  buffer_.takeUpTo(p);
   return true;
 }
 
@@ -127,13 +209,8 @@ CellEnd TableFile::nextCell(std::string* kept, std::size_t limit, bool& cut) {
 
   for (;;) {
     if (!atHand()) return finish(CellEnd::RecordEnd);
-    const char* p = buffer_.first();
     const char* const last = buffer_.last();
-    while (p != last) {
-      const Kind kind = kinds_[static_cast<unsigned char>(*p)];
-      if (kind == Kind::Separator || kind == Kind::LineEnd) break;
-      ++p;
-    }
+    const char* const p = plainEnd(buffer_.first(), last);
     take(buffer_.first(), p);
     buffer_.takeUpTo(p);
     if (p == last) continue;

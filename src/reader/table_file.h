@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "reader/read_buffer.h"
 
@@ -46,12 +47,24 @@ class TableFile {
   /// `kept` up to `limit` characters (`cut` is set when the cell holds more),
   /// or passed over when `kept` is null.
   CellEnd nextCell(std::string* kept, std::size_t limit, bool& cut);
+  /// Splits the current record where it lies, when it lies whole in what is
+  /// at hand and no quote in it is doubled or followed by more of its cell,
+  /// as nearly every record a spreadsheet writes: the cell at positions[i]
+  /// (ascending, `count` of them) becomes cells[slots[i]], a view of the
+  /// buffer valid until the next record is started, cut to `limit`
+  /// characters (cut[slots[i]] set), empty where the record has no such cell.
+  /// Otherwise returns false, having taken nothing, and the record is read
+  /// with nextCell.
+  bool splitAtHand(const std::uint64_t* positions, const std::size_t* slots, std::size_t count,
+                   std::string_view* cells, bool* cut, std::size_t limit);
   /// Whether the current record's cells so far hold anything but blanks and tabs.
   bool recordHasContent() const { return hasContent_; }
 
  private:
   enum class Kind : unsigned char { Plain, Separator, LineEnd };
 
+  /// The first separator or line end from p on, or last.
+  const char* plainEnd(const char* p, const char* last) const;
   /// Takes the characters from `from` to `to` into the cell.
   void take(const char* from, const char* to);
   /// Takes the line end at first(): a CR and the LF right after it are one.

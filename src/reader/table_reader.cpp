@@ -32,6 +32,7 @@ std::string_view nameOf(Column column) { return COLUMN_NAMES[indexOf(column)]; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) {
+  if (text.empty() || (!isBlank(text.front()) && !isBlank(text.back()))) return text;
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
@@ -90,17 +91,41 @@ std::string rowsText(const LabelHistory::Rows& rows) {
 TableReader::TableReader(std::istream& file, std::string place, LabelHistory::SpillOpener openSpill)
     : file_(file), place_(std::move(place)), history_(std::move(openSpill)) {}
 
-void TableReader::fault(std::string_view column, const std::string& what) const {
-  std::string line = " *** FAULT - " + place_ + ", row " + std::to_string(row_.number);
+void TableReader::faultAt(std::uint64_t row, std::string_view column,
+                          const std::string& what) const {
+  std::string line = " *** FAULT - " + place_ + ", row " + std::to_string(row);
   if (!column.empty()) line += ", column " + std::string(column);
   raiseFault({line + ": " + what + " ***"});
 }
 
-void TableReader::fault(Column column, const std::string& what) const {
-  fault(nameOf(column), what);
+void TableReader::fault(std::string_view column, const std::string& what) {
+  // A label that comes back stands in the data set's first row, before this one.
+  checkLabel();
+  faultAt(row_.number, column, what);
 }
 
-void TableReader::unclosedQuote() const {
+void TableReader::fault(Column column, const std::string& what) { fault(nameOf(column), what); }
+
+void TableReader::fault(Column column, std::string_view text, std::string_view what) {
+  fault(column, quoted(text) + std::string(what));
+}
+
+void TableReader::badCell(Column column, std::string_view text) {
+  if (text.empty()) fault(column, "the cell is empty");
+  fault(column, text, " is longer than " + std::to_string(MAX_CELL_LENGTH) + " characters");
+}
+
+void TableReader::checkLabel() {
+  if (labelChecked_) return;
+  labelChecked_ = true;
+  if (std::optional<LabelHistory::Rows> earlier = history_.find(label_, labelHash_)) {
+    faultAt(firstRow_, nameOf(Column::Label),
+            quoted(trimmed(label_)) + " comes back after another label; " + rowsText(*earlier) +
+                ": keep a data set's rows together");
+  }
+}
+
+void TableReader::unclosedQuote() {
   const std::uint64_t cell = *row_.unclosedCell;
   for (const KeptColumn& kept : kept_) {
     if (kept.position != cell) continue;
@@ -178,33 +203,23 @@ void TableReader::readHeader() {
 
   for (std::size_t i = 0; i < COLUMN_COUNT; ++i)
     if (positions[i]) kept_.push_back({*positions[i], static_cast<Column>(i)});
-  labelCell_ = *positions[indexOf(Column::Label)];
   std::sort(kept_.begin(), kept_.end(),
             [](const KeptColumn& a, const KeptColumn& b) { return a.position < b.position; });
+  for (const KeptColumn& kept : kept_) {
+    keptPositions_.push_back(kept.position);
+    keptSlots_.push_back(indexOf(kept.column));
+  }
+  labelCell_ = *positions[indexOf(Column::Label)];
+  hasTest_ = present_[indexOf(Column::Sensitivity)] || present_[indexOf(Column::Specificity)];
 }
 
 bool TableReader::nextRow() {
   for (;;) {
     if (!file_.nextRecord()) return false;
-    for (const KeptColumn& kept : kept_) {
-      row_.cells[indexOf(kept.column)].clear();
-      row_.cut[indexOf(kept.column)] = false;  // a short row has no such cell
-    }
     row_.unclosedCell.reset();
-    std::size_t next = 0;  // the next kept column
-    CellEnd end = CellEnd::Separator;
-    for (std::uint64_t cell = 0; end == CellEnd::Separator; ++cell) {
-      std::string* kept = nullptr;
-      std::size_t index = 0;
-      if (next < kept_.size() && kept_[next].position == cell) {
-        index = indexOf(kept_[next++].column);
-        kept = &row_.cells[index];
-      }
-      bool cut = false;
-      end = file_.nextCell(kept, MAX_CELL_LENGTH, cut);
-      if (kept != nullptr) row_.cut[index] = cut;
-      if (end == CellEnd::UnclosedQuote) row_.unclosedCell = cell;
-    }
+    if (!file_.splitAtHand(keptPositions_.data(), keptSlots_.data(), kept_.size(),
+                           row_.cells.data(), row_.cut.data(), MAX_CELL_LENGTH))
+      readRowCells();
     // A row of nothing but blanks and separators is a blank row.
     if (!file_.recordHasContent() && !row_.unclosedCell) continue;
     row_.number = file_.recordNumber();
@@ -212,13 +227,33 @@ bool TableReader::nextRow() {
   }
 }
 
+void TableReader::readRowCells() {
+  for (const KeptColumn& kept : kept_) {
+    row_.kept[indexOf(kept.column)].clear();
+    row_.cut[indexOf(kept.column)] = false;  // a short row has no such cell
+  }
+  std::size_t next = 0;  // the next kept column
+  CellEnd end = CellEnd::Separator;
+  for (std::uint64_t cell = 0; end == CellEnd::Separator; ++cell) {
+    std::string* kept = nullptr;
+    std::size_t index = 0;
+    if (next < kept_.size() && kept_[next].position == cell) {
+      index = indexOf(kept_[next++].column);
+      kept = &row_.kept[index];
+    }
+    bool cut = false;
+    end = file_.nextCell(kept, MAX_CELL_LENGTH, cut);
+    if (kept != nullptr) row_.cut[index] = cut;
+    if (end == CellEnd::UnclosedQuote) row_.unclosedCell = cell;
+  }
+  for (const KeptColumn& kept : kept_)
+    row_.cells[indexOf(kept.column)] = row_.kept[indexOf(kept.column)];
+}
+
 std::string_view TableReader::cellOf(Column column) {
   const std::size_t index = indexOf(column);
   const std::string_view text = trimmed(row_.cells[index]);
-  if (row_.cut[index])
-    fault(column,
-          quoted(text) + " is longer than " + std::to_string(MAX_CELL_LENGTH) + " characters");
-  if (text.empty()) fault(column, "the cell is empty");
+  if (row_.cut[index] || text.empty()) badCell(column, text);
   return text;
 }
 
@@ -233,14 +268,14 @@ double TableReader::numberIn(Column column) {
     number = number_;
   }
   double value = 0;
-  if (!numberOf(number, value)) fault(column, quoted(text) + " is not a number");
+  if (!numberOf(number, value)) fault(column, text, " is not a number");
   return value;
 }
 
 int TableReader::wholeNumberIn(Column column) {
   const std::string_view text = cellOf(column);
   int value = 0;
-  if (!wholeNumberOf(text, value)) fault(column, quoted(text) + " is not a whole number");
+  if (!wholeNumberOf(text, value)) fault(column, text, " is not a whole number");
   return value;
 }
 
@@ -253,35 +288,38 @@ bool TableReader::resultIn() {
   if (std::find(std::begin(NEGATIVE_RESULTS), std::end(NEGATIVE_RESULTS), word) !=
       std::end(NEGATIVE_RESULTS))
     return false;
-  fault(Column::Result, quoted(text) +
-                            " is not a result: 1 or 0, + or -, positive or negative, pos or neg, "
-                            "yes or no");
+  fault(Column::Result, text,
+        " is not a result: 1 or 0, + or -, positive or negative, pos or neg, "
+        "yes or no");
 }
 
 bool TableReader::startsAnotherDataSet() {
   // Whether the row belongs to the data set cannot be told without its label.
   if (row_.unclosedCell && *row_.unclosedCell <= labelCell_) unclosedQuote();
   const std::size_t label = indexOf(Column::Label);
-  return row_.cut[label] || withoutTrailingBlanks(row_.cells[label]) != label_;
+  const std::string_view cell = row_.cells[label];
+  if (cell == label_) return false;
+  return row_.cut[label] || withoutTrailingBlanks(cell) != label_;
 }
 
 void TableReader::startDataSet(DataSet& dataSet) {
   if (row_.unclosedCell) unclosedQuote();
-  const std::string_view label = withoutTrailingBlanks(cellOf(Column::Label));
-  // cellOf has taken leading blanks away too; the label keeps them.
-  const std::string& cell = row_.cells[indexOf(Column::Label)];
-  const std::string_view whole = withoutTrailingBlanks(cell);
-  if (std::optional<LabelHistory::Rows> earlier = history_.find(whole)) {
-    fault(Column::Label, quoted(label) + " comes back after another label; " + rowsText(*earlier) +
-                             ": keep a data set's rows together");
-  }
+  cellOf(Column::Label);
+  // The label keeps its leading blanks, as a classic label line does.
+  const std::string_view whole = withoutTrailingBlanks(row_.cells[indexOf(Column::Label)]);
   label_.assign(whole);
+  // Checked when the data set ends, or at a fault before: meanwhile the
+  // labels' filter comes into the cache.
+  labelHash_ = history_.expect(label_);
+  labelChecked_ = false;
   firstRow_ = row_.number;
-  dataSet.label.assign(LABEL_LENGTH, ' ');
-  const std::size_t shown = std::min<std::size_t>(whole.size(), LABEL_READ_LENGTH);
+  dataSet.label.assign(whole.substr(0, LABEL_READ_LENGTH));
+  dataSet.label.resize(LABEL_LENGTH, ' ');
   // The report shows the label as its label line: a line end in it would begin another.
-  for (std::size_t i = 0; i < shown; ++i)
-    dataSet.label[i] = whole[i] == '\r' || whole[i] == '\n' ? ' ' : whole[i];
+  if (whole.find('\r') != std::string_view::npos || whole.find('\n') != std::string_view::npos) {
+    for (char& c : dataSet.label)
+      if (c == '\r' || c == '\n') c = ' ';
+  }
   dataSet.wholeLabel.assign(whole);
   dataSet.sizeCount = 0;
   dataSet.test = {};
@@ -303,7 +341,7 @@ void TableReader::checkTest(Column column, TestFigure& figure) {
   std::optional<double> value;
   if (!text.empty()) {
     value = numberIn(column);
-    if (!(*value > 0 && *value <= 1)) fault(column, quoted(text) + " is not above 0 and at most 1");
+    if (!(*value > 0 && *value <= 1)) fault(column, text, " is not above 0 and at most 1");
   }
   if (row_.number == firstRow_) {
     figure.value = value;
@@ -311,50 +349,54 @@ void TableReader::checkTest(Column column, TestFigure& figure) {
     return;
   }
   if (value != figure.value) {
-    fault(column, quoted(text) + " differs from " + quoted(figure.text) + " in row " +
-                      std::to_string(firstRow_) + ", the data set's first row");
+    fault(column, text,
+          " differs from " + quoted(figure.text) + " in row " + std::to_string(firstRow_) +
+              ", the data set's first row");
   }
 }
 
 void TableReader::addRow(DataSet& dataSet) {
   if (row_.unclosedCell) unclosedQuote();
   const double size = numberIn(Column::Size);
-  if (!(size > 0)) fault(Column::Size, quoted(cellOf(Column::Size)) + " is not above 0");
+  if (!(size > 0)) fault(Column::Size, cellOf(Column::Size), " is not above 0");
   int tested = 1;
   int positive = 0;
   if (counts_) {
     tested = wholeNumberIn(Column::Tested);
-    if (tested <= 0) fault(Column::Tested, quoted(cellOf(Column::Tested)) + " is not above 0");
+    if (tested <= 0) fault(Column::Tested, cellOf(Column::Tested), " is not above 0");
     positive = wholeNumberIn(Column::Positive);
-    if (positive < 0) fault(Column::Positive, quoted(cellOf(Column::Positive)) + " is below 0");
+    if (positive < 0) fault(Column::Positive, cellOf(Column::Positive), " is below 0");
     if (positive > tested) {
-      fault(Column::Positive, quoted(cellOf(Column::Positive)) + " is more than the " +
-                                  std::to_string(tested) + " tested");
+      fault(Column::Positive, cellOf(Column::Positive),
+            " is more than the " + std::to_string(tested) + " tested");
     }
   } else {
     positive = resultIn() ? 1 : 0;
   }
-  checkTest(Column::Sensitivity, sensitivity_);
-  checkTest(Column::Specificity, specificity_);
+  if (hasTest_) {
+    checkTest(Column::Sensitivity, sensitivity_);
+    checkTest(Column::Specificity, specificity_);
+  }
 
   const int i = sizeIndex(dataSet, size);
   if (i >= 0) {
     const auto at = static_cast<std::size_t>(i);
     if (counts_) {
-      fault(Column::Size, quoted(cellOf(Column::Size)) + " is the size of row " +
-                              std::to_string(sizeRows_[at]) + " again: a data set's sizes differ");
+      fault(Column::Size, cellOf(Column::Size),
+            " is the size of row " + std::to_string(sizeRows_[at]) +
+                " again: a data set's sizes differ");
     }
     if (dataSet.tested[i] == INT_MAX) {
-      fault(Column::Size, quoted(cellOf(Column::Size)) + ": more than " + std::to_string(INT_MAX) +
-                              " samples of one size");
+      fault(Column::Size, cellOf(Column::Size),
+            ": more than " + std::to_string(INT_MAX) + " samples of one size");
     }
     ++dataSet.tested[i];
     dataSet.positive[i] += positive;
   } else {
     const int K = dataSet.sizeCount;
     if (K == MAX_SIZES) {
-      fault(Column::Size, quoted(cellOf(Column::Size)) + " is a size beyond the " +
-                              std::to_string(MAX_SIZES) + " a data set may have");
+      fault(Column::Size, cellOf(Column::Size),
+            " is a size beyond the " + std::to_string(MAX_SIZES) + " a data set may have");
     }
     dataSet.sampleSize[K] = size;
     dataSet.tested[K] = tested;
@@ -367,7 +409,10 @@ void TableReader::addRow(DataSet& dataSet) {
   dataSet.test.specificity = specificity_.value;
 }
 
-void TableReader::endDataSet() { history_.add(label_, {firstRow_, lastRow_}); }
+void TableReader::endDataSet() {
+  checkLabel();
+  history_.add(label_, labelHash_, {firstRow_, lastRow_});
+}
 
 bool TableReader::read(DataSet& dataSet) {
   if (!headerRead_) readHeader();

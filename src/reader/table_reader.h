@@ -61,9 +61,10 @@ class TableReader : public DataSetSource {
   /// A row of the table with the cells of the known columns.
   struct Row {
     std::uint64_t number = 0;
-    std::array<std::string, COLUMN_COUNT> cells;
+    std::array<std::string_view, COLUMN_COUNT> cells;  // in the file's buffer, or in kept
     std::array<bool, COLUMN_COUNT> cut{};
-    std::optional<std::uint64_t> unclosedCell;  // where the file ended inside quotes
+    std::optional<std::uint64_t> unclosedCell;   // where the file ended inside quotes
+    std::array<std::string, COLUMN_COUNT> kept;  // the cells of a row not split where it lies
   };
   struct KeptColumn {
     std::uint64_t position;
@@ -72,6 +73,7 @@ class TableReader : public DataSetSource {
 
   void readHeader();
   bool nextRow();
+  void readRowCells();
   bool startsAnotherDataSet();
   void startDataSet(DataSet& dataSet);
   void addRow(DataSet& dataSet);
@@ -83,9 +85,15 @@ class TableReader : public DataSetSource {
   double numberIn(Column column);
   int wholeNumberIn(Column column);
   bool resultIn();
-  [[noreturn]] void fault(std::string_view column, const std::string& what) const;
-  [[noreturn]] void fault(Column column, const std::string& what) const;
-  [[noreturn]] void unclosedQuote() const;
+  void checkLabel();
+  [[noreturn]] void faultAt(std::uint64_t row, std::string_view column,
+                            const std::string& what) const;
+  [[noreturn]] void fault(std::string_view column, const std::string& what);
+  [[noreturn]] void fault(Column column, const std::string& what);
+  /// A fault that quotes the text found, then says what is wrong with it.
+  [[noreturn]] void fault(Column column, std::string_view text, std::string_view what);
+  [[noreturn]] void badCell(Column column, std::string_view text);
+  [[noreturn]] void unclosedQuote();
 
   TableFile file_;
   std::string place_;
@@ -94,12 +102,17 @@ class TableReader : public DataSetSource {
   bool ended_ = false;
   bool counts_ = true;  // false: one row per sample
   std::array<bool, COLUMN_COUNT> present_{};
-  std::vector<KeptColumn> kept_;  // in the order of their cells
+  std::vector<KeptColumn> kept_;              // in the order of their cells
+  std::vector<std::uint64_t> keptPositions_;  // the same, as the file splits a row
+  std::vector<std::size_t> keptSlots_;
   std::uint64_t labelCell_ = 0;
+  bool hasTest_ = false;  // a sensitivity or a specificity column
   Row row_;
   bool pending_ = false;  // row_ is the first row of the next data set
   // The data set being read.
   std::string label_;
+  std::uint64_t labelHash_ = 0;
+  bool labelChecked_ = true;  // against the labels before it
   std::uint64_t firstRow_ = 0;
   std::uint64_t lastRow_ = 0;
   std::array<std::uint64_t, MAX_SIZES> sizeRows_{};
