@@ -29,6 +29,8 @@ using kvalo::fuzz::require;
 
 using Record = std::vector<std::string>;
 
+// Its own trimming and splitting: a reference that shared the reader's would
+// share its faults.
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) {
