@@ -28,12 +28,14 @@ constexpr std::size_t ENTRY_BYTES = 16;
 // The spill writes what gathers in memory once there is this much of it.
 constexpr std::size_t SPILL_CHUNK = 1 << 16;
 constexpr std::size_t ENTRIES_PER_CHUNK = SPILL_CHUNK / ENTRY_BYTES;
+// Labels the entries since the last run hold before they take the room of a whole run.
+constexpr std::size_t SHORT_TABLE = 1024;
 // A label's record: its first row, its last row, its length, then its characters.
 constexpr std::size_t RECORD_HEAD = 20;
 
 /// The finaliser of SplitMix64 (Steele, Lea and Flood 2014): every bit of
-/// the standard library's hash reaches every bit of the result, which the
-/// filter takes apart in two halves.
+/// its argument reaches every bit of the result, which the filter takes apart
+/// in two halves.
 std::uint64_t mixed(std::uint64_t h) {
   h ^= h >> 30;
   h *= 0xBF58476D1CE4E5B9ULL;
@@ -41,6 +43,33 @@ std::uint64_t mixed(std::uint64_t h) {
   h *= 0x94D049BB133111EBULL;
   h ^= h >> 31;
   return h;
+}
+
+constexpr std::uint64_t GOLDEN_GAMMA = 0x9E3779B97F4A7C15ULL;  // 2^64 / the golden ratio
+constexpr std::uint64_t WORD_MULTIPLIER = 0xFF51AFD7ED558CCDULL;
+
+/// A label's hash, eight characters at a time: each word goes into the state
+/// by an exclusive or, then a multiplication by an odd constant and a shift
+/// that folds its high half down, both invertible, so that two labels of one
+/// length that differ in one word always differ there; mixed at the end.
+std::uint64_t labelHash(std::string_view label) {
+  std::uint64_t h = GOLDEN_GAMMA * (label.size() + 1);
+  const auto step = [&h](std::uint64_t word) {
+    h = (h ^ word) * WORD_MULTIPLIER;
+    h ^= h >> 32;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= label.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, label.data() + i, sizeof word);
+    step(word);
+  }
+  if (i < label.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, label.data() + i, label.size() - i);
+    step(word);
+  }
+  return mixed(h);
 }
 
 const std::vector<std::string> TEMPORARY_READ_FAULT = {
@@ -53,9 +82,11 @@ LabelHistory::Spill::~Spill() {
   if (file_ != nullptr) static_cast<void>(std::fclose(file_));
 }
 
-std::uint64_t LabelHistory::Spill::append(const char* bytes, std::size_t count) {
+std::uint64_t LabelHistory::Spill::append(const char* bytes, std::size_t count,
+                                          std::string_view more) {
   const std::uint64_t offset = fileBytes_ + memory_.size();
   memory_.append(bytes, count);
+  memory_.append(more);
   if (memory_.size() >= SPILL_CHUNK) flush();
   return offset;
 }
@@ -104,15 +135,13 @@ LabelHistory::LabelHistory(SpillOpener openSpill, Layout layout)
     : layout_(layout),
       spill_(std::move(openSpill)),
       capacity_(std::max<std::size_t>(layout.firstCapacity, 1)),
-      words_(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK) {
-  recent_.reserve(layout_.runEntries);
-}
+      words_(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK) {}
 
 LabelHistory::~LabelHistory() = default;
 
 std::uint64_t LabelHistory::hashOf(std::string_view label) const {
   if (layout_.hash != nullptr) return layout_.hash(label);
-  return mixed(std::hash<std::string_view>{}(label));
+  return labelHash(label);
 }
 
 std::size_t LabelHistory::blockOf(std::uint64_t hash) const {
@@ -186,12 +215,14 @@ std::optional<LabelHistory::Rows> LabelHistory::findInRun(const Run& run, std::u
 
 void LabelHistory::add(std::string_view label, std::uint64_t hash, Rows rows) {
   const auto length = static_cast<std::uint32_t>(label.size());
-  scratch_.resize(RECORD_HEAD);
-  std::memcpy(scratch_.data(), &rows.first, sizeof rows.first);
-  std::memcpy(scratch_.data() + 8, &rows.last, sizeof rows.last);
-  std::memcpy(scratch_.data() + 16, &length, sizeof length);
-  scratch_.append(label);
-  const std::uint64_t offset = spill_.append(scratch_.data(), scratch_.size());
+  char head[RECORD_HEAD];
+  std::memcpy(head, &rows.first, sizeof rows.first);
+  std::memcpy(head + 8, &rows.last, sizeof rows.last);
+  std::memcpy(head + 16, &length, sizeof length);
+  const std::uint64_t offset = spill_.append(head, RECORD_HEAD, label);
+  // A short table costs little; a long one gets its run's room at once,
+  // rather than through copies that would hold it twice.
+  if (recent_.size() == SHORT_TABLE) recent_.reserve(layout_.runEntries);
   recent_.push_back({hash, offset});
   ++count_;
   if (count_ > capacity_) {

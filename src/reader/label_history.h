@@ -1,8 +1,8 @@
 #pragma once
 // The labels of the data sets a table has held so far, so that a label that
 // comes back after another one is found at once, with the rows it stood in
-// before, however many data sets the table holds, in memory that does not
-// grow with them:
+// before, however many data sets the table holds, in memory of 2 to 4 bytes
+// a data set (2 MB for a million), whatever the labels' length:
 // - a split-block Bloom filter (Putze, Sanders and Singler 2007) of the
 //   labels' 64-bit hashes, 16 to 32 bits a label, rules out nearly every new
 //   label at the cost of one cache line (about 1 label in 1,000 at 16 bits,
@@ -42,9 +42,9 @@ class LabelHistory {
   using Hash = std::uint64_t (*)(std::string_view label);
   /// How the history is laid out; the tests take small ones.
   struct Layout {
-    std::size_t runEntries = 65536;     // hashes a run holds
-    std::size_t firstCapacity = 65536;  // labels the first filter is made for
-    Hash hash = nullptr;                // null: the standard library's, mixed
+    std::size_t runEntries = 65536;    // hashes a run holds
+    std::size_t firstCapacity = 1024;  // labels the first filter is made for
+    Hash hash = nullptr;               // null: the history's own
   };
 
   explicit LabelHistory(SpillOpener openSpill = openTemporaryFile);
@@ -89,7 +89,8 @@ class LabelHistory {
     ~Spill();
     Spill(const Spill&) = delete;
     Spill& operator=(const Spill&) = delete;
-    std::uint64_t append(const char* bytes, std::size_t count);
+    /// Appends count bytes, then `more`; returns where they begin.
+    std::uint64_t append(const char* bytes, std::size_t count, std::string_view more = {});
     void read(std::uint64_t offset, char* into, std::size_t count);
 
    private:

@@ -105,6 +105,17 @@ TEST(TableInput, FormatChoosesTheReaderInBothForms) {
             "\n*** FAULT - data file classic.csv, row 1: no columns label, size and result (or "
             "tested and positive); the header holds \"LT-117    lettuce\", \"samples of 100\" "
             "and \"400 and 1000 seeds\" ***\n");
+  // Standard input has no name: --format says what it is, and a fault says where.
+  const Outcome piped =
+      sandbox.run(contentOf(EXAMPLES / "seeds.csv"), {"--format", "csv", "-o", "g.out", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(masked(sandbox.read("g.out")), namingDataFile(SEEDS_REPORT, "SEEDS.DAT", "-"));
+  const Outcome pipedFault =
+      sandbox.run("label,size,result\nA,1,x\n", {"--format", "csv", "-o", "h.out", "-"});
+  EXPECT_EQ(pipedFault.status, 1);
+  EXPECT_EQ(pipedFault.err,
+            "\n*** FAULT - data on standard input, row 2, column result: \"x\" is not a result: 1 "
+            "or 0, + or -, positive or negative, pos or neg, yes or no ***\n");
   const Outcome unknown = sandbox.run("", {"--format", "xls", "table.txt"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err,
