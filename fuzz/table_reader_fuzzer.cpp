@@ -207,12 +207,11 @@ bool matches(const kvalo::DataSet& dataSet, const Expected& expected) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  char separator = ',';
-  {
+  const char separator = [&text] {
     std::istringstream stream(text);
     kvalo::TableFile file(stream);
-    separator = file.findSeparator();
-  }
+    return file.findSeparator();
+  }();
   std::istringstream stream(text);
   kvalo::TableReader reader(stream, "data file fuzz.csv");
   std::vector<kvalo::DataSet> delivered;

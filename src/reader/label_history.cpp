@@ -131,7 +131,7 @@ void LabelHistory::Spill::read(std::uint64_t offset, char* into, std::size_t cou
 
 LabelHistory::LabelHistory(SpillOpener openSpill) : LabelHistory(std::move(openSpill), Layout{}) {}
 
-LabelHistory::LabelHistory(SpillOpener openSpill, Layout layout)
+LabelHistory::LabelHistory(SpillOpener openSpill, const Layout& layout)
     : layout_(layout),
       spill_(std::move(openSpill)),
       capacity_(std::max<std::size_t>(layout.firstCapacity, 1)),

@@ -48,7 +48,7 @@ class LabelHistory {
   };
 
   explicit LabelHistory(SpillOpener openSpill = openTemporaryFile);
-  LabelHistory(SpillOpener openSpill, Layout layout);
+  LabelHistory(SpillOpener openSpill, const Layout& layout);
   ~LabelHistory();
   LabelHistory(const LabelHistory&) = delete;
   LabelHistory& operator=(const LabelHistory&) = delete;

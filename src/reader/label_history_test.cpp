@@ -21,14 +21,14 @@ std::string labelOf(int i) {
 void expectEveryLabelFound(LabelHistory& history, int labels) {
   for (int i = 0; i < labels; ++i) {
     ASSERT_FALSE(history.find(labelOf(i))) << i;
-    const auto first = static_cast<std::uint64_t>(2 * i + 2);
+    const std::uint64_t first = 2 * static_cast<std::uint64_t>(i) + 2;
     history.add(labelOf(i), {first, first + static_cast<std::uint64_t>(i % 3)});
   }
   EXPECT_EQ(history.size(), static_cast<std::size_t>(labels));
   for (int i = 0; i < labels; ++i) {
     const std::optional<Rows> rows = history.find(labelOf(i));
     ASSERT_TRUE(rows) << i;
-    EXPECT_EQ(rows->first, static_cast<std::uint64_t>(2 * i + 2)) << i;
+    EXPECT_EQ(rows->first, 2 * static_cast<std::uint64_t>(i) + 2) << i;
     EXPECT_EQ(rows->last, rows->first + static_cast<std::uint64_t>(i % 3)) << i;
   }
   for (const std::string& other :
@@ -38,7 +38,7 @@ void expectEveryLabelFound(LabelHistory& history, int labels) {
 
 // Every label one hash: only the labels themselves tell them apart, in runs
 // of more than one block.
-std::uint64_t sameHash(std::string_view) { return 42; }
+std::uint64_t sameHash(std::string_view /*label*/) { return 42; }
 
 TEST(LabelHistory, FindsEveryLabelKeptAndNoOther) {
   const struct {

@@ -83,9 +83,9 @@ char TableFile::findSeparator() {
         if (!found) std::fill(std::begin(counts), std::end(counts), 0);  // a blank record
       } else if (c == QUOTE) {
         quoted = true;
-      } else if (const char* separator = std::find(std::begin(SEPARATORS), std::end(SEPARATORS), c);
-                 separator != std::end(SEPARATORS)) {
-        ++counts[separator - std::begin(SEPARATORS)];
+      } else if (const char* candidate = std::find(std::begin(SEPARATORS), std::end(SEPARATORS), c);
+                 candidate != std::end(SEPARATORS)) {
+        ++counts[candidate - std::begin(SEPARATORS)];
       } else if (!isBlank(c)) {
         content = true;
       }
@@ -93,7 +93,8 @@ char TableFile::findSeparator() {
     looked = buffer_.available();
     if (found || buffer_.full() || !buffer_.refillToLookAhead()) break;
   }
-  const auto most = std::max_element(std::begin(counts), std::end(counts));  // the first of a tie
+  const int* const most =
+      std::max_element(std::begin(counts), std::end(counts));  // a tie: the first
   if (*most > 0) {
     kinds_[static_cast<unsigned char>(separator_)] = Kind::Plain;
     separator_ = SEPARATORS[most - std::begin(counts)];

@@ -1,6 +1,5 @@
 #include "reader/table_reader.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,8 +11,6 @@
 
 namespace kvalo {
 namespace {
-
-using testing::ElementsAre;
 
 /// A data set as "label: size tested positive; ..." with its test, if any.
 std::string shown(const DataSet& dataSet) {
@@ -52,7 +49,7 @@ Reading readTable(std::istream& stream) {
 
 Reading readTable(const std::string& text) {
   std::istringstream stream(text);
-  const Reading reading = readTable(stream);
+  Reading reading = readTable(stream);
   // A table that comes a character at a time reads the same.
   TrickleBuffer trickle(text);
   std::istream slow(&trickle);

@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvalo::harness::contentOf;
-using kvalo::harness::InputEnd;
 using kvalo::harness::Outcome;
 using kvalo::harness::Sandbox;
 
