@@ -68,6 +68,12 @@ double Shown::scaleTop() const {
   return scale == Scale::Density ? INFINITE_DENSITY : WHOLE_PROPORTION;
 }
 
+std::optional<double> Shown::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate) return 0.0;
+  return std::nullopt;
+}
+
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {
   return precision == Precision::Report ? reportFigures(analysis, scale)
                                         : accurateFigures(analysis, scale);
