@@ -66,8 +66,7 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   if (options.htmlPath)
     outputs.add(
         htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode}));
+                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode}));
 }
 
 // Analyses one data set once and hands the result to every output.
