@@ -28,10 +28,10 @@ svg.plot{width:100%;height:auto;display:block}
 .frame{fill:none;stroke:var(--ink);stroke-width:1}
 .grid{stroke:var(--rule);stroke-width:.7;stroke-dasharray:3 3}
 .tick{stroke:var(--ink);stroke-width:1}
-.tick-label{font-size:12px;text-anchor:middle;fill:var(--ink)}
+.tick-label{font-size:15px;text-anchor:middle;fill:var(--ink)}
 .tick-label.y{text-anchor:end}
 .exponent{font-size:75%}
-.axis-title{font-size:13px;text-anchor:middle;fill:var(--muted)}
+.axis-title{font-size:15px;text-anchor:middle;fill:var(--muted)}
 .band{fill:var(--band);fill-opacity:.55;stroke:var(--fit);stroke-width:.6;stroke-dasharray:4 2}
 .fit{fill:none;stroke:var(--fit);stroke-width:2.2}
 .observed circle{fill:var(--point);fill-opacity:.8;stroke:#fff;stroke-width:.8}
@@ -60,7 +60,7 @@ svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5e
  .data-set{padding:0 0 5mm;border-top:none}
  .data-set:nth-of-type(2n+3),.summary,.forest,.forest-page+.forest-page{break-before:page}
  .data-set,table.rows,.plot-figure,svg,.figures,.improbable{break-inside:avoid}
- .data-set.is-long table.rows{font-size:8pt}
+ .data-set.is-long table.rows{font-size:8pt;line-height:1.2}
  .data-set.is-long th,.data-set.is-long td{padding:0 .5em}
  th,td{padding:.1em .35em}
  .body{grid-template-columns:minmax(0,1fr) 100mm;grid-template-rows:min-content 1fr;grid-template-areas:"rows plot" "figures plot";gap:.3em 5mm}
