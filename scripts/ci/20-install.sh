@@ -65,7 +65,7 @@ echo "install: cmake --install into a fresh prefix runs"
 (cd "$build" && rm -f kvalo_*.deb && cpack -G DEB >/dev/null)
 package=$(ls "$PWD/$build"/kvalo_*.deb)
 # Debian's own check of the package: errors fail, the rest is shown.
-lintian --fail-on error --no-tag-display-limit "$package" | tee "$work/lintian.txt"
+lintian --fail-on error --tag-display-limit 0 "$package" | tee "$work/lintian.txt"
 echo "install: lintian found no error in $(basename "$package")"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
