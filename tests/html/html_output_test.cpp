@@ -79,11 +79,12 @@ TEST(HtmlOutput, NamesTheDataFileAsTyped) {
        "unread.dat",
        "standard input",
        "\"Kvalo: standard input\""},
-      {{"--html", "p.html", "a\"}{b<i>.dat"},
+      // A name any file system takes; the quote and "</style" are the unit test's.
+      {{"--html", "p.html", "a'}{b&c;.dat"},
        "",
-       "a\"}{b<i>.dat",
-       "a&quot;}{b&lt;i&gt;.dat",
-       "\"Kvalo: a\\22 \\7d \\7b b\\3c i\\3e .dat\""},
+       "a'}{b&c;.dat",
+       "a&#39;}{b&amp;c;.dat",
+       "\"Kvalo: a\\27 \\7d \\7b b\\26 c\\3b .dat\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
