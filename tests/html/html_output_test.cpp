@@ -72,7 +72,8 @@ TEST(HtmlOutput, NamesTheDataFileAsTyped) {
     const char* shown;     // on the page
     const char* printed;   // the style sheet's string
   } cases[] = {
-      {{"--html", "p.html"}, "lots\n\n95\n", "lots.dat", "lots.dat", "\"Kvalo: lots.dat\""},
+      // Not the report's LOTS.DAT, whether or not the file system tells case.
+      {{"--html", "p.html"}, "lots\n\n95\n", "lots.DAT", "lots.DAT", "\"Kvalo: lots.DAT\""},
       {{"--html", "p.html", "./lots.dat"}, "", "lots.dat", "./lots.dat", "\"Kvalo: ./lots.dat\""},
       {{"--html", "p.html", "-o", "r.out", "-"},
        LOTS,
