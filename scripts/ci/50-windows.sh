@@ -95,13 +95,15 @@ differences=0
 for data in examples/*.dat; do
   name=$(basename "$data" .dat)
   for mode in "${modes[@]}"; do
-    # The default NAME.OUT, which no shipped file shares a name with on
-    # either file system.
-    replies="$name\n\n95\n"
+    # The data file by its full name: for NAME alone Windows finds NAME.DAT,
+    # which the HTML page then names, where Linux finds NAME.dat. The report
+    # goes to the default NAME.OUT, which no shipped file shares a name with
+    # on either file system.
+    replies="$name.dat\n\n95\n"
     case $mode in
       file) arguments=(--csv "$name.csv") ;;
       screen)
-        replies="$name\n*\n-95\n"
+        replies="$name.dat\n*\n-95\n"
         arguments=()
         ;;
       extended) arguments=(--extended) ;;
