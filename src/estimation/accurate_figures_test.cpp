@@ -361,6 +361,7 @@ class Accuracy {
  private:
   struct Entry {
     std::string figure;
+    // cppcheck-suppress unusedStructMember ; the table prints it
     double bound;
     double largest = 0;
     int count = 0;
