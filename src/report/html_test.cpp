@@ -124,7 +124,7 @@ TEST(Html, KeyUnderThePlotInPlainWords) {
 // 10^-5 is all powers of ten, none written out beside them.
 TEST(Html, EachAxisKeepsOneTickNotation) {
   const Analysis analysis = analysisOf(EstimateCase::Normal, 2000, 500, 8000);
-  const auto labels = [&](std::vector<double> sizes) {
+  const auto labels = [&](const std::vector<double>& sizes) {
     const std::string section = dataSetSection(1, dataSetOf("Well", sizes, {1, 3, 5}, {5, 5, 5}),
                                                analysis, headerOf(EstimationMode::Density));
     const std::size_t axis = section.find("<g class=\"x-axis\">");
