@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            {kvalo::EstimationMode::SeedProportion, kvalo::EstimationMode::Density}) {
         const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26", level,
                                           mode};
-        checkSection(kvalo::dataSetSection(number, dataSet, analysis, header));
+        std::string section;
+        kvalo::appendDataSetSection(section, number, dataSet, analysis, header);
+        checkSection(section);
       }
     }
   } catch (const kvalo::Fault& fault) {

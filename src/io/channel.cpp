@@ -46,7 +46,10 @@ void Channel::endLine(char* end) {
 }
 
 Console::Console(std::ostream& out, std::ostream& err)
-    : screen_(*this, out, SCREEN_FAULT), errors_(*this, err, ERRORS_FAULT), output_(*this) {}
+    : screen_(*this, out, SCREEN_FAULT),
+      errors_(*this, err, ERRORS_FAULT),
+      output_(*this),
+      warnings_(*this) {}
 
 Channel& Console::screen() { return screen_; }
 Channel& Console::errors() { return errors_; }
@@ -78,10 +81,28 @@ void Console::Stream::writeLine(std::string_view line) {
 void Console::writeConsoleLine(Stream& stream, std::string_view line) {
   other(stream).stream().flush();
   std::ostream& out = stream.stream();
-  out << '\n';
+  // After a warning, standard error is at the start of a line already.
+  if (&stream != &errors_ || !errorsAtLineStart_) out << '\n';
+  if (&stream == &errors_) errorsAtLineStart_ = false;
   if (!line.empty()) out << line.substr(1);
   out.flush();
   if (out) last_ = &stream;
+}
+
+// A line of its own: a console line left open on standard error is ended
+// first, and the warning ends its own.
+void Console::Warnings::takeLine(std::string_view line) {
+  Stream& stream = console_.errors_;
+  console_.screen_.stream().flush();
+  std::ostream& out = stream.stream();
+  if (console_.last_ == &stream) {
+    out << '\n';
+    console_.last_ = nullptr;
+  }
+  out << "kvalo: warning: " << line << '\n';
+  out.flush();
+  if (!out) stream.fail();
+  console_.errorsAtLineStart_ = true;
 }
 
 void Console::writeError(const std::vector<std::string>& lines) {

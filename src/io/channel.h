@@ -51,6 +51,12 @@ class Channel : public LineSink {
   std::string lineBuffer_;  // reused by every write, so rendering does not allocate
 };
 
+/// A sink that drops every line: the warnings of a form of the run that gives none.
+class DiscardedLines : public LineSink {
+ public:
+  void takeLine(std::string_view /*line*/) override {}
+};
+
 /// Standard output and standard error, both in the console line convention.
 class Console {
  public:
@@ -67,6 +73,9 @@ class Console {
   Channel& output();
   /// Flushes standard output, raising its input/output fault when that fails.
   void flushOutput();
+  /// The command-line form's warnings: each line taken is written on standard
+  /// error as "kvalo: warning: LINE", a line of its own and ended.
+  LineSink& warnings() { return warnings_; }
   /// Writes a fault's lines on standard error; never raises, as main calls it
   /// while handling a fault.
   void writeError(const std::vector<std::string>& lines);
@@ -100,6 +109,15 @@ class Console {
     const char* faultText_;
   };
 
+  class Warnings : public LineSink {
+   public:
+    explicit Warnings(Console& console) : console_(console) {}
+    void takeLine(std::string_view line) override;
+
+   private:
+    Console& console_;
+  };
+
   class Plain : public Channel {
    public:
     explicit Plain(Console& console) : console_(console) {}
@@ -116,7 +134,9 @@ class Console {
   Stream screen_;
   Stream errors_;
   Plain output_;
-  Stream* last_ = nullptr;  // the stream that received the last console line
+  Warnings warnings_;
+  Stream* last_ = nullptr;          // the stream that received the last console line
+  bool errorsAtLineStart_ = false;  // a warning ended standard error's last line
   bool terminal_ = false;
 };
 

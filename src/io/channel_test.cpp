@@ -159,6 +159,20 @@ TEST(LineRecorder, KeepsRenderedLines) {
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"   7", " x"}));
 }
 
+TEST(Console, WarningsAreLinesOfTheirOwnBesideTheConsoleLines) {
+  std::ostringstream out, err;
+  Console console(out, err);
+  console.warnings().takeLine("first");
+  console.errors().writeLine(" Fault - no non-zero digits");
+  console.warnings().takeLine("second");
+  console.writeError({" *** FAULT - the end ***"});
+  EXPECT_EQ(console.finish(EXIT_FAILURE), EXIT_FAILURE);
+  EXPECT_EQ(err.str(),
+            "kvalo: warning: first\nFault - no non-zero digits\nkvalo: warning: second\n"
+            "*** FAULT - the end ***\n");
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(Console, ClearScreenWritesTheClearSequenceOnlyOnATerminal) {
   std::ostringstream out, err;
   Console console(out, err);

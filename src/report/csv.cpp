@@ -12,7 +12,8 @@ const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "data_set";
 
 namespace {
 
@@ -66,13 +67,13 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
-  row.lambdaLower = lambda.lower;
+  row.lambdaLower = lambda.lowerEnd();
   row.lambdaUpper = lambda.upper;
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
     row.proportion = proportion.estimate;
-    row.proportionLower = proportion.lower;
+    row.proportionLower = proportion.lowerEnd();
     row.proportionUpper = proportion.upper;
     row.proportionFirth = proportion.adjusted;
   }
@@ -127,6 +128,8 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  line += SEPARATOR;
+  line += std::to_string(row.dataSet);
   line += LINE_END;
   return line;
 }
@@ -151,7 +154,9 @@ void CsvOutput::writeHeader() {
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis)));
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis);
+  row.dataSet = ++dataSets_;
+  file_.write(csvRecord(row));
   file_.flush();
 }
 

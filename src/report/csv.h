@@ -38,10 +38,12 @@ struct CsvRow {
   std::optional<double> rarityIndex, lambdaAdjusted;
   std::optional<double> proportionFirth;  // SeedProportion only
   std::optional<double> lambdaWaldLower, lambdaWaldUpper;
+  int dataSet = 0;  // the data set's number, from 1 in the order read
 };
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when
-/// K > 1) from its accurate figures, which it must hold, and the checks after them.
+/// K > 1) from its accurate figures, which it must hold, and the checks after
+/// them; the number is the file's to give.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis);
 
@@ -85,6 +87,7 @@ class CsvOutput : public RunOutput {
   CheckedFile file_;
   EstimationMode mode_;
   Level level_;
+  int dataSets_ = 0;
 };
 
 }  // namespace kvalo

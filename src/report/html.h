@@ -17,32 +17,18 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "io/checked_file.h"
+#include "report/html_text.h"
 #include "report/record_store.h"
 #include "report/run_output.h"
 
 namespace kvalo {
 
-/// Text from the data file or a reply as HTML text, safe in an element or an
-/// attribute: markup characters as references, control characters and bytes
-/// that are no UTF-8 as U+FFFD, except the Latin-1 letters, which a data file
-/// of another system holds as single bytes, shown as those letters.
-std::string htmlEscaped(std::string_view text);
-
-/// Where a number's text goes: HTML text, the text of an SVG element, or a
-/// text without markup (an SVG title).
-enum class Markup { Html, Svg, Plain };
-
-/// A figure at three significant digits: 0.00142, 5.30, 123000, 1.23 x 10^-7
-/// (a superscript exponent), infinity as the sign.
-std::string figureText(double value, Markup markup = Markup::Html);
-
-/// A value from the data file in its shortest exact form, exponents as superscripts.
-std::string dataNumberText(double value, Markup markup = Markup::Html);
+class ForestPlot;
 
 /// What the page shows of the run, as the report header gives it.
 struct HtmlRunHeader {
   std::string title;         // the report's title line
-  std::string dataFileName;  // as the header shows it
+  std::string dataFileName;  // as typed, with the extension that found it
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
@@ -52,12 +38,8 @@ struct HtmlRunHeader {
 constexpr int FOREST_ROWS_PER_PANEL = 50;
 constexpr int FOREST_MOST_ROWS = 1000;
 
-/// The section of one data set, as the page holds it; number counts from 1.
-/// The analysis must hold the accurate figures.
-std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
-                           const HtmlRunHeader& header);
-
-/// The same, added to out.
+/// The section of one data set, as the page holds it, added to out; number
+/// counts from 1. The analysis must hold the accurate figures.
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header);
 
@@ -94,6 +76,7 @@ class HtmlPage : public RunOutput {
   void writeHead();
   void writeSummaryTable();
   void writeForestPlot();
+  void writePanel(ForestPlot& forest, std::string& panel);
   void writeEnd();
   void keepRange(double value);
 

@@ -21,73 +21,18 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
+                           const HtmlRunHeader& header) {
+  std::string out;
+  appendDataSetSection(out, number, dataSet, analysis, header);
+  return out;
+}
+
 std::string contentOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-TEST(Html, EscapesMarkupAndShowsEveryByteAsACharacter) {
-  const struct {
-    std::string text, expected;
-    const char* catches;
-  } cases[] = {
-      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;", "an element"},
-      {"</svg><b x='1' y=\"2\">&amp;",
-       "&lt;/svg&gt;&lt;b x=&#39;1&#39; y=&quot;2&quot;&gt;&amp;amp;",
-       "closing the plot, attributes, an entity"},
-      {"S\xC3\xA4mling \xE2\x82\xAC", "S\xC3\xA4mling \xE2\x82\xAC", "UTF-8 kept"},
-      {"S\xE4mling", "S\xC3\xA4mling", "a Latin-1 letter as that letter"},
-      {"a\x01\x7F\x85z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz", "controls replaced"},
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF", "an overlong slash is no slash"},
-      {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD", "a sequence cut at the end"},
-      {"tab\there", "tab here", "a tab is a blank"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.expected) << c.catches;
-}
-
-TEST(Html, FiguresAtThreeSignificantDigits) {
-  const struct {
-    double value;
-    const char* expected;
-    const char* catches;
-  } cases[] = {
-      {0.0014196112936949463, "0.00142", "rounded"},
-      {5.3, "5.30", "trailing zeros are significant"},
-      {0.1, "0.100", ""},
-      {9.996, "10.0", "rounding moves the exponent"},
-      {123456, "123000", "written out up to 10^5"},
-      {1234567,
-       "1.23\xC3\x97"
-       "10<sup>6</sup>",
-       "a power of ten past it"},
-      {0.0001234, "0.000123", "written out down to 10^-4"},
-      {1e-7,
-       "1.00\xC3\x97"
-       "10<sup>\xE2\x88\x92"
-       "7</sup>",
-       "a negative exponent"},
-      {-0.5,
-       "\xE2\x88\x92"
-       "0.500",
-       "a minus sign"},
-      {0, "0", ""},
-      {INFINITY, "\xE2\x88\x9E", "the estimate without negatives"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(figureText(c.value), c.expected) << c.catches;
-  EXPECT_EQ(figureText(2.5e-12, Markup::Plain),
-            "2.50\xC3\x97"
-            "10^\xE2\x88\x92"
-            "12");
-  EXPECT_EQ(dataNumberText(0.001), "0.001") << "a size as typed, not padded to three digits";
-  EXPECT_EQ(dataNumberText(1e-8),
-            "10<sup>\xE2\x88\x92"
-            "8</sup>");
-  EXPECT_EQ(dataNumberText(2.5e-8),
-            "2.5\xC3\x97"
-            "10<sup>\xE2\x88\x92"
-            "8</sup>");
 }
 
 DataSet dataSetOf(const std::string& label, std::vector<double> sizes, std::vector<int> positive,
@@ -158,6 +103,41 @@ TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
   EXPECT_EQ(count(section, "<circle cx="), 3u) << "one point per row";
   EXPECT_EQ(section.find("improbable"), std::string::npos);
   EXPECT_EQ(section.find("nan"), std::string::npos);
+}
+
+// The key stands under the plot, where it covers none of it, in plain words.
+TEST(Html, KeyUnderThePlotInPlainWords) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const std::string section =
+      dataSetSection(1, LOT, analysis, headerOf(EstimationMode::SeedProportion));
+  const std::size_t plotEnd = section.find("</svg>");
+  const std::size_t key = section.find("<figcaption class=\"key\">");
+  ASSERT_NE(key, std::string::npos);
+  EXPECT_GT(key, plotEnd);
+  EXPECT_NE(section.find("95&#160;% confidence band", key), std::string::npos);
+  EXPECT_NE(section.find("observed (point area: samples tested, largest 10)", key),
+            std::string::npos);
+  EXPECT_EQ(section.find("&#8733;"), std::string::npos) << "no proportional-to sign";
+}
+
+// An axis keeps one notation for all its labels: a dilution series down to
+// 10^-5 is all powers of ten, none written out beside them.
+TEST(Html, EachAxisKeepsOneTickNotation) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 2000, 500, 8000);
+  const auto labels = [&](const std::vector<double>& sizes) {
+    const std::string section = dataSetSection(1, dataSetOf("Well", sizes, {1, 3, 5}, {5, 5, 5}),
+                                               analysis, headerOf(EstimationMode::Density));
+    const std::size_t axis = section.find("<g class=\"x-axis\">");
+    return section.substr(axis, section.find("</g>", axis) - axis);
+  };
+  const std::string powers = labels({1e-5, 1e-4, 1e-3});
+  EXPECT_EQ(count(powers, "class=\"tick-label\""), 3u);
+  EXPECT_EQ(count(powers, ">10<tspan class=\"exponent\""), 3u) << powers;
+  EXPECT_EQ(powers.find("0.00"), std::string::npos) << powers;
+  const std::string writtenOut = labels({1e-3, 1e-2, 1e-1});
+  EXPECT_EQ(writtenOut.find("exponent"), std::string::npos) << writtenOut;
+  for (const char* tick : {">0.001<", ">0.01<", ">0.1<"})
+    EXPECT_NE(writtenOut.find(tick), std::string::npos) << tick;
 }
 
 TEST(Html, OneSidedCasesAndAnImprobableOutcome) {

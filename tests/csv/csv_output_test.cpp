@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
 // single size; the first label holds a comma and quotes.
@@ -266,6 +266,7 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       const Row row{(*csv)[r + 1], (*csv)[0]};
       SCOPED_TRACE(rows[r].label);
       EXPECT_EQ(row.text("label"), rows[r].label);
+      EXPECT_EQ(row.text("data_set"), std::to_string(r + 1));
       EXPECT_EQ(row.text("mode"), isDensity ? "density" : "seed_proportion");
       EXPECT_EQ(row.text("confidence_percent"), "95");
       EXPECT_EQ(
@@ -274,10 +275,14 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       EXPECT_EQ(row.text("case"), rows[r].estimateCase);
       const std::string estimateCase = rows[r].estimateCase;
       EXPECT_EQ(row.empty("lambda"), estimateCase == "infinite_estimate");
-      EXPECT_EQ(row.empty("lambda_lower"), estimateCase == "zero_estimate");
+      // Without positives the lower limit is 0, as the report gives it.
+      EXPECT_EQ(row.text("lambda_lower") == "0", estimateCase == "zero_estimate");
       EXPECT_EQ(row.empty("lambda_upper"), estimateCase == "infinite_estimate");
       EXPECT_EQ(row.empty("proportion"), isDensity);
-      EXPECT_EQ(row.empty("proportion_lower"), isDensity || estimateCase == "zero_estimate");
+      EXPECT_EQ(row.empty("proportion_lower"), isDensity);
+      if (!isDensity) {
+        EXPECT_EQ(row.text("proportion_lower") == "0", estimateCase == "zero_estimate");
+      }
       EXPECT_EQ(row.empty("proportion_upper"), isDensity || estimateCase == "infinite_estimate");
       const bool oneRow = row.text("sizes") == "1";
       EXPECT_EQ(row.empty("chi_squared"), oneRow);

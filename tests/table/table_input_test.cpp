@@ -1,6 +1,6 @@
 // Tables as data files, through the built program: the bundled examples and
 // a table as a decimal-comma spreadsheet saves it give the report of
-// examples/seeds.dat (examples/seeds.out) but for the header's data-file
+// examples/seeds.dat (examples/seeds.expected.out) but for the header's data-file
 // name; --format chooses the reader in both forms of the run; and each fault
 // of a table ends the run with its one line, the report, the CSV rows and the
 // page sections of the data sets before it kept.
@@ -47,14 +47,14 @@ std::string namingDataFile(std::string report, const std::string& named, const s
   return report.replace(at + line.size() - named.size(), NAME_COLUMNS, name);
 }
 
-const std::string SEEDS_REPORT = masked(contentOf(EXAMPLES / "seeds.out"));
+const std::string SEEDS_REPORT = masked(contentOf(EXAMPLES / "seeds.expected.out"));
 
 TEST(TableInput, TheExamplesGiveTheReportOfSeedsDat) {
   const struct {
     fs::path table;
     const char* shown;
   } cases[] = {
-      {EXAMPLES / "seeds.csv", "SEEDS.CSV"},
+      {EXAMPLES / "seeds_table.csv", "SEEDS_TABLE.CSV"},
       {EXAMPLES / "seeds_by_sample.csv", "SEEDS_BY_SAMPLE.CSV"},
       // A byte-order mark, ";", decimal commas, CR LF, blank rows, the
       // columns in another order, quoted and unquoted labels, a remark.
@@ -77,8 +77,8 @@ TEST(TableInput, TheExamplesGiveTheReportOfSeedsDat) {
 TEST(TableInput, FormatChoosesTheReaderInBothForms) {
   const Sandbox sandbox;
   sandbox.write("classic.csv", contentOf(EXAMPLES / "seeds.dat"));
-  sandbox.write("table.txt", contentOf(EXAMPLES / "seeds.csv"));
-  sandbox.write("SEEDS.CSV", contentOf(EXAMPLES / "seeds.csv"));
+  sandbox.write("table.txt", contentOf(EXAMPLES / "seeds_table.csv"));
+  sandbox.write("SEEDS.CSV", contentOf(EXAMPLES / "seeds_table.csv"));
   const struct {
     std::vector<std::string> arguments;
     const char* replies;
@@ -106,7 +106,7 @@ TEST(TableInput, FormatChoosesTheReaderInBothForms) {
             "and \"400 and 1000 seeds\" ***\n");
   // Standard input has no name: --format says what it is, and a fault says where.
   const Outcome piped =
-      sandbox.run(contentOf(EXAMPLES / "seeds.csv"), {"--format", "csv", "-o", "g.out", "-"});
+      sandbox.run(contentOf(EXAMPLES / "seeds_table.csv"), {"--format", "csv", "-o", "g.out", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(masked(sandbox.read("g.out")), namingDataFile(SEEDS_REPORT, "SEEDS.DAT", "-"));
   const Outcome pipedFault =

@@ -1,0 +1,269 @@
+// The plots of the HTML page, as SVG: each data set's observed fractions
+// against the fitted curve and its confidence band, and the forest plot of
+// all data sets' estimates and intervals. The geometry (axes, ticks, curve
+// and band points) is plot_geometry's; here it becomes markup, every
+// coordinate to a tenth of a unit.
+
+#include "report/html_plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "report/html_text.h"
+#include "report/shown.h"
+#include "text/text.h"
+
+namespace kvalo {
+
+namespace {
+
+constexpr std::size_t NUMBER_CHARACTERS = 40;
+
+// The frame leaves room around it for text of up to 20.5 units, the print
+// size (9 pt on the plot's 100 mm), with half a tick label to spare on the right.
+constexpr double PLOT_WIDTH = 640;
+constexpr double PLOT_HEIGHT = 400;
+const plot::Frame PLOT_FRAME = {82, 12, 518, 318};
+constexpr struct {
+  double fraction;
+  const char* label;
+} Y_TICKS[] = {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}};
+constexpr double TICK_LENGTH = 5;
+constexpr double TICK_LABEL_GAP = 25;     // from the axis to a label's baseline
+constexpr double TICK_LABEL_SPACE = 3;    // between a tick and its label
+constexpr double TEXT_BASELINE_DROP = 5;  // centres a label's digits on its tick
+constexpr double X_TITLE_RAISE = 12;      // the x title's baseline above the bottom
+constexpr double Y_TITLE_X = 18;
+
+// A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
+// as a page holds hundreds of them per data set.
+void appendCoordinate(std::string& out, double value) {
+  long long tenths = std::llround(value * plot::COORDINATE_STEPS);
+  char text[NUMBER_CHARACTERS];
+  char* end = text;
+  if (tenths < 0) {
+    *end++ = '-';
+    tenths = -tenths;
+  }
+  end = std::to_chars(end, text + sizeof text - 2, tenths / 10).ptr;
+  if (tenths % 10 != 0) {
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + tenths % 10);
+  }
+  out.append(text, end);
+}
+
+std::string coordinate(double value) {
+  std::string text;
+  appendCoordinate(text, value);
+  return text;
+}
+
+void appendPoints(std::string& out, const std::vector<plot::Point>& points) {
+  out += " points=\"";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) out += ' ';
+    appendCoordinate(out, points[i].x);
+    out += ',';
+    appendCoordinate(out, points[i].y);
+  }
+  out += '"';
+}
+
+// One notation for all the labels of an axis: written out when every one of
+// them can be, else every one a power of ten.
+bool labelsWrittenOut(const std::vector<plot::Tick>& ticks) {
+  int lowest = 0;
+  int highest = 0;
+  bool any = false;
+  for (const plot::Tick& tick : ticks) {
+    if (!tick.labelled) continue;
+    lowest = any ? std::min(lowest, tick.exponent) : tick.exponent;
+    highest = any ? std::max(highest, tick.exponent) : tick.exponent;
+    any = true;
+  }
+  return ticksWrittenOut(lowest, highest);
+}
+
+// Forest plot geometry, in SVG units.
+constexpr double FOREST_WIDTH = 900;
+constexpr double FOREST_LABEL_WIDTH = 250;
+constexpr double FOREST_ROW_HEIGHT = 18;
+constexpr double FOREST_TOP = 10;
+constexpr double FOREST_AXIS_SPACE = 46;
+constexpr double FOREST_RIGHT_MARGIN = 20;
+constexpr double FOREST_TITLE_DROP = 38;
+constexpr double FOREST_LABEL_X = 4;
+constexpr double FOREST_TEXT_DROP = 4;
+constexpr double ARROW_LENGTH = 7;
+constexpr double ARROW_HALF_WIDTH = 4;
+constexpr double ARROW_OVERHANG = 2;
+constexpr double ESTIMATE_RADIUS = 3.5;
+constexpr std::size_t FOREST_LABEL_BYTES = 32;
+
+void appendLine(std::string& out, const char* cls, double x1, double y1, double x2, double y2) {
+  out += "<line class=\"";
+  out += cls;
+  out += "\" x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" + coordinate(x2) +
+         "\" y2=\"" + coordinate(y2) + "\"/>";
+}
+
+void appendText(std::string& out, const char* cls, double x, double y, const std::string& text,
+                const char* extra = "") {
+  out += "<text class=\"";
+  out += cls;
+  out += "\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\"";
+  out += extra;
+  out += ">" + text + "</text>";
+}
+
+void appendXAxis(std::string& out, const plot::LogAxis& axis, const plot::Frame& frame) {
+  out += "<g class=\"x-axis\">";
+  const std::vector<plot::Tick> ticks = plot::ticksOf(axis);
+  const bool writtenOut = labelsWrittenOut(ticks);
+  for (const plot::Tick& tick : ticks) {
+    const double x = axis.position(tick.log10Value(), frame);
+    appendLine(out, "tick", x, frame.bottom(), x, frame.bottom() + TICK_LENGTH);
+    if (tick.labelled)
+      appendText(out, "tick-label", x, frame.bottom() + TICK_LABEL_GAP,
+                 tickValueText(tick.mantissa, tick.exponent, writtenOut, Markup::Svg));
+  }
+  out += "</g>";
+}
+
+// The frame, the y axis with its grid and the axis titles: the same in every
+// plot but for the x axis title, so made once.
+std::string plotFrameMarkup(EstimationMode mode) {
+  const plot::Frame& frame = PLOT_FRAME;
+  std::string out = "<rect class=\"frame\" x=\"" + coordinate(frame.left) + "\" y=\"" +
+                    coordinate(frame.top) + "\" width=\"" + coordinate(frame.width) +
+                    "\" height=\"" + coordinate(frame.height) + "\"/><g class=\"y-axis\">";
+  for (const auto& tick : Y_TICKS) {
+    // 0 and 1 stand inside the frame: each gets its line too.
+    const double y = plot::heightOf(tick.fraction, frame);
+    appendLine(out, "grid", frame.left, y, frame.right(), y);
+    appendLine(out, "tick", frame.left - TICK_LENGTH, y, frame.left, y);
+    appendText(out, "tick-label y", frame.left - TICK_LENGTH - TICK_LABEL_SPACE,
+               y + TEXT_BASELINE_DROP, tick.label);
+  }
+  out += "</g>";
+  appendText(out, "axis-title", frame.left + frame.width / 2, PLOT_HEIGHT - X_TITLE_RAISE,
+             std::string(sizeName(mode)) + " (log scale)");
+  const std::string middle = coordinate(frame.top + frame.height / 2);
+  appendText(out, "axis-title", Y_TITLE_X, frame.top + frame.height / 2,
+             "Fraction of samples positive",
+             (" transform=\"rotate(-90 " + coordinate(Y_TITLE_X) + " " + middle + ")\"").c_str());
+  return out;
+}
+
+// The key stands under the plot, where it covers nothing of it, in the
+// words of the lab: what the band, the line and the points are.
+constexpr std::string_view KEY_BAND =
+    "<figcaption class=\"key\"><span class=\"key-item\"><span class=\"swatch "
+    "band-swatch\"></span><span>";
+constexpr std::string_view KEY_FIT_AND_POINTS =
+    " confidence band</span></span><span class=\"key-item\"><span class=\"swatch "
+    "fit-swatch\"></span><span>fitted curve 1 &#8722; "
+    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
+    "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
+
+// An arrowhead pointing off the axis (direction -1 left, 1 right), its tip
+// just past a bar's end.
+void appendArrow(std::string& out, double tip, double y, double direction) {
+  out += "<path class=\"bar-open\" d=\"M" + coordinate(tip) + " " + coordinate(y) + "l" +
+         coordinate(-direction * ARROW_LENGTH) + " " + coordinate(-ARROW_HALF_WIDTH) + "v" +
+         coordinate(2 * ARROW_HALF_WIDTH) + "z\"/>";
+}
+
+}  // namespace
+
+void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
+                       EstimationMode mode, double confidencePercent) {
+  static const std::string SEED_FRAME = plotFrameMarkup(EstimationMode::SeedProportion);
+  static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
+  const plot::Frame& frame = PLOT_FRAME;
+  const plot::LogAxis axis = plot::logAxisOf(dataSet.sampleSize, dataSet.sizeCount);
+  out +=
+      "<figure class=\"plot-figure\"><svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" "
+      "viewBox=\"0 0 " +
+      coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
+      "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
+  out += mode == EstimationMode::Density ? DENSITY_FRAME : SEED_FRAME;
+  appendXAxis(out, axis, frame);
+
+  out += "<polygon class=\"band\"";
+  const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
+  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame));
+  out += "/><polyline class=\"fit\"";
+  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame));
+  out += "/><g class=\"observed\">";
+  const int mostTested = *std::max_element(dataSet.tested, dataSet.tested + dataSet.sizeCount);
+  for (int i = 0; i < dataSet.sizeCount; ++i) {
+    const double x = axis.position(std::log10(dataSet.sampleSize[i]), frame);
+    const double fraction =
+        static_cast<double>(dataSet.positive[i]) / static_cast<double>(dataSet.tested[i]);
+    out += "<circle cx=\"" + coordinate(x) + "\" cy=\"" +
+           coordinate(plot::heightOf(fraction, frame)) + "\" r=\"" +
+           coordinate(plot::markerRadius(dataSet.tested[i], mostTested)) + "\"><title>" +
+           std::to_string(dataSet.positive[i]) + " of " + std::to_string(dataSet.tested[i]) +
+           " positive at " + dataNumberText(dataSet.sampleSize[i], Markup::Plain) + ", fitted " +
+           figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
+  }
+  out += "</g></svg>";
+  out += KEY_BAND;
+  out += percentText(confidencePercent);
+  out += KEY_FIT_AND_POINTS;
+  out += std::to_string(mostTested) + ")</span></span></figcaption></figure>";
+}
+
+std::string_view sizeName(EstimationMode mode) {
+  return mode == EstimationMode::Density ? "Amount per sample" : "Seeds per sample";
+}
+
+ForestPlot::ForestPlot(const plot::LogAxis& axis, EstimationMode mode, double confidencePercent)
+    : axis_(axis), mode_(mode), confidencePercent_(confidencePercent) {}
+
+void ForestPlot::beginPanel(std::string& out, int rows) {
+  frame_ = {FOREST_LABEL_WIDTH, FOREST_TOP, FOREST_WIDTH - FOREST_LABEL_WIDTH - FOREST_RIGHT_MARGIN,
+            FOREST_ROW_HEIGHT * rows};
+  out +=
+      "<div class=\"forest-page\"><svg class=\"forest-panel\" "
+      "xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+      coordinate(FOREST_WIDTH) + " " + coordinate(frame_.bottom() + FOREST_AXIS_SPACE) +
+      "\" role=\"img\" aria-label=\"Forest plot\">";
+}
+
+void ForestPlot::addRow(std::string& out, int row, const ForestRow& entry) {
+  const double y = FOREST_TOP + FOREST_ROW_HEIGHT * (row + 0.5);
+  const plot::ForestBar bar =
+      plot::forestBar(entry.estimate, entry.lower, entry.upper, axis_, frame_);
+  const std::string_view label = withoutTrailingBlanks(entry.label);
+  const std::string_view cut = utf8Prefix(label, FOREST_LABEL_BYTES);
+  std::string text =
+      std::to_string(entry.number) + ". " + (label.empty() ? "(no label)" : htmlEscaped(cut));
+  if (cut.size() < label.size()) text += "&#8230;";
+  text += "<title>" + labelPlain(label) + "</title>";
+  appendText(out, entry.improbable ? "forest-label is-improbable" : "forest-label", FOREST_LABEL_X,
+             y + FOREST_TEXT_DROP, text);
+  appendLine(out, "bar", bar.from, y, bar.to, y);
+  if (bar.openLeft) appendArrow(out, bar.from - ARROW_OVERHANG, y, -1);
+  if (bar.openRight) appendArrow(out, bar.to + ARROW_OVERHANG, y, 1);
+  if (bar.estimate)
+    out += "<circle class=\"bar-estimate\" cx=\"" + coordinate(*bar.estimate) + "\" cy=\"" +
+           coordinate(y) + "\" r=\"" + coordinate(ESTIMATE_RADIUS) + "\"/>";
+}
+
+void ForestPlot::endPanel(std::string& out) {
+  appendLine(out, "tick", frame_.left, frame_.bottom(), frame_.right(), frame_.bottom());
+  appendXAxis(out, axis_, frame_);
+  appendText(out, "axis-title", frame_.left + frame_.width / 2, frame_.bottom() + FOREST_TITLE_DROP,
+             std::string(mode_ == EstimationMode::Density ? "Density &#955;"
+                                                          : "Proportion of infected seeds") +
+                 " with its " + percentText(confidencePercent_) + " confidence limits (log scale)");
+  out += "</svg></div>\n";
+}
+
+}  // namespace kvalo

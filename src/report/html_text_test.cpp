@@ -1,0 +1,92 @@
+#include "report/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace kvalo {
+namespace {
+
+TEST(HtmlText, EscapesMarkupAndShowsEveryByteAsACharacter) {
+  const struct {
+    std::string text, expected;
+    const char* catches;
+  } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;", "an element"},
+      {"</svg><b x='1' y=\"2\">&amp;",
+       "&lt;/svg&gt;&lt;b x=&#39;1&#39; y=&quot;2&quot;&gt;&amp;amp;",
+       "closing the plot, attributes, an entity"},
+      {"S\xC3\xA4mling \xE2\x82\xAC", "S\xC3\xA4mling \xE2\x82\xAC", "UTF-8 kept"},
+      {"S\xE4mling", "S\xC3\xA4mling", "a Latin-1 letter as that letter"},
+      {"a\x01\x7F\x85z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz", "controls replaced"},
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF", "an overlong slash is no slash"},
+      {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD", "a sequence cut at the end"},
+      {"tab\there", "tab here", "a tab is a blank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(htmlEscaped(c.text), c.expected) << c.catches;
+}
+
+TEST(HtmlText, FiguresAtThreeSignificantDigits) {
+  const struct {
+    double value;
+    const char* expected;
+    const char* catches;
+  } cases[] = {
+      {0.0014196112936949463, "0.00142", "rounded"},
+      {5.3, "5.30", "trailing zeros are significant"},
+      {0.1, "0.100", ""},
+      {9.996, "10.0", "rounding moves the exponent"},
+      {123456, "123000", "written out up to 10^5"},
+      {1234567,
+       "1.23\xC3\x97"
+       "10<sup>6</sup>",
+       "a power of ten past it"},
+      {0.0001234, "0.000123", "written out down to 10^-4"},
+      {1e-7,
+       "1.00\xC3\x97"
+       "10<sup>\xE2\x88\x92"
+       "7</sup>",
+       "a negative exponent"},
+      {-0.5,
+       "\xE2\x88\x92"
+       "0.500",
+       "a minus sign"},
+      {0, "0", ""},
+      {INFINITY, "\xE2\x88\x9E", "the estimate without negatives"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(figureText(c.value), c.expected) << c.catches;
+  EXPECT_EQ(figureText(2.5e-12, Markup::Plain),
+            "2.50\xC3\x97"
+            "10^\xE2\x88\x92"
+            "12");
+  EXPECT_EQ(dataNumberText(0.001), "0.001") << "a size as typed, not padded to three digits";
+  EXPECT_EQ(dataNumberText(1e-8),
+            "10<sup>\xE2\x88\x92"
+            "8</sup>");
+  EXPECT_EQ(dataNumberText(2.5e-8),
+            "2.5\xC3\x97"
+            "10<sup>\xE2\x88\x92"
+            "8</sup>");
+}
+
+TEST(HtmlText, CssStringsHoldAnyNameSafely) {
+  const struct {
+    const char* text;
+    const char* expected;
+    const char* catches;
+  } cases[] = {
+      {"Kvalo: lots_1.dat (copy), 14:05", "\"Kvalo: lots_1.dat (copy), 14:05\"", "as it is"},
+      {"a\"b\\c'd", "\"a\\22 b\\5c c\\27 d\"", "no quote or backslash ends the string"},
+      {"</style><p>", "\"\\3c /style\\3e \\3c p\\3e \"", "nor the style sheet"},
+      {"}{;@", "\"\\7d \\7b \\3b \\40 \"", "nor the rule"},
+      {"1\t2\n3", "\"1\\20 2\\fffd 3\"", "a tab as a blank, a control character replaced"},
+      {"S\xC3\xB8ren \xE9t\xE9 \x81", "\"S\xC3\xB8ren \\e9 t\\e9  \\fffd \"",
+       "UTF-8 as it is, a Latin-1 letter by its code point, another byte replaced"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cssString(c.text), c.expected) << c.catches;
+}
+
+}  // namespace
+}  // namespace kvalo
