@@ -7,7 +7,8 @@
 #   nothing analysed): the files read in turn, so that they meet the same load
 #   on a shared machine, the median of RUNS, data sets a second, and the peak
 #   resident memory of one reading;
-# - whole runs of a Release kvalo (the report written to a file): the median
+# - whole runs of a Release kvalo (the report written to a file, the replies
+#   piped in as bench/run.sh gives them): the median
 #   wall time of RUNS, data sets a second, and the peak resident memory;
 # then checks that the table's report is the classic file's but for the
 # header's data-file name and time.
@@ -75,17 +76,20 @@ awk 'NR == 1 { c = $4 } NR == 2 { t = $4 } NR == 3 { cs = $4 } NR == 4 { s = $4 
   END { printf "table of counts / classic: %.2f of the throughput; table of samples / classic: %.2f\n", c / t, cs / s }' \
   reading.txt
 
-# One whole run of kvalo on $1, the report to $2; sets wall_us, or rss_kb under memory=1.
+# One whole run of kvalo on $1, the report to $2, the replies piped in as
+# bench/run.sh gives them (the dialogue gives no warnings); sets wall_us, or
+# rss_kb under memory=1.
 memory=0
 run_once() {
+  printf '%s\n%s\n95\n' "$1" "$2" >replies
   rm -f "$2"
   local status=0 start end
   if [ "$memory" -eq 1 ]; then
-    /usr/bin/time -v -o time.txt "$kvalo" -o "$2" "$1" >stdout.txt 2>stderr.txt || status=$?
+    /usr/bin/time -v -o time.txt "$kvalo" <replies >stdout.txt 2>stderr.txt || status=$?
     rss_kb=$(peak_kb)
   else
     start=${EPOCHREALTIME/./}
-    "$kvalo" -o "$2" "$1" >stdout.txt 2>stderr.txt || status=$?
+    "$kvalo" <replies >stdout.txt 2>stderr.txt || status=$?
     end=${EPOCHREALTIME/./}
     wall_us=$((end - start))
   fi
@@ -132,4 +136,4 @@ for pair in "$classic $counts" "$classic_small $samples"; do
     exit 1
   fi
 done
-rm -f ./*.out time.txt stdout.txt stderr.txt reading.txt
+rm -f ./*.out time.txt stdout.txt stderr.txt reading.txt replies

@@ -1,6 +1,9 @@
 #include "reader/label_history.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -22,20 +25,20 @@ constexpr std::uint32_t BIT_MULTIPLIERS[WORDS_PER_BLOCK] = {0x9E3779B1U, 0x85EBC
                                                             0x27D4EB2FU, 0x165667B1U, 0xD3A2646DU,
                                                             0xFD7046C5U, 0xB55A4F09U};
 
-// A run is read a block at a time: 256 entries, 4 KiB.
-constexpr std::size_t ENTRIES_PER_BLOCK = 256;
-constexpr std::size_t ENTRY_BYTES = 16;
+// A run is read a block at a time: 128 entries, 4 KiB.
+constexpr std::size_t ENTRIES_PER_BLOCK = 128;
+constexpr std::size_t ENTRY_BYTES = 32;
+constexpr std::size_t BUCKET_ENTRIES = 256;  // about, in a run's bucket
 // The spill writes what gathers in memory once there is this much of it.
 constexpr std::size_t SPILL_CHUNK = 1 << 16;
 constexpr std::size_t ENTRIES_PER_CHUNK = SPILL_CHUNK / ENTRY_BYTES;
 // Labels the entries since the last run hold before they take the room of a whole run.
 constexpr std::size_t SHORT_TABLE = 1024;
-// A label's record: its first row, its last row, its length, then its characters.
-constexpr std::size_t RECORD_HEAD = 20;
+constexpr std::uint32_t NONE = UINT32_MAX;  // a free slot of the recent entries' index
 
-/// The finaliser of SplitMix64 (Steele, Lea and Flood 2014): every bit of
-/// its argument reaches every bit of the result, which the filter takes apart
-/// in two halves.
+/// The finaliser of SplitMix64 (Steele, Lea and Flood 2014), invertible:
+/// every bit of its argument reaches every bit of the result, which the
+/// filter takes apart in two halves.
 std::uint64_t mixed(std::uint64_t h) {
   h ^= h >> 30;
   h *= 0xBF58476D1CE4E5B9ULL;
@@ -48,10 +51,14 @@ std::uint64_t mixed(std::uint64_t h) {
 constexpr std::uint64_t GOLDEN_GAMMA = 0x9E3779B97F4A7C15ULL;  // 2^64 / the golden ratio
 constexpr std::uint64_t WORD_MULTIPLIER = 0xFF51AFD7ED558CCDULL;
 
-/// A label's hash, eight characters at a time: each word goes into the state
-/// by an exclusive or, then a multiplication by an odd constant and a shift
-/// that folds its high half down, both invertible, so that two labels of one
-/// length that differ in one word always differ there; mixed at the end.
+/// A label's hash, eight characters at a time (the last word padded with
+/// zeros), from a state that the length sets. Each step takes the word in by
+/// an exclusive or, multiplies by an odd constant and folds the high half
+/// down: for a given word it maps states one to one, and for a given state
+/// words one to one. So two labels of one length that first differ in some
+/// word differ in the state after it, and stay apart through the equal words
+/// after it and the invertible mixing at the end: of labels of one length, no
+/// two share a hash.
 std::uint64_t labelHash(std::string_view label) {
   std::uint64_t h = GOLDEN_GAMMA * (label.size() + 1);
   const auto step = [&h](std::uint64_t word) {
@@ -82,11 +89,9 @@ LabelHistory::Spill::~Spill() {
   if (file_ != nullptr) static_cast<void>(std::fclose(file_));
 }
 
-std::uint64_t LabelHistory::Spill::append(const char* bytes, std::size_t count,
-                                          std::string_view more) {
+std::uint64_t LabelHistory::Spill::append(const char* bytes, std::size_t count) {
   const std::uint64_t offset = fileBytes_ + memory_.size();
   memory_.append(bytes, count);
-  memory_.append(more);
   if (memory_.size() >= SPILL_CHUNK) flush();
   return offset;
 }
@@ -135,9 +140,9 @@ LabelHistory::LabelHistory(SpillOpener openSpill, const Layout& layout)
     : layout_(layout),
       spill_(std::move(openSpill)),
       capacity_(std::max<std::size_t>(layout.firstCapacity, 1)),
-      words_(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK) {}
-
-LabelHistory::~LabelHistory() = default;
+      words_(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK),
+      // At most half full: a probe ends after a slot or two.
+      recentSlots_(std::bit_ceil(2 * std::max<std::size_t>(layout.runEntries, 1)), NONE) {}
 
 std::uint64_t LabelHistory::hashOf(std::string_view label) const {
   if (layout_.hash != nullptr) return layout_.hash(label);
@@ -171,59 +176,56 @@ void LabelHistory::mark(std::uint64_t hash) {
     block[i] |= 1U << ((low * BIT_MULTIPLIERS[i]) >> WORD_BIT_SHIFT);
 }
 
-bool LabelHistory::isLabelAt(std::uint64_t offset, std::string_view label, Rows& rows) {
-  char head[RECORD_HEAD];
-  spill_.read(offset, head, RECORD_HEAD);
-  std::uint32_t length = 0;
-  std::memcpy(&length, head + 16, sizeof length);
-  if (length != label.size()) return false;
-  scratch_.resize(length);
-  spill_.read(offset + RECORD_HEAD, scratch_.data(), length);
-  if (scratch_ != label) return false;
-  std::memcpy(&rows.first, head, sizeof rows.first);
-  std::memcpy(&rows.last, head + 8, sizeof rows.last);
-  return true;
-}
-
-std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label, std::uint64_t hash) {
-  if (count_ == 0 || !mayHold(hash)) return std::nullopt;
-  Rows rows;
-  for (const Entry& entry : recent_)
-    if (entry.hash == hash && isLabelAt(entry.offset, label, rows)) return rows;
-  for (const Run& run : runs_)
-    if (std::optional<Rows> found = findInRun(run, hash, label)) return found;
-  return std::nullopt;
-}
-
-std::optional<LabelHistory::Rows> LabelHistory::findInRun(const Run& run, std::uint64_t hash,
-                                                          std::string_view label) {
-  const std::size_t bucket = run.bucketOf(hash);
-  const std::size_t end = run.bucketStarts[bucket + 1];
+template <class Visit>
+void LabelHistory::forEachEntry(const Run& run, std::size_t first, std::size_t end, Visit&& visit) {
+  static_assert(sizeof(Entry) == ENTRY_BYTES, "entries are written as their bytes");
   char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
-  for (std::size_t first = run.bucketStarts[bucket]; first < end; first += ENTRIES_PER_BLOCK) {
+  for (; first < end; first += ENTRIES_PER_BLOCK) {
     const std::size_t count = std::min(ENTRIES_PER_BLOCK, end - first);
     spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
     for (std::size_t i = 0; i < count; ++i) {
       Entry entry{};
       std::memcpy(&entry, bytes + i * ENTRY_BYTES, ENTRY_BYTES);
-      Rows rows;
-      if (entry.hash == hash && isLabelAt(entry.offset, label, rows)) return rows;
+      if (visit(entry)) return;
     }
   }
+}
+
+std::optional<LabelHistory::Rows> LabelHistory::findInRun(const Run& run, std::uint64_t hash,
+                                                          std::uint64_t length) {
+  const std::size_t bucket = run.bucketOf(hash);
+  std::optional<Rows> rows;
+  forEachEntry(run, run.bucketStarts[bucket], run.bucketStarts[bucket + 1],
+               [&](const Entry& entry) {
+                 if (entry.hash != hash || entry.length != length) return false;
+                 rows = Rows{entry.first, entry.last};
+                 return true;
+               });
+  return rows;
+}
+
+std::optional<LabelHistory::Rows> LabelHistory::find(std::string_view label, std::uint64_t hash) {
+  if (count_ == 0 || !mayHold(hash)) return std::nullopt;
+  const std::uint64_t length = label.size();
+  const std::size_t mask = recentSlots_.size() - 1;
+  for (std::size_t slot = hash & mask; recentSlots_[slot] != NONE; slot = (slot + 1) & mask) {
+    const Entry& entry = recent_[recentSlots_[slot]];
+    if (entry.hash == hash && entry.length == length) return Rows{entry.first, entry.last};
+  }
+  for (const Run& run : runs_)
+    if (std::optional<Rows> found = findInRun(run, hash, length)) return found;
   return std::nullopt;
 }
 
 void LabelHistory::add(std::string_view label, std::uint64_t hash, Rows rows) {
-  const auto length = static_cast<std::uint32_t>(label.size());
-  char head[RECORD_HEAD];
-  std::memcpy(head, &rows.first, sizeof rows.first);
-  std::memcpy(head + 8, &rows.last, sizeof rows.last);
-  std::memcpy(head + 16, &length, sizeof length);
-  const std::uint64_t offset = spill_.append(head, RECORD_HEAD, label);
   // A short table costs little; a long one gets its run's room at once,
   // rather than through copies that would hold it twice.
   if (recent_.size() == SHORT_TABLE) recent_.reserve(layout_.runEntries);
-  recent_.push_back({hash, offset});
+  const std::size_t mask = recentSlots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (recentSlots_[slot] != NONE) slot = (slot + 1) & mask;
+  recentSlots_[slot] = static_cast<std::uint32_t>(recent_.size());
+  recent_.push_back({hash, label.size(), rows.first, rows.last});
   ++count_;
   if (count_ > capacity_) {
     growFilter();
@@ -234,10 +236,9 @@ void LabelHistory::add(std::string_view label, std::uint64_t hash, Rows rows) {
 }
 
 void LabelHistory::writeRun() {
-  static_assert(sizeof(Entry) == ENTRY_BYTES, "entries are written as their bytes");
   Run run;
-  // About ENTRIES_PER_BLOCK entries a bucket, whose hashes share their top bits.
-  while ((recent_.size() >> (run.bucketBits + 1)) >= ENTRIES_PER_BLOCK) ++run.bucketBits;
+  // About BUCKET_ENTRIES entries a bucket, whose hashes share their top bits.
+  while ((recent_.size() >> (run.bucketBits + 1)) >= BUCKET_ENTRIES) ++run.bucketBits;
   const std::size_t buckets = std::size_t{1} << run.bucketBits;
   run.bucketStarts.assign(buckets + 1, 0);
   for (const Entry& entry : recent_) ++run.bucketStarts[run.bucketOf(entry.hash) + 1];
@@ -265,6 +266,7 @@ void LabelHistory::writeRun() {
   }
   runs_.push_back(std::move(run));
   recent_.clear();
+  std::fill(recentSlots_.begin(), recentSlots_.end(), NONE);
 }
 
 void LabelHistory::growFilter() {
@@ -272,19 +274,11 @@ void LabelHistory::growFilter() {
   // The old filter goes first: the two together would be the history's peak.
   words_ = {};
   words_.resize(capacity_ * BITS_PER_LABEL / BLOCK_BITS * WORDS_PER_BLOCK + WORDS_PER_BLOCK);
-  char bytes[ENTRIES_PER_BLOCK * ENTRY_BYTES];
-  for (const Run& run : runs_) {
-    const std::size_t entries = run.bucketStarts.back();
-    for (std::size_t first = 0; first < entries; first += ENTRIES_PER_BLOCK) {
-      const std::size_t count = std::min(ENTRIES_PER_BLOCK, entries - first);
-      spill_.read(run.offset + first * ENTRY_BYTES, bytes, count * ENTRY_BYTES);
-      for (std::size_t i = 0; i < count; ++i) {
-        Entry entry{};
-        std::memcpy(&entry, bytes + i * ENTRY_BYTES, ENTRY_BYTES);
-        mark(entry.hash);
-      }
-    }
-  }
+  for (const Run& run : runs_)
+    forEachEntry(run, 0, run.bucketStarts.back(), [this](const Entry& entry) {
+      mark(entry.hash);
+      return false;
+    });
   for (const Entry& entry : recent_) mark(entry.hash);
 }
 

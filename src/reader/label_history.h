@@ -3,17 +3,18 @@
 // comes back after another one is found at once, with the rows it stood in
 // before, however many data sets the table holds, in memory of 2 to 4 bytes
 // a data set (2 MB for a million), whatever the labels' length:
+// - a label is known by its length and its 64-bit hash, which tell labels
+//   apart exactly: every step of the hash is invertible, so two labels of one
+//   length that differ anywhere differ in their hash;
 // - a split-block Bloom filter (Putze, Sanders and Singler 2007) of the
-//   labels' 64-bit hashes, 16 to 32 bits a label, rules out nearly every new
-//   label at the cost of one cache line (about 1 label in 1,000 at 16 bits,
-//   1 in 30,000 at 32, gets past it);
-// - the labels themselves, with their rows, go to an anonymous temporary
-//   file, and their hashes to runs there of 65,536 each, in buckets of about
-//   256 by the hash's top bits, of which memory keeps where each begins; a
-//   label the filter does not rule out is looked up exactly, in one bucket of
-//   each run;
-// - the filter is made anew, twice as large, from the runs when the labels
-//   outgrow it.
+//   hashes, 16 to 32 bits a label, rules out nearly every new label at the
+//   cost of one cache line (about 1 label in 1,000 at 16 bits, 1 in 30,000
+//   at 32, gets past it), and is made anew, twice as large, when the labels
+//   outgrow it;
+// - the labels' hashes, lengths and rows go to an anonymous temporary file in
+//   runs of 32,768, each in buckets of about 256 by the hash's top bits, of
+//   which memory keeps where each begins; a label the filter does not rule
+//   out is looked up in one bucket of each run.
 // When no temporary file can be had, or writing to it fails, what would go
 // there stays in memory instead.
 
@@ -42,14 +43,13 @@ class LabelHistory {
   using Hash = std::uint64_t (*)(std::string_view label);
   /// How the history is laid out; the tests take small ones.
   struct Layout {
-    std::size_t runEntries = 65536;    // hashes a run holds
+    std::size_t runEntries = 32768;    // labels a run holds
     std::size_t firstCapacity = 1024;  // labels the first filter is made for
-    Hash hash = nullptr;               // null: the history's own
+    Hash hash = nullptr;               // null: the history's own, which tells labels apart
   };
 
   explicit LabelHistory(SpillOpener openSpill = openTemporaryFile);
   LabelHistory(SpillOpener openSpill, const Layout& layout);
-  ~LabelHistory();
   LabelHistory(const LabelHistory&) = delete;
   LabelHistory& operator=(const LabelHistory&) = delete;
 
@@ -68,9 +68,12 @@ class LabelHistory {
   std::size_t size() const { return count_; }
 
  private:
+  /// A label as kept: its hash and length, and its data set's rows.
   struct Entry {
     std::uint64_t hash;
-    std::uint64_t offset;  // of the label's record in the spill
+    std::uint64_t length;
+    std::uint64_t first;
+    std::uint64_t last;
   };
   /// Entries in buckets by their hash's top bits, the buckets in order.
   struct Run {
@@ -89,13 +92,12 @@ class LabelHistory {
     ~Spill();
     Spill(const Spill&) = delete;
     Spill& operator=(const Spill&) = delete;
-    /// Appends count bytes, then `more`; returns where they begin.
-    std::uint64_t append(const char* bytes, std::size_t count, std::string_view more = {});
+    /// Appends count bytes; returns where they begin.
+    std::uint64_t append(const char* bytes, std::size_t count);
     void read(std::uint64_t offset, char* into, std::size_t count);
 
    private:
     void flush();
-    bool write(const char* bytes, std::size_t count);
 
     SpillOpener open_;
     std::FILE* file_ = nullptr;
@@ -108,8 +110,10 @@ class LabelHistory {
   std::size_t blockOf(std::uint64_t hash) const;
   bool mayHold(std::uint64_t hash) const;
   void mark(std::uint64_t hash);
-  bool isLabelAt(std::uint64_t offset, std::string_view label, Rows& rows);
-  std::optional<Rows> findInRun(const Run& run, std::uint64_t hash, std::string_view label);
+  std::optional<Rows> findInRun(const Run& run, std::uint64_t hash, std::uint64_t length);
+  /// Hands every entry of a run to visit, a block at a time from the spill.
+  template <class Visit>
+  void forEachEntry(const Run& run, std::size_t first, std::size_t end, Visit&& visit);
   void writeRun();
   void growFilter();
 
@@ -119,6 +123,9 @@ class LabelHistory {
   std::size_t capacity_ = 0;          // labels the filter is made for
   std::vector<std::uint32_t> words_;  // the filter: blocks of 8 words
   std::vector<Entry> recent_;         // the entries since the last run
+  /// Where each of recent_'s hashes stands in it, by open addressing; NONE
+  /// in a free slot.
+  std::vector<std::uint32_t> recentSlots_;
   std::vector<Run> runs_;
   std::string scratch_;
 };

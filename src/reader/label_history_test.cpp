@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "file_testing.h"
@@ -36,9 +37,12 @@ void expectEveryLabelFound(LabelHistory& history, int labels) {
     EXPECT_FALSE(history.find(other)) << other;
 }
 
-// Every label one hash: only the labels themselves tell them apart, in runs
-// of more than one block.
-std::uint64_t sameHash(std::string_view /*label*/) { return 42; }
+// Hashes that share their top 24 bits: every label in one bucket of a run,
+// so that a bucket spans several blocks.
+std::uint64_t oneBucket(std::string_view label) {
+  constexpr int SHARED_BITS = 24;
+  return std::hash<std::string_view>{}(label) >> SHARED_BITS;
+}
 
 TEST(LabelHistory, FindsEveryLabelKeptAndNoOther) {
   const struct {
@@ -48,7 +52,7 @@ TEST(LabelHistory, FindsEveryLabelKeptAndNoOther) {
   } cases[] = {
       {{}, 3000, "the program's layout: all in the first run"},
       {{7, 16, nullptr}, 700, "many runs, the filter grown"},
-      {{1000, 16, sameHash}, 1100, "one hash: runs of several blocks"},
+      {{1000, 16, oneBucket}, 1100, "a bucket of several blocks"},
       {{1, 1, nullptr}, 100, "a run of each label"},
   };
   for (const auto& c : cases) {
@@ -56,6 +60,26 @@ TEST(LabelHistory, FindsEveryLabelKeptAndNoOther) {
     LabelHistory history(openTemporaryFile, c.layout);
     expectEveryLabelFound(history, c.labels);
   }
+}
+
+// The history knows a label by its length and hash alone: labels of one
+// length that differ in one character, wherever it stands, are all told apart.
+TEST(LabelHistory, TellsLabelsOfOneLengthApartByAnyCharacter) {
+  LabelHistory history(openTemporaryFile, {7, 16, nullptr});
+  const std::string base = "LT-117    lettuce, samples of 100 and 1000";
+  std::uint64_t row = 1;
+  for (std::size_t at = 0; at < base.size(); ++at) {
+    for (const char c : {'\0', ' ', 'a', '\x80', '\xFF'}) {
+      std::string label = base;
+      if (label[at] == c) continue;
+      label[at] = c;
+      ASSERT_FALSE(history.find(label)) << at << " " << static_cast<int>(c);
+      history.add(label, {row, row});
+      ++row;
+    }
+  }
+  EXPECT_FALSE(history.find(base));
+  EXPECT_FALSE(history.find(base.substr(1)));
 }
 
 TEST(LabelHistory, KeepsInMemoryWhatNoTemporaryFileTakes) {
