@@ -50,6 +50,7 @@ class LabelHistory {
 
   explicit LabelHistory(SpillOpener openSpill = openTemporaryFile);
   LabelHistory(SpillOpener openSpill, const Layout& layout);
+  ~LabelHistory() = default;
   LabelHistory(const LabelHistory&) = delete;
   LabelHistory& operator=(const LabelHistory&) = delete;
 
