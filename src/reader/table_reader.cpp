@@ -1,6 +1,7 @@
 #include "reader/table_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -322,15 +323,25 @@ void TableReader::startDataSet(DataSet& dataSet) {
   }
   dataSet.wholeLabel.assign(whole);
   dataSet.sizeCount = 0;
+  sizeSlots_.fill(-1);
   dataSet.test = {};
   sensitivity_ = {};
   specificity_ = {};
 }
 
-int TableReader::sizeIndex(const DataSet& dataSet, double size) {
-  const int K = dataSet.sizeCount;
-  for (int i = 0; i < K; ++i)
+int TableReader::sizeIndex(const DataSet& dataSet, double size, std::size_t& freeSlot) const {
+  // Sizes above 0 are equal just when their bits are: the bits, scattered by
+  // Fibonacci hashing (Knuth), pick the first slot to look in.
+  constexpr std::uint64_t FIBONACCI = 0x9E3779B97F4A7C15ULL;
+  constexpr int SLOT_SHIFT = 64 - std::countr_zero(SIZE_SLOTS);
+  std::size_t slot =
+      static_cast<std::size_t>((std::bit_cast<std::uint64_t>(size) * FIBONACCI) >> SLOT_SHIFT);
+  for (;; slot = (slot + 1) % SIZE_SLOTS) {
+    const int i = sizeSlots_[slot];
+    if (i < 0) break;
     if (dataSet.sampleSize[i] == size) return i;
+  }
+  freeSlot = slot;
   return -1;
 }
 
@@ -378,7 +389,8 @@ void TableReader::addRow(DataSet& dataSet) {
     checkTest(Column::Specificity, specificity_);
   }
 
-  const int i = sizeIndex(dataSet, size);
+  std::size_t freeSlot = 0;
+  const int i = sizeIndex(dataSet, size, freeSlot);
   if (i >= 0) {
     const auto at = static_cast<std::size_t>(i);
     if (counts_) {
@@ -402,6 +414,7 @@ void TableReader::addRow(DataSet& dataSet) {
     dataSet.tested[K] = tested;
     dataSet.positive[K] = positive;
     sizeRows_[static_cast<std::size_t>(K)] = row_.number;
+    sizeSlots_[freeSlot] = static_cast<std::int8_t>(K);
     dataSet.sizeCount = K + 1;
   }
   lastRow_ = row_.number;

@@ -17,6 +17,7 @@
 // does not grow with the number of data sets.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -79,7 +80,8 @@ class TableReader : public DataSetSource {
   void addRow(DataSet& dataSet);
   void endDataSet();
   void checkTest(Column column, TestFigure& figure);
-  static int sizeIndex(const DataSet& dataSet, double size);
+  /// Where the data set holds this size, or -1 with the slot it would take.
+  int sizeIndex(const DataSet& dataSet, double size, std::size_t& freeSlot) const;
 
   std::string_view cellOf(Column column);
   double numberIn(Column column);
@@ -116,6 +118,11 @@ class TableReader : public DataSetSource {
   std::uint64_t firstRow_ = 0;
   std::uint64_t lastRow_ = 0;
   std::array<std::uint64_t, MAX_SIZES> sizeRows_{};
+  /// The data set's sizes by their bits, at most half full: each slot holds a
+  /// size's index, or -1.
+  static constexpr std::size_t SIZE_SLOTS = 128;
+  static_assert(SIZE_SLOTS >= 2 * MAX_SIZES && std::has_single_bit(SIZE_SLOTS));
+  std::array<std::int8_t, SIZE_SLOTS> sizeSlots_{};
   TestFigure sensitivity_;
   TestFigure specificity_;
   std::string number_;  // a number's text with its decimal comma made a point
