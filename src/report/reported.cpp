@@ -74,7 +74,7 @@ std::string reportedFigureText(double value, const ReportingUnits& units) {
 
 std::string reportedText(const Reported& reported, const ReportingUnits& units, bool spaced) {
   if (!reported.value) return {};
-  const std::string figure = reportedFigureText(*reported.value, units);
+  std::string figure = reportedFigureText(*reported.value, units);
   const std::string_view gap = spaced ? " " : "";
   switch (reported.censoring) {
     case Censoring::Below:
