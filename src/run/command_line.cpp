@@ -76,8 +76,8 @@ In both forms:
                       positive sample "< V", without a negative one "> V", V
                       the estimate with one sample of the smallest size
                       turned positive (or negative), as the MPN tables give
-                      it; and to the CSV file's columns, the HTML page and,
-                      with --per, the summary
+                      it. The CSV file's reported columns and the HTML page
+                      take the same units; with --per the summary too
   -h, --help          show this text and exit
       --version       show the version and exit
 
