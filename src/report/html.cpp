@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "fault.h"
@@ -81,15 +80,12 @@ void appendFigure(std::string& out, std::string_view name, const std::string& va
   out += "</dt><dd>" + value + "</dd>";
 }
 
-// What the reported figures are per, as HTML text; a density per 1 of a
-// unit not named is per unit of size.
+// What the reported figures are per, as HTML text.
 std::string unitPhraseHtml(const ReportingUnits& units, EstimationMode mode) {
-  const std::string phrase = unitPhrase(units, mode);
-  return phrase.empty() ? "per unit of size" : htmlEscaped(phrase);
+  return htmlEscaped(unitHeading(units, mode));
 }
 
-// The ends of a reported interval that has none: 0, and infinity or every
-// seed of the amount.
+// The ends of a reported interval that has none: 0, and the top of the scale.
 std::string reportedLowerHtml(const Reported& reported, const ReportingUnits& units) {
   return reported.lower ? reportedFigureText(*reported.lower, units) : scaleEndText(0);
 }
@@ -97,8 +93,8 @@ std::string reportedLowerHtml(const Reported& reported, const ReportingUnits& un
 std::string reportedUpperHtml(const Reported& reported, const ReportingUnits& units,
                               EstimationMode mode) {
   if (reported.upper) return reportedFigureText(*reported.upper, units);
-  if (mode == EstimationMode::Density) return scaleEndText(std::numeric_limits<double>::infinity());
-  return amountText(units);
+  const double top = reportedScaleTop(units, mode);
+  return std::isinf(top) ? scaleEndText(top) : reportedFigureText(top, units);
 }
 
 std::string reportedResultHtml(const Reported& reported, const ReportingUnits& units) {

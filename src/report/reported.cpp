@@ -1,6 +1,7 @@
 #include "report/reported.h"
 
 #include <cmath>
+#include <limits>
 
 #include "estimation/likelihood.h"
 #include "report/csv.h"
@@ -33,16 +34,25 @@ std::string unitName(const ReportingUnits& units, EstimationMode mode) {
   return mode == EstimationMode::SeedProportion ? std::string(SEEDS) : std::string();
 }
 
-std::string amountText(const ReportingUnits& units) { return csvNumber(units.amount()); }
-
 std::string unitPhrase(const ReportingUnits& units, EstimationMode mode) {
   const bool perOne = units.amount() == 1;
   std::string unit = unitName(units, mode);
   if (perOne && !units.unit && mode == EstimationMode::SeedProportion) unit = SEED;
   if (perOne) return unit.empty() ? std::string() : "per " + unit;
-  std::string phrase = "per " + amountText(units);
+  // The amount as given, in the shortest text that reads back to it.
+  std::string phrase = "per " + csvNumber(units.amount());
   if (!unit.empty()) phrase += " " + unit;
   return phrase;
+}
+
+std::string unitHeading(const ReportingUnits& units, EstimationMode mode) {
+  std::string phrase = unitPhrase(units, mode);
+  return phrase.empty() ? "per unit of size" : phrase;
+}
+
+double reportedScaleTop(const ReportingUnits& units, EstimationMode mode) {
+  if (mode == EstimationMode::Density) return std::numeric_limits<double>::infinity();
+  return units.amount();
 }
 
 Reported reportedFrom(const Shown& accurate, std::optional<double> censoringBound,

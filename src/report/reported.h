@@ -44,12 +44,16 @@ double reportingFactor(const ReportingUnits& units, EstimationMode mode);
 /// mode; empty for a density without one.
 std::string unitName(const ReportingUnits& units, EstimationMode mode);
 
-/// The amount results are given per, in the shortest text that reads back to it.
-std::string amountText(const ReportingUnits& units);
-
 /// What a reported figure is per: "per 100 mL", "per g", "per 100 seeds",
 /// "per seed", "per 100"; empty for a density per 1 of a unit not named.
 std::string unitPhrase(const ReportingUnits& units, EstimationMode mode);
+
+/// The same as a heading names the units: "per unit of size" where the phrase is empty.
+std::string unitHeading(const ReportingUnits& units, EstimationMode mode);
+
+/// Where a reported interval without an upper limit reaches: infinity for a
+/// density, every seed of the amount for a proportion.
+double reportedScaleTop(const ReportingUnits& units, EstimationMode mode);
 
 /// A data set's result in the reported units.
 struct Reported {

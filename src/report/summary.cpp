@@ -1,6 +1,7 @@
 #include "report/summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "io/channel.h"
@@ -51,7 +52,6 @@ const Layout REPORTED_ROW = {X(2), A(10), X(2), A(), A(), A()};
 constexpr int REPORTED_COLUMN_WIDTH = 14;
 constexpr std::string_view NO_FIGURE = "none";
 constexpr std::string_view INFINITE_FIGURE = "infinity";
-constexpr std::string_view PER_UNIT_OF_SIZE = "per unit of size";
 
 const Layout DENSITY_INFINITE = {X(1), A(10), "      infinity", G(14, 2), "      infinity"};
 const Layout DENSITY_ZERO = {X(1), A(10), "      0             0       ", G(14, 2)};
@@ -126,16 +126,15 @@ void writeReportedRow(Channel& out, const SummaryEntry& row, EstimationMode mode
   if (row.estimateCase != EstimateCase::InfiniteEstimate) {
     upper = figure(row.hasUpper, row.upperLimit);
   } else {
-    // The top of the scale: infinity, or every seed of the amount.
-    upper = mode == EstimationMode::Density ? std::string(INFINITE_FIGURE) : amountText(units);
+    const double top = reportedScaleTop(units, mode);
+    upper = std::isinf(top) ? std::string(INFINITE_FIGURE) : reportedFigureText(top, units);
   }
   out.write(REPORTED_ROW, {row.labelText(), inColumn(result), inColumn(lower), upper});
 }
 
 void writeReportedSummary(Channel& out, EstimationMode mode, SummaryStore& rows,
                           const ReportingUnits& units) {
-  const std::string phrase = unitPhrase(units, mode);
-  out.write(REPORTED_TITLE, {phrase.empty() ? PER_UNIT_OF_SIZE : std::string_view(phrase)});
+  out.write(REPORTED_TITLE, {unitHeading(units, mode)});
   out.write(REPORTED_HEADS);
   rows.forEach([&](const SummaryEntry& row) { writeReportedRow(out, row, mode, units); });
   out.write(CLOSING);
