@@ -1,7 +1,6 @@
 #include "report/reported.h"
 
 #include <cmath>
-#include <limits>
 
 #include "estimation/likelihood.h"
 #include "report/csv.h"
@@ -51,8 +50,9 @@ std::string unitHeading(const ReportingUnits& units, EstimationMode mode) {
 }
 
 double reportedScaleTop(const ReportingUnits& units, EstimationMode mode) {
-  if (mode == EstimationMode::Density) return std::numeric_limits<double>::infinity();
-  return units.amount();
+  Shown scale;
+  scale.scale = scaleOf(mode);
+  return scale.scaleTop() * reportingFactor(units, mode);
 }
 
 Reported reportedFrom(const Shown& accurate, std::optional<double> censoringBound,

@@ -8,14 +8,19 @@ namespace kvalo {
 
 namespace {
 
-constexpr double INFINITE_DENSITY = std::numeric_limits<double>::infinity();
 constexpr double WHOLE_PROPORTION = 1;
+
+// Infinity on the density's scale, 1 on the proportion's.
+double topOf(Scale scale) {
+  if (scale == Scale::Proportion) return WHOLE_PROPORTION;
+  return std::numeric_limits<double>::infinity();
+}
 
 // The estimate of a case without a finite one: 0 without positives; without
 // negatives the top of the scale.
 double scaleEndOf(EstimateCase estimateCase, Scale scale) {
   if (estimateCase == EstimateCase::ZeroEstimate) return 0;
-  return scale == Scale::Density ? INFINITE_DENSITY : WHOLE_PROPORTION;
+  return topOf(scale);
 }
 
 Shown reportFigures(const Analysis& analysis, Scale scale) {
@@ -64,9 +69,7 @@ Scale scaleOf(EstimationMode mode) {
   return mode == EstimationMode::Density ? Scale::Density : Scale::Proportion;
 }
 
-double Shown::scaleTop() const {
-  return scale == Scale::Density ? INFINITE_DENSITY : WHOLE_PROPORTION;
-}
+double Shown::scaleTop() const { return topOf(scale); }
 
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {
   return precision == Precision::Report ? reportFigures(analysis, scale)
