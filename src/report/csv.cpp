@@ -14,6 +14,7 @@ const std::string_view CSV_HEADER =
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "data_set,"
     "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 namespace {
@@ -80,13 +81,13 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
-  row.lambdaLower = lambda.lower;
+  row.lambdaLower = lambda.lowerEnd();
   row.lambdaUpper = lambda.upper;
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
     row.proportion = proportion.estimate;
-    row.proportionLower = proportion.lower;
+    row.proportionLower = proportion.lowerEnd();
     row.proportionUpper = proportion.upper;
     row.proportionFirth = proportion.adjusted;
   }
@@ -151,6 +152,8 @@ std::string csvRecord(const CsvRow& row) {
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
   line += SEPARATOR;
+  line += std::to_string(row.dataSet);
+  line += SEPARATOR;
   line += row.reported;
   line += SEPARATOR;
   line += row.censored;
@@ -186,7 +189,9 @@ void CsvOutput::writeHeader() {
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis, units_)));
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_);
+  row.dataSet = ++dataSets_;
+  file_.write(csvRecord(row));
   file_.flush();
 }
 

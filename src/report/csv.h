@@ -39,6 +39,7 @@ struct CsvRow {
   std::optional<double> rarityIndex, lambdaAdjusted;
   std::optional<double> proportionFirth;  // SeedProportion only
   std::optional<double> lambdaWaldLower, lambdaWaldUpper;
+  int dataSet = 0;                      // the data set's number, from 1 in the order read
   std::string reported;                 // "330", "<3.0", ">1100"; empty without a figure
   std::string_view censored;            // "below", "above" or empty
   std::optional<double> reportedValue;  // the reported figures, scaled
@@ -49,7 +50,7 @@ struct CsvRow {
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when
 /// K > 1) from its accurate figures, which it must hold, the checks after
-/// them, and the result reported in the units.
+/// them, and the result reported in the units; the number is the file's to give.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis, const ReportingUnits& units = {});
 
@@ -95,6 +96,7 @@ class CsvOutput : public RunOutput {
   EstimationMode mode_;
   Level level_;
   ReportingUnits units_;
+  int dataSets_ = 0;
 };
 
 }  // namespace kvalo

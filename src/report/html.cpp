@@ -290,16 +290,21 @@ HtmlPage::HtmlPage(CheckedFile::StandardOutput /*standardOutput*/,
 }
 
 void HtmlPage::writeHead() {
-  const std::string dataFile = htmlEscaped(trimmed(header_.dataFileName));
+  const std::string dataFile = htmlEscaped(header_.dataFileName);
+  const std::string_view time = timeOf(header_.timeLine);
+  // Every printed page names the run: its data file and its time.
+  const std::string printedPages =
+      "@page{@top-left{content:" + cssString("Kvalo: " + header_.dataFileName) +
+      "}@top-right{content:" + cssString(time) + "}}";
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Kvalo: " +
-      dataFile + "</title>\n<style>" + std::string(PAGE_STYLE) +
+      dataFile + "</title>\n<style>" + std::string(PAGE_STYLE) + printedPages +
       "</style>\n</head>\n<body>\n<header class=\"run\"><h1>" + htmlEscaped(header_.title) +
-      "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" +
-      htmlEscaped(timeOf(header_.timeLine)) + "</dd><dt>Confidence level</dt><dd>" +
-      percentText(header_.level.percent) + "</dd><dt>Mode</dt><dd>" +
+      "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" + htmlEscaped(time) +
+      "</dd><dt>Confidence level</dt><dd>" + percentText(header_.level.percent) +
+      "</dd><dt>Mode</dt><dd>" +
       (header_.mode == EstimationMode::Density
            ? "density: the sizes are amounts of material, the estimate is the density &#955;"
            : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "

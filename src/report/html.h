@@ -29,7 +29,7 @@ class ForestPlot;
 /// What the page shows of the run, as the report header gives it.
 struct HtmlRunHeader {
   std::string title;         // the report's title line
-  std::string dataFileName;  // as the header shows it
+  std::string dataFileName;  // as typed, with the extension that found it
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;

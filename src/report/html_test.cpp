@@ -106,6 +106,41 @@ TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
   EXPECT_EQ(section.find("nan"), std::string::npos);
 }
 
+// The key stands under the plot, where it covers none of it, in plain words.
+TEST(Html, KeyUnderThePlotInPlainWords) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const std::string section =
+      dataSetSection(1, LOT, analysis, headerOf(EstimationMode::SeedProportion));
+  const std::size_t plotEnd = section.find("</svg>");
+  const std::size_t key = section.find("<figcaption class=\"key\">");
+  ASSERT_NE(key, std::string::npos);
+  EXPECT_GT(key, plotEnd);
+  EXPECT_NE(section.find("95&#160;% confidence band", key), std::string::npos);
+  EXPECT_NE(section.find("observed (point area: samples tested, largest 10)", key),
+            std::string::npos);
+  EXPECT_EQ(section.find("&#8733;"), std::string::npos) << "no proportional-to sign";
+}
+
+// An axis keeps one notation for all its labels: a dilution series down to
+// 10^-5 is all powers of ten, none written out beside them.
+TEST(Html, EachAxisKeepsOneTickNotation) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 2000, 500, 8000);
+  const auto labels = [&](const std::vector<double>& sizes) {
+    const std::string section = dataSetSection(1, dataSetOf("Well", sizes, {1, 3, 5}, {5, 5, 5}),
+                                               analysis, headerOf(EstimationMode::Density));
+    const std::size_t axis = section.find("<g class=\"x-axis\">");
+    return section.substr(axis, section.find("</g>", axis) - axis);
+  };
+  const std::string powers = labels({1e-5, 1e-4, 1e-3});
+  EXPECT_EQ(count(powers, "class=\"tick-label\""), 3u);
+  EXPECT_EQ(count(powers, ">10<tspan class=\"exponent\""), 3u) << powers;
+  EXPECT_EQ(powers.find("0.00"), std::string::npos) << powers;
+  const std::string writtenOut = labels({1e-3, 1e-2, 1e-1});
+  EXPECT_EQ(writtenOut.find("exponent"), std::string::npos) << writtenOut;
+  for (const char* tick : {">0.001<", ">0.01<", ">0.1<"})
+    EXPECT_NE(writtenOut.find(tick), std::string::npos) << tick;
+}
+
 TEST(Html, OneSidedCasesAndAnImprobableOutcome) {
   const struct {
     EstimationMode mode;

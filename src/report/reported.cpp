@@ -60,7 +60,7 @@ Reported reportedFrom(const Shown& accurate, std::optional<double> censoringBoun
   const double factor = reportingFactor(units, mode);
   Reported reported;
   reported.censoring = censoringOf(accurate.estimateCase);
-  reported.lower = scaled(accurate.lower, factor);
+  reported.lower = scaled(accurate.lowerEnd(), factor);
   reported.upper = scaled(accurate.upper, factor);
   if (reported.censoring == Censoring::None) {
     reported.value = scaled(accurate.estimate, factor);

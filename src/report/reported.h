@@ -61,7 +61,8 @@ struct Reported {
   /// The estimate, or the bound of a censored result; absent for a single
   /// sample without a bound, or a figure beyond the range of doubles.
   std::optional<double> value;
-  /// The limits that exist: a censored result keeps its one-sided limit.
+  /// The ends of the interval that exist: a censored result keeps its
+  /// one-sided limit, and the lower end of one without positives is 0.
   std::optional<double> lower, upper;
 };
 

@@ -82,7 +82,7 @@ TEST(Reported, ScalesTheAccurateFiguresAndKeepsTheLimitsThatExist) {
   const Reported below = reportedFrom(zero, 0.25, DENSITY, unitsOf(4, {}));
   EXPECT_EQ(below.censoring, Censoring::Below);
   EXPECT_EQ(below.value, 1.0);
-  EXPECT_FALSE(below.lower);
+  EXPECT_EQ(below.lower, 0.0);  // the lower end without positives, as the report gives it
   EXPECT_EQ(below.upper, 3.0);
   EXPECT_FALSE(reportedFrom(zero, std::nullopt, DENSITY, unitsOf(4, {})).value);  // one sample
 

@@ -71,6 +71,12 @@ Scale scaleOf(EstimationMode mode) {
 
 double Shown::scaleTop() const { return topOf(scale); }
 
+std::optional<double> Shown::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate) return 0.0;
+  return std::nullopt;
+}
+
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {
   return precision == Precision::Report ? reportFigures(analysis, scale)
                                         : accurateFigures(analysis, scale);

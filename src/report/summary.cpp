@@ -120,9 +120,8 @@ void writeReportedRow(Channel& out, const SummaryEntry& row, EstimationMode mode
   if (row.hasEstimate) reported.value = row.estimate;
   const std::string result =
       reported.value ? reportedText(reported, units, true) : std::string(NO_FIGURE);
-  std::string lower = "0";
+  const std::string lower = figure(row.hasLower, row.lowerLimit);
   std::string upper;
-  if (row.estimateCase != EstimateCase::ZeroEstimate) lower = figure(row.hasLower, row.lowerLimit);
   if (row.estimateCase != EstimateCase::InfiniteEstimate) {
     upper = figure(row.hasUpper, row.upperLimit);
   } else {

@@ -106,12 +106,11 @@ TEST(Summary, ReportedUnitsNameTheUnitsAndGiveTheFiguresAsReported) {
   SummaryStore store;
   store.append(
       summaryEntryOf("Sample A  5-1-0", NORMAL, Reported{Censoring::None, 329.06, 107.2, 975.4}));
-  store.append(
-      summaryEntryOf("Sample B", ZERO, Reported{Censoring::Below, 18.03, std::nullopt, 53.98}));
+  store.append(summaryEntryOf("Sample B", ZERO, Reported{Censoring::Below, 18.03, 0.0, 53.98}));
   store.append(
       summaryEntryOf("Sample C", INFINITE, Reported{Censoring::Above, 16094, 7973, std::nullopt}));
-  store.append(summaryEntryOf("Single", ZERO,
-                              Reported{Censoring::Below, std::nullopt, std::nullopt, 299.6}));
+  store.append(
+      summaryEntryOf("Single", ZERO, Reported{Censoring::Below, std::nullopt, 0.0, 299.6}));
   store.append(summaryEntryOf("Huge", NORMAL, Reported{Censoring::None, std::nullopt, 2e9, 8e9}));
   LineRecorder out, faults;
   writeSummary(out, faults, EstimationMode::Density, store, units);

@@ -13,6 +13,7 @@
 #include "report/html.h"
 #include "report/report_output.h"
 #include "report/run_output.h"
+#include "run/warnings.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -67,8 +68,7 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   if (options.htmlPath)
     outputs.add(
         htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode},
+                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode},
                    options.reporting));
 }
 
@@ -79,13 +79,16 @@ void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outp
 }
 
 // The reports of a started run, one data set at a time, and the end of every
-// output. Only the dialogue pauses and announces where the report went.
+// output. Only the dialogue pauses and announces where the report went;
+// warnings go to their sink.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
-                RunOutputs& outputs) {
+                LineSink& warningSink, RunOutputs& outputs) {
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
   const bool pauses = run.dialogue && settings.reportToScreen;
+  RunWarnings warnings(warningSink, settings.estimationMode);
+  warnings.checkLevel(settings.confidencePercent);
   Reader reader(*run.dataFile);
   DataSet dataSet;
 
@@ -94,8 +97,10 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
+    warnings.checkDataSet(dataSet);
     processDataSet(dataSet, level, outputs);
   }
+  warnings.checkEnd();
 
   if (pauses) pause(console, *keyboard);
   // Only a report that reached the disk is announced as sent.
@@ -112,13 +117,15 @@ void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& opt
   const bool dilution = options.reporting && options.reporting->dilution;
   StartedRun run = startWithDialogue(
       console, keyboard, dilution ? std::optional<std::string>("--dilution") : std::nullopt);
-  runReports(console, &keyboard, run, options, outputs);
+  // The dialogue's texts stay as they always were: it gives no warning.
+  DiscardedLines noWarnings;
+  runReports(console, &keyboard, run, options, noWarnings, outputs);
 }
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
   StartedRun run = startFromCommandLine(console, start);
-  runReports(console, nullptr, run, options, outputs);
+  runReports(console, nullptr, run, options, console.warnings(), outputs);
 }
 
 }  // namespace kvalo

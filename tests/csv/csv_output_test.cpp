@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
     "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
@@ -267,6 +267,7 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       const Row row{(*csv)[r + 1], (*csv)[0]};
       SCOPED_TRACE(rows[r].label);
       EXPECT_EQ(row.text("label"), rows[r].label);
+      EXPECT_EQ(row.text("data_set"), std::to_string(r + 1));
       EXPECT_EQ(row.text("mode"), isDensity ? "density" : "seed_proportion");
       EXPECT_EQ(row.text("confidence_percent"), "95");
       EXPECT_EQ(
@@ -275,10 +276,14 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       EXPECT_EQ(row.text("case"), rows[r].estimateCase);
       const std::string estimateCase = rows[r].estimateCase;
       EXPECT_EQ(row.empty("lambda"), estimateCase == "infinite_estimate");
-      EXPECT_EQ(row.empty("lambda_lower"), estimateCase == "zero_estimate");
+      // Without positives the lower limit is 0, as the report gives it.
+      EXPECT_EQ(row.text("lambda_lower") == "0", estimateCase == "zero_estimate");
       EXPECT_EQ(row.empty("lambda_upper"), estimateCase == "infinite_estimate");
       EXPECT_EQ(row.empty("proportion"), isDensity);
-      EXPECT_EQ(row.empty("proportion_lower"), isDensity || estimateCase == "zero_estimate");
+      EXPECT_EQ(row.empty("proportion_lower"), isDensity);
+      if (!isDensity) {
+        EXPECT_EQ(row.text("proportion_lower") == "0", estimateCase == "zero_estimate");
+      }
       EXPECT_EQ(row.empty("proportion_upper"), isDensity || estimateCase == "infinite_estimate");
       const bool oneRow = row.text("sizes") == "1";
       EXPECT_EQ(row.empty("chi_squared"), oneRow);
@@ -333,7 +338,7 @@ TEST_F(CsvOutput, ReportsInTheLabsUnitsWithTheCensoringOfThePublishedTables) {
     bool hasLower, hasUpper;
   } rows[] = {
       {"330", "", 329.06, true, true},          // 5-1-0
-      {"<18", "below", 18.034, false, true},    // 0-0-1 at 1, 0.1 and 0.01 mL
+      {"<18", "below", 18.034, true, true},     // 0-0-1 at 1, 0.1 and 0.01 mL; lower end 0
       {">16000", "above", 16094, true, false},  // 5-5-4
   };
   for (std::size_t r = 0; r < std::size(rows); ++r) {
@@ -344,8 +349,8 @@ TEST_F(CsvOutput, ReportsInTheLabsUnitsWithTheCensoringOfThePublishedTables) {
     EXPECT_NEAR(row.number("reported_value"), rows[r].value, 5e-5 * rows[r].value);
     EXPECT_EQ(row.text("per_amount"), "100");
     EXPECT_EQ(row.text("unit"), "mL");
-    // The limits that exist, the one-sided one of a censored result included,
-    // are the density's own, scaled.
+    // The interval's ends, the one-sided limit of a censored result and the
+    // 0 of one without positives included, are the density's own, scaled.
     EXPECT_EQ(row.empty("reported_lower"), !rows[r].hasLower);
     EXPECT_EQ(row.empty("reported_upper"), !rows[r].hasUpper);
     if (rows[r].hasLower) {
