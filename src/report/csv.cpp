@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "report/shown.h"
 #include "text/text.h"
@@ -13,7 +14,8 @@ const std::string_view CSV_HEADER =
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
-    "data_set";
+    "data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 namespace {
 
@@ -39,6 +41,18 @@ std::string_view caseName(EstimateCase estimateCase) {
   return "normal";
 }
 
+std::string_view censoringName(Censoring censoring) {
+  switch (censoring) {
+    case Censoring::Below:
+      return "below";
+    case Censoring::Above:
+      return "above";
+    case Censoring::None:
+      break;
+  }
+  return "";
+}
+
 void appendNumber(std::string& line, const std::optional<double>& value) {
   line += SEPARATOR;
   if (value) line += csvNumber(*value);
@@ -53,7 +67,7 @@ std::optional<double> finiteOrNone(double value) {
 }  // namespace
 
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis) {
+                const Analysis& analysis, const ReportingUnits& units) {
   CsvRow row;
   row.label = wholeLabelOf(dataSet);
   row.mode = mode;
@@ -87,6 +101,15 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+
+  const Reported reported = reportedOf(analysis, mode, units);
+  row.reported = reportedText(reported, units, false);
+  row.censored = censoringName(reported.censoring);
+  row.reportedValue = reported.value;
+  row.reportedLower = reported.lower;
+  row.reportedUpper = reported.upper;
+  row.perAmount = units.amount();
+  row.unit = unitName(units, mode);
   return row;
 }
 
@@ -130,20 +153,32 @@ std::string csvRecord(const CsvRow& row) {
     appendNumber(line, value);
   line += SEPARATOR;
   line += std::to_string(row.dataSet);
+  line += SEPARATOR;
+  line += row.reported;
+  line += SEPARATOR;
+  line += row.censored;
+  for (const auto& value : {row.reportedValue, row.reportedLower, row.reportedUpper,
+                            std::optional<double>(row.perAmount)})
+    appendNumber(line, value);
+  line += SEPARATOR;
+  line += csvField(row.unit);
   line += LINE_END;
   return line;
 }
 
 CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level)
-    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     EstimationMode mode, const Level& level, ReportingUnits units)
+    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level), units_(std::move(units)) {
   writeHeader();
 }
 
 CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
                      const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     const Level& level, ReportingUnits units)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      units_(std::move(units)) {
   writeHeader();
 }
 
@@ -154,7 +189,7 @@ void CsvOutput::writeHeader() {
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis);
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_);
   row.dataSet = ++dataSets_;
   file_.write(csvRecord(row));
   file_.flush();

@@ -22,9 +22,10 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
-                           const HtmlRunHeader& header) {
+                           const HtmlRunHeader& header,
+                           const std::optional<ReportingUnits>& reporting = std::nullopt) {
   std::string out;
-  appendDataSetSection(out, number, dataSet, analysis, header);
+  appendDataSetSection(out, number, dataSet, analysis, header, reporting);
   return out;
 }
 
@@ -219,6 +220,55 @@ TEST_F(HtmlPageTest, FinishedPageHoldsEverySectionTheSummaryAndTheForestPanels) 
   EXPECT_NE(text.find("The run completed: 120 data sets."), std::string::npos);
   EXPECT_EQ(text.find("<script"), std::string::npos);
   EXPECT_EQ(text.find("http:"), text.find("http://www.w3.org/2000/svg")) << "nothing fetched";
+}
+
+// With reporting units: the reported result beside the estimate, the one-sided
+// limit of a censored result with it, and the summary table in the units; the
+// unit's name escaped like any text from outside.
+TEST_F(HtmlPageTest, ReportedResultsBesideTheEstimateAndInTheSummary) {
+  ReportingUnits units;
+  units.perAmount = 100;
+  units.unit = "mL <i>";
+  Analysis normal = analysisOf(EstimateCase::Normal, 3.2906, 1.0723, 9.7537);
+  Analysis zero = analysisOf(EstimateCase::ZeroEstimate, 0, std::nullopt, 0.5398);
+  zero.censoringBound = 0.18034;
+  Analysis single = analysisOf(EstimateCase::InfiniteEstimate, INFINITY, 0.5, std::nullopt);
+  const HtmlRunHeader header = headerOf(EstimationMode::Density);
+  const struct {
+    const Analysis& analysis;
+    const char* reported;
+  } cases[] = {
+      {normal,
+       "<dt>Reported result</dt><dd><strong>330</strong> per 100 mL &lt;i&gt;; 95&#160;% limits "
+       "110 to 980</dd>"},
+      {zero,
+       "<dt>Reported result</dt><dd><strong>&lt; 18</strong> per 100 mL &lt;i&gt;; 95&#160;% "
+       "upper limit 54</dd>"},
+      {single, "<dt>Reported result</dt><dd><strong>none</strong> per 100 mL &lt;i&gt;</dd>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(dataSetSection(1, LOT, c.analysis, header, units).find(c.reported), std::string::npos)
+        << c.reported;
+  }
+  EXPECT_EQ(dataSetSection(1, LOT, normal, header).find("Reported"), std::string::npos)
+      << "not without the units";
+
+  const fs::path path = dir_ / "reported.html";
+  {
+    HtmlPage page(path.string(), {}, header, units);
+    page.add(LOT, normal);
+    page.add(LOT, zero);
+    page.finish();
+  }
+  const std::string text = contentOf(path);
+  EXPECT_NE(text.find("<dt>Results reported</dt><dd>per 100 mL &lt;i&gt;, to 2 significant "
+                      "digits</dd>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<th>Reported, per 100 mL &lt;i&gt;</th><th>Lower limit</th>"),
+            std::string::npos);
+  EXPECT_NE(text.find("</td><td>330</td><td>110</td><td>980</td>"), std::string::npos);
+  EXPECT_NE(text.find("</td><td>&lt; 18</td><td>0</td><td>54</td>"), std::string::npos);
+  EXPECT_EQ(text.find("<i>"), std::string::npos);
 }
 
 TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {

@@ -36,19 +36,19 @@ void pause(Console& console, Keyboard& keyboard) {
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level) {
+                                     const Level& level, const ReportingUnits& units) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
-  return std::make_unique<CsvOutput>(path, others, mode, level);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units);
 }
 
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
-                                      const std::vector<DistinctFile>& others,
-                                      HtmlRunHeader header) {
+                                      const std::vector<DistinctFile>& others, HtmlRunHeader header,
+                                      const std::optional<ReportingUnits>& reporting) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header),
-                                      path);
-  return std::make_unique<HtmlPage>(path, others, std::move(header));
+    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header), path,
+                                      reporting);
+  return std::make_unique<HtmlPage>(path, others, std::move(header), reporting);
 }
 
 // The outputs of a started run, in the order each data set is handed to
@@ -59,15 +59,18 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended));
+                                             mode, level, options.extended, options.reporting));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
-  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
+  if (options.csvPath)
+    outputs.add(csvOutput(*options.csvPath, others, mode, level,
+                          options.reporting.value_or(ReportingUnits{})));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
     outputs.add(
         htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode}));
+                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode},
+                   options.reporting));
 }
 
 // The reader of the data file's form, which --format may name; a table's
@@ -122,7 +125,10 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {
-  StartedRun run = startWithDialogue(console, keyboard);
+  // The dialogue's level chooses the mode, which --dilution needs to be density.
+  const bool dilution = options.reporting && options.reporting->dilution;
+  StartedRun run = startWithDialogue(
+      console, keyboard, dilution ? std::optional<std::string>("--dilution") : std::nullopt);
   // The dialogue's texts stay as they always were: it gives no warning.
   DiscardedLines noWarnings;
   runReports(console, &keyboard, run, options, noWarnings, outputs);

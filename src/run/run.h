@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reader/data_set_source.h"
+#include "report/reported.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -21,6 +22,9 @@ struct RunOptions {
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
   std::optional<DataFormat> format;     // absent: the data file's name decides
+  /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
+  /// them adds the reported result to the report.
+  std::optional<ReportingUnits> reporting;
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
