@@ -323,7 +323,7 @@ void TableReader::startDataSet(DataSet& dataSet) {
   }
   dataSet.wholeLabel.assign(whole);
   dataSet.sizeCount = 0;
-  sizeSlots_.fill(-1);
+  sizeSlots_.fill(NO_SIZE);
   dataSet.test = {};
   sensitivity_ = {};
   specificity_ = {};
@@ -334,11 +334,11 @@ int TableReader::sizeIndex(const DataSet& dataSet, double size, std::size_t& fre
   // Fibonacci hashing (Knuth), pick the first slot to look in.
   constexpr std::uint64_t FIBONACCI = 0x9E3779B97F4A7C15ULL;
   constexpr int SLOT_SHIFT = 64 - std::countr_zero(SIZE_SLOTS);
-  std::size_t slot =
+  auto slot =
       static_cast<std::size_t>((std::bit_cast<std::uint64_t>(size) * FIBONACCI) >> SLOT_SHIFT);
   for (;; slot = (slot + 1) % SIZE_SLOTS) {
-    const int i = sizeSlots_[slot];
-    if (i < 0) break;
+    const std::uint8_t i = sizeSlots_[slot];
+    if (i == NO_SIZE) break;
     if (dataSet.sampleSize[i] == size) return i;
   }
   freeSlot = slot;
@@ -414,7 +414,7 @@ void TableReader::addRow(DataSet& dataSet) {
     dataSet.tested[K] = tested;
     dataSet.positive[K] = positive;
     sizeRows_[static_cast<std::size_t>(K)] = row_.number;
-    sizeSlots_[freeSlot] = static_cast<std::int8_t>(K);
+    sizeSlots_[freeSlot] = static_cast<std::uint8_t>(K);
     dataSet.sizeCount = K + 1;
   }
   lastRow_ = row_.number;

@@ -119,10 +119,12 @@ class TableReader : public DataSetSource {
   std::uint64_t lastRow_ = 0;
   std::array<std::uint64_t, MAX_SIZES> sizeRows_{};
   /// The data set's sizes by their bits, at most half full: each slot holds a
-  /// size's index, or -1.
+  /// size's index, or NO_SIZE.
   static constexpr std::size_t SIZE_SLOTS = 128;
-  static_assert(SIZE_SLOTS >= 2 * MAX_SIZES && std::has_single_bit(SIZE_SLOTS));
-  std::array<std::int8_t, SIZE_SLOTS> sizeSlots_{};
+  static constexpr std::uint8_t NO_SIZE = 0xFF;
+  static_assert(SIZE_SLOTS >= 2 * static_cast<std::size_t>(MAX_SIZES) &&
+                std::has_single_bit(SIZE_SLOTS) && MAX_SIZES < NO_SIZE);
+  std::array<std::uint8_t, SIZE_SLOTS> sizeSlots_{};
   TestFigure sensitivity_;
   TestFigure specificity_;
   std::string number_;  // a number's text with its decimal comma made a point
