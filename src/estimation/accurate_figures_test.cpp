@@ -13,26 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "estimation/data_set_testing.h"
 #include "estimation/estimate.h"
 
 namespace kvalo {
 namespace {
 
-struct Row {
-  double x;
-  int r, n;
-};
-
-DataSet dataSetOf(std::initializer_list<Row> rows) {
-  DataSet d;
-  for (const Row& row : rows) {
-    d.sampleSize[d.sizeCount] = row.x;
-    d.positive[d.sizeCount] = row.r;
-    d.tested[d.sizeCount] = row.n;
-    ++d.sizeCount;
-  }
-  return d;
-}
+using testing_rows::dataSetOf;
+using testing_rows::Row;
 
 void expectRelative(double actual, double expected, double bound, const char* what) {
   EXPECT_LE(std::abs(actual - expected), bound * std::abs(expected))
