@@ -297,6 +297,41 @@ void setWaldLimits(AccurateFigures& figures, const Limits& limits) {
   figures.waldUpper = limits.upper;
 }
 
+// The log-scale Wald limits as an interval method: none without positives
+// or negatives, nor where the information gives none.
+MethodLimits waldMethodLimits(const AccurateFigures& figures, EstimateCase estimateCase) {
+  if (estimateCase == EstimateCase::ZeroEstimate) return {{}, {}, NoLimits::WithoutPositives};
+  if (estimateCase == EstimateCase::InfiniteEstimate) return {{}, {}, NoLimits::WithoutNegatives};
+  if (!figures.waldLower || !figures.waldUpper) return {{}, {}, NoLimits::NoSolution};
+  return {figures.waldLower, figures.waldUpper, std::nullopt};
+}
+
+// The limits of each method asked, and of no other.
+void setIntervals(AccurateFigures& figures, const DataSet& dataSet, EstimateCase estimateCase,
+                  std::optional<double> thetaHat, const IntervalRequest& methods) {
+  for (const IntervalMethod method : methods.methods) {
+    std::optional<MethodLimits>& limits = figures.intervals[methodIndex(method)];
+    if (limits) continue;
+    switch (method) {
+      case IntervalMethod::Score:
+        limits = scoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::SkewScore:
+        limits = skewScoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Wald:
+        limits = waldMethodLimits(figures, estimateCase);
+        break;
+      case IntervalMethod::Exact:
+        limits = exactLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Jeffreys:
+        limits = jeffreysLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+    }
+  }
+}
+
 // A data set without positives (zero) or without negatives: one limit, an
 // exact fit and the most likely counts; the bias-adjusted estimate is 0
 // without positives and none without negatives, where Firth's proportion
@@ -334,11 +369,15 @@ double rarityIndex(const DataSet& dataSet, double lambda) {
 }
 
 AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
-                                const Level& level) {
+                                const Level& level, const IntervalRequest* methods) {
   const Rows rows = rowsOf(dataSet);
   const Tail tail = tailOf(level.percent);
-  if (estimateCase != EstimateCase::Normal)
-    return oneSidedFigures(rows, tail, estimateCase == EstimateCase::ZeroEstimate);
+  if (estimateCase != EstimateCase::Normal) {
+    AccurateFigures figures =
+        oneSidedFigures(rows, tail, estimateCase == EstimateCase::ZeroEstimate);
+    if (methods != nullptr) setIntervals(figures, dataSet, estimateCase, std::nullopt, *methods);
+    return figures;
+  }
 
   AccurateFigures figures;
   const double thetaHat = maximumLikelihoodTheta(rows);
@@ -351,6 +390,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCas
   // Firth's root lies within a fraction of a standard error of the estimate.
   figures.proportionFirth = firthProportion(rows, thetaHat, curvature.step / 4);
   setWaldLimits(figures, waldLimits(thetaHat, curvature));
+  if (methods != nullptr) setIntervals(figures, dataSet, estimateCase, thetaHat, *methods);
   return figures;
 }
 

@@ -1,7 +1,9 @@
 #include "report/csv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "report/shown.h"
 #include "text/text.h"
@@ -49,10 +51,30 @@ std::optional<double> finiteOrNone(double value) {
   return value;
 }
 
+// The lambda columns of a method, which Wald's stand in the header already.
+bool addsLambdaColumns(IntervalMethod method) { return method != IntervalMethod::Wald; }
+
+std::string columnName(IntervalMethod method) {
+  std::string name(methodName(method));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 }  // namespace
 
+std::string csvMethodColumns(const std::vector<IntervalMethod>& methods) {
+  std::string columns;
+  for (const std::string_view scale : {"lambda_", "proportion_"})
+    for (const IntervalMethod method : methods) {
+      if (scale == "lambda_" && !addsLambdaColumns(method)) continue;
+      for (const std::string_view end : {"_lower", "_upper"})
+        columns += SEPARATOR + std::string(scale) + columnName(method) + std::string(end);
+    }
+  return columns;
+}
+
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis) {
+                const Analysis& analysis, const std::vector<IntervalMethod>& methods) {
   CsvRow row;
   row.label = dataSet.label;
   row.mode = mode;
@@ -86,6 +108,16 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+  for (const Scale scale : {Scale::Density, Scale::Proportion})
+    for (const IntervalMethod method : methods) {
+      if (scale == Scale::Density && !addsLambdaColumns(method)) continue;
+      const std::optional<ShownInterval> limits = shownInterval(analysis, method, scale);
+      // Proportions in seed-proportion mode only, as the other proportion columns.
+      const bool shown =
+          limits && (scale == Scale::Density || mode == EstimationMode::SeedProportion);
+      row.methodLimits.push_back(shown ? limits->lower : std::nullopt);
+      row.methodLimits.push_back(shown ? limits->upper : std::nullopt);
+    }
   return row;
 }
 
@@ -127,31 +159,38 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;
 }
 
 CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level)
-    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     EstimationMode mode, const Level& level, std::vector<IntervalMethod> methods)
+    : file_(path, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
                      const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     const Level& level, std::vector<IntervalMethod> methods)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 void CsvOutput::writeHeader() {
-  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.write(std::string(CSV_HEADER) + csvMethodColumns(methods_) + LINE_END);
   file_.flush();
 }
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis)));
+  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis, methods_)));
   file_.flush();
 }
 

@@ -38,12 +38,21 @@ struct CsvRow {
   std::optional<double> rarityIndex, lambdaAdjusted;
   std::optional<double> proportionFirth;  // SeedProportion only
   std::optional<double> lambdaWaldLower, lambdaWaldUpper;
+  /// The interval methods' columns, in the order of csvMethodColumns.
+  std::vector<std::optional<double>> methodLimits;
 };
 
+/// The columns the interval methods add after CSV_HEADER's, each with a
+/// comma before it: lambda_METHOD_lower and _upper for each method (Wald's
+/// stand in the header already), then proportion_METHOD_lower and _upper,
+/// the method's name with _ for -.
+std::string csvMethodColumns(const std::vector<IntervalMethod>& methods);
+
 /// The row of an analysed data set: the estimate, the limits and the fit (when
-/// K > 1) from its accurate figures, which it must hold, and the checks after them.
+/// K > 1) from its accurate figures, which it must hold, and the checks after
+/// them, then the limits of methods.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis);
+                const Analysis& analysis, const std::vector<IntervalMethod>& methods = {});
 
 /// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string csvField(std::string_view text);
@@ -64,11 +73,11 @@ class CsvOutput : public RunOutput {
   /// file that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - CSV file must differ from the ROLE ***".
   CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level);
+            EstimationMode mode, const Level& level, std::vector<IntervalMethod> methods = {});
   /// Writes to standard output, which is left open; it must not be one of
   /// mustDiffer either, which raises the same fault.
   CsvOutput(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level);
+            EstimationMode mode, const Level& level, std::vector<IntervalMethod> methods = {});
 
   bool needsAccurateFigures() const override { return true; }
   /// Writes one data set's row and flushes it to the file.
@@ -85,6 +94,7 @@ class CsvOutput : public RunOutput {
   CheckedFile file_;
   EstimationMode mode_;
   Level level_;
+  std::vector<IntervalMethod> methods_;
 };
 
 }  // namespace kvalo

@@ -100,6 +100,19 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                                                : "Bias-adjusted (Firth) proportion",
                shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
   appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
+  for (const IntervalMethod method : header.methods) {
+    const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
+    if (!limits) continue;
+    const std::string name =
+        percentText(header.level.percent) + " " + std::string(shownMethodName(method)) + " limits";
+    if (limits->none) {
+      appendFigure(out, name, std::string(noLimitsText(*limits->none)));
+      continue;
+    }
+    appendFigure(out, name,
+                 (limits->lower ? figureText(*limits->lower) : scaleEndText(0)) + " to " +
+                     (limits->upper ? figureText(*limits->upper) : scaleEndText(shown.scaleTop())));
+  }
   out += "</dl>";
 }
 

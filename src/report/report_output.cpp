@@ -10,18 +10,20 @@
 namespace kvalo {
 
 ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-                           EstimationMode mode, const Level& level, bool extended)
+                           EstimationMode mode, const Level& level, bool extended,
+                           std::vector<IntervalMethod> methods)
     : file_(std::move(file)),
       out_(out),
       faultSink_(faultSink),
       mode_(mode),
       level_(level),
-      extended_(extended) {}
+      extended_(extended),
+      methods_(std::move(methods)) {}
 
 ReportOutput::~ReportOutput() = default;
 
 void ReportOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_);
+  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_, methods_);
   summary_.append(
       summaryEntryOf(dataSet.label, shownOf(analysis, scaleOf(mode_), Precision::Report)));
 }

@@ -23,13 +23,15 @@ class ReportOutput : public RunOutput {
   /// Writes to out: the report file, which it then owns and closes at the
   /// end, or a console channel (file null). Trimming faults go to faultSink.
   /// Extended, each block adds the lines of the accurate figures' checks.
+  /// Each block gives the limits of methods after its own.
   ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-               EstimationMode mode, const Level& level, bool extended);
+               EstimationMode mode, const Level& level, bool extended,
+               std::vector<IntervalMethod> methods = {});
   ~ReportOutput() override;
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
-  bool needsAccurateFigures() const override { return extended_; }
+  bool needsAccurateFigures() const override { return extended_ || !methods_.empty(); }
   /// Writes the data set's block and keeps its summary row.
   void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Writes the summary and hands the report to its destination.
@@ -46,6 +48,7 @@ class ReportOutput : public RunOutput {
   EstimationMode mode_;
   Level level_;
   bool extended_;
+  std::vector<IntervalMethod> methods_;
   SummaryStore summary_;
 };
 

@@ -34,10 +34,11 @@ void pause(Console& console, Keyboard& keyboard) {
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level) {
+                                     const Level& level,
+                                     const std::vector<IntervalMethod>& methods) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
-  return std::make_unique<CsvOutput>(path, others, mode, level);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, methods);
+  return std::make_unique<CsvOutput>(path, others, mode, level, methods);
 }
 
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
@@ -57,21 +58,23 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended));
+                                             mode, level, options.extended, options.intervals));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
-  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
+  if (options.csvPath)
+    outputs.add(csvOutput(*options.csvPath, others, mode, level, options.intervals));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
     outputs.add(
         htmlOutput(*options.htmlPath, others,
                    {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode}));
+                    run.timeLine, level, mode, options.intervals}));
 }
 
 // Analyses one data set once and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
+                    RunOutputs& outputs) {
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods);
   outputs.add(dataSet, analysis);
 }
 
@@ -82,6 +85,8 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
+  // The methods' quantiles depend on the level alone: once per run.
+  const IntervalRequest methods = {options.intervals, methodLevelOf(level.percent)};
   const bool pauses = run.dialogue && settings.reportToScreen;
   Reader reader(*run.dataFile);
   DataSet dataSet;
@@ -91,7 +96,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
-    processDataSet(dataSet, level, outputs);
+    processDataSet(dataSet, level, methods, outputs);
   }
 
   if (pauses) pause(console, *keyboard);

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "estimation/interval_methods.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -16,9 +18,10 @@ class RunOutputs;
 /// What a run writes beside the classic report. A path of STANDARD_STREAM
 /// is standard output.
 struct RunOptions {
-  std::optional<std::string> csvPath;   // the results also as CSV
-  bool extended = false;                // extra lines in each report block
-  std::optional<std::string> htmlPath;  // the results also as an HTML page
+  std::optional<std::string> csvPath;     // the results also as CSV
+  bool extended = false;                  // extra lines in each report block
+  std::optional<std::string> htmlPath;    // the results also as an HTML page
+  std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
