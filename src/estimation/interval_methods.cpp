@@ -359,21 +359,80 @@ class Posterior {
   }
   double density(double theta) const { return std::exp(lnDensity(theta)); }
 
-  // The mass between a and b.
-  double mass(double a, double b) const {
+  // The mass between a and b by one Gauss-Kronrod rule, and its error estimate.
+  double mass(double a, double b, double* error = nullptr) const {
     if (!(b > a)) return 0;
-    return boost::math::quadrature::gauss_kronrod<double, GAUSS_KRONROD_POINTS>::integrate(
-        [this](double theta) { return density(theta); }, a, b, MAX_DEPTH, TOLERANCE);
+    double estimate = 0;
+    return Rule::integrate([this](double theta) { return density(theta); }, a, b, 0, 0,
+                           error != nullptr ? error : &estimate);
   }
 
  private:
-  static constexpr unsigned GAUSS_KRONROD_POINTS = 31;
-  static constexpr unsigned MAX_DEPTH = 15;
-  static constexpr double TOLERANCE = 1e-12;
+  using Rule = boost::math::quadrature::gauss_kronrod<double, 15>;
 
   const Rows& rows_;
   double thetaRef_;
   double lnRootIRef_;
+};
+
+// The posterior's mass on panels from low to high, each narrow enough that
+// one Gauss-Kronrod rule gives its mass to 1e-13 of the whole: chunks of the
+// first step's width (at most MAX_CHUNKS of them), each halved while its
+// error estimate is above that, down to MAX_DEPTH halvings and at most
+// MAX_PANELS panels. Any mass below a theta is then the panels' before it
+// and one rule over the rest of its own.
+class PosteriorPanels {
+ public:
+  PosteriorPanels(const Posterior& posterior, double low, double high, double width)
+      : posterior_(posterior) {
+    const int chunks = std::clamp(static_cast<int>(std::ceil((high - low) / width)), 1, MAX_CHUNKS);
+    const double chunk = (high - low) / chunks;
+    double rough = 0;
+    for (int k = 0; k < chunks; ++k)
+      rough += posterior.mass(low + chunk * k, low + chunk * (k + 1));
+    const double tolerance = TOLERANCE * rough / chunks;
+    for (int k = 0; k < chunks; ++k)
+      refine(low + chunk * k, k + 1 == chunks ? high : low + chunk * (k + 1), tolerance, 0);
+    below_.assign(1, 0.0);
+    for (const Panel& panel : panels_) below_.push_back(below_.back() + panel.mass);
+  }
+
+  double total() const { return below_.back(); }
+
+  // The mass below theta (within the panels' range).
+  double massBelow(double theta) const {
+    const auto after = std::upper_bound(panels_.begin(), panels_.end(), theta,
+                                        [](double value, const Panel& p) { return value < p.a; });
+    if (after == panels_.begin()) return 0;
+    const std::size_t k = static_cast<std::size_t>(after - panels_.begin()) - 1;
+    return below_[k] + posterior_.mass(panels_[k].a, std::min(theta, panels_[k].b));
+  }
+
+ private:
+  static constexpr int MAX_CHUNKS = 512;
+  static constexpr int MAX_DEPTH = 10;
+  static constexpr std::size_t MAX_PANELS = 1024;
+  static constexpr double TOLERANCE = 1e-9;
+
+  struct Panel {
+    double a, b, mass;
+  };
+
+  void refine(double a, double b, double tolerance, int depth) {
+    double error = 0;
+    const double mass = posterior_.mass(a, b, &error);
+    if (error > tolerance && depth < MAX_DEPTH && panels_.size() < MAX_PANELS) {
+      const double middle = a + (b - a) / 2;
+      refine(a, middle, tolerance / 2, depth + 1);
+      refine(middle, b, tolerance / 2, depth + 1);
+      return;
+    }
+    panels_.push_back({a, b, std::isfinite(mass) ? mass : 0});
+  }
+
+  const Posterior& posterior_;
+  std::vector<Panel> panels_;
+  std::vector<double> below_;
 };
 
 // Where the density has fallen to e^-60 of its value at thetaRef, below (-1)
@@ -499,15 +558,14 @@ MethodLimits jeffreysLimits(const DataSet& dataSet, EstimateCase estimateCase,
   const Posterior posterior(rows, thetaRef);
   const double low = rangeEnd(posterior, thetaRef, step, -1);
   const double high = rangeEnd(posterior, thetaRef, step, 1);
-  const double total = posterior.mass(low, thetaRef) + posterior.mass(thetaRef, high);
+  const PosteriorPanels panels(posterior, low, high, step / 2);
+  const double total = panels.total();
   if (!(total > 0) || !std::isfinite(total)) return noLimits(NoLimits::NoSolution);
   const double tail = estimateCase == EstimateCase::Normal ? level.alpha / 2 : level.alpha;
-  // The mass below theta rises with it, the mass above falls.
-  const auto lowerEquation = [&](double theta) {
-    return posterior.mass(low, theta) / total - tail;
-  };
+  // The mass below theta rises with it: tail below the lower limit, 1 - tail below the upper.
+  const auto lowerEquation = [&](double theta) { return panels.massBelow(theta) / total - tail; };
   const auto upperEquation = [&](double theta) {
-    return tail - posterior.mass(theta, high) / total;
+    return panels.massBelow(theta) / total - (1 - tail);
   };
   const auto lower = [&] {
     return findRoot(lowerEquation, thetaRef - step, step / 2, true, low, high);
