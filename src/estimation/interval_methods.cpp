@@ -411,7 +411,7 @@ class PosteriorPanels {
  private:
   static constexpr int MAX_CHUNKS = 512;
   static constexpr int MAX_DEPTH = 10;
-  static constexpr std::size_t MAX_PANELS = 1024;
+  static constexpr std::size_t MAX_PANELS = 256;
   static constexpr double TOLERANCE = 1e-9;
 
   struct Panel {

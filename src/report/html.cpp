@@ -103,8 +103,10 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
   for (const IntervalMethod method : header.methods) {
     const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
     if (!limits) continue;
-    const std::string name =
-        percentText(header.level.percent) + " " + std::string(shownMethodName(method)) + " limits";
+    // Each named with its bar beside the band in the plot, where the band is LR.
+    const std::string name = percentText(header.level.percent) + " " +
+                             std::string(shownMethodName(method)) + " limits (" +
+                             std::string(methodBarName(method)) + ")";
     if (limits->none) {
       appendFigure(out, name, std::string(noLimitsText(*limits->none)));
       continue;
@@ -211,7 +213,7 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
-  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent);
+  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent, header.methods);
   appendFigures(out, analysis, accurate, header);
   out += "</div></section>\n";
 }

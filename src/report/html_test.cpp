@@ -105,6 +105,30 @@ TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
   EXPECT_EQ(section.find("nan"), std::string::npos);
 }
 
+// Each method asked gets a row of the figures, named with its bar, and a bar
+// beside the band's own where it has limits; one without says why.
+TEST(Html, IntervalMethodsGetRowsAndBarsBesideTheBand) {
+  Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  analysis.accurate->intervals[methodIndex(IntervalMethod::Score)] =
+      MethodLimits{0.000761, 0.00236, std::nullopt};
+  analysis.accurate->intervals[methodIndex(IntervalMethod::Exact)] =
+      MethodLimits{std::nullopt, std::nullopt, NoLimits::TooManyOutcomes};
+  HtmlRunHeader header = headerOf(EstimationMode::Density);
+  header.methods = {IntervalMethod::Score, IntervalMethod::Exact};
+  const std::string section = dataSetSection(1, LOT, analysis, header);
+  EXPECT_NE(section.find("<dt>95&#160;% score limits (S)</dt><dd>0.000761 to 0.00236</dd>"),
+            std::string::npos);
+  EXPECT_NE(section.find("<dt>95&#160;% exact limits (E)</dt><dd>none, the data set has too many "
+                         "outcomes to enumerate</dd>"),
+            std::string::npos);
+  EXPECT_EQ(count(section, "<g class=\"limits-bar\">"), 2u) << "the band's and the score's";
+  EXPECT_NE(section.find(">S</text>"), std::string::npos);
+  EXPECT_EQ(section.find(">E</text>"), std::string::npos);
+  // Without methods, no bar.
+  EXPECT_EQ(
+      count(dataSetSection(1, LOT, analysis, headerOf(EstimationMode::Density)), "limits-bar"), 0u);
+}
+
 TEST(Html, OneSidedCasesAndAnImprobableOutcome) {
   const struct {
     EstimationMode mode;
