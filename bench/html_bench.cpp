@@ -46,7 +46,8 @@ void htmlSection(benchmark::State& state) {
                                       .lambdaAdjusted = 0.0119,
                                       .proportionFirth = 0.0118,
                                       .waldLower = 0.0085,
-                                      .waldUpper = 0.0179};
+                                      .waldUpper = 0.0179,
+                                      .intervals = {}};
   const HtmlRunHeader header{"Kvalo",     "SETS.DAT", " Time: 12:00 on 01/01/26",
                              levelOf(95), mode,       {}};
   std::size_t bytes = 0;

@@ -666,6 +666,25 @@ TEST(AccurateFigures, IntervalMethodsMatchIndependentEvaluationOnGeneratedDataSe
     matchMethods(d, LEVELS[k % 3], accuracy);
     ++compared;
   }
+  // Small series of two to four sizes, whose outcomes the exact limits order.
+  std::uniform_int_distribution<int> sizes(2, 4);
+  std::uniform_int_distribution<int> samples(2, 6);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0, small = 0; small < 60; ++k) {
+    DataSet d;
+    d.sizeCount = sizes(random);
+    const double density = std::pow(10.0, unit(random) * 2 - 1);
+    for (int i = 0; i < d.sizeCount; ++i) {
+      d.sampleSize[i] = std::pow(2.0, -i) * (1 + unit(random));
+      d.tested[i] = samples(random);
+      d.positive[i] = std::binomial_distribution<int>(
+          d.tested[i], -std::expm1(-density * d.sampleSize[i]))(random);
+    }
+    if (estimateCaseOf(d.sizeCount, d.positive, d.tested) != EstimateCase::Normal) continue;
+    SCOPED_TRACE(testing::Message() << "small series " << k);
+    matchMethods(d, LEVELS[k % 3], accuracy);
+    ++small;
+  }
   accuracy.report();
 }
 

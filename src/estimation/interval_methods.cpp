@@ -22,9 +22,11 @@
 //   lambda-hat, and the probabilities are summed over the outcomes of the
 //   sizes in two halves, one sorted by its sums (meet in the middle).
 // - Jeffreys: the equal-tailed quantiles of the posterior L sqrt(I), a
-//   proper posterior in theta, by adaptive Gauss-Kronrod (31 points,
-//   Boost.Math) to a relative 1e-12 over the range where the density is above
-//   e^-60 of its value at the estimate.
+//   proper posterior in theta, over the range where its density is above
+//   e^-45 of its value at the estimate: the range cut into panels, each
+//   halved until the error estimate of its 15-point Gauss-Kronrod rule
+//   (Boost.Math) is within 1e-9 of the whole (at most 256 panels), and the
+//   mass below a theta the panels' before it and one rule over the rest.
 // - Wald: accurate_figures' log-scale Wald limits.
 //
 // Data sets without positives or negatives: the score and Jeffreys limits
@@ -34,10 +36,26 @@
 // none, its correction growing without bound towards the estimate of 0 or
 // infinity.
 //
-// Accuracy measured by interval_methods_test.cpp against its independent long
-// double evaluation (bisection throughout, outcomes ordered by their own
-// estimates, the posterior by Simpson's rule on a fine grid): see the table
-// there. Asserted: every limit to a relative 1e-10, Jeffreys' to 1e-8.
+// Accuracy measured by accurate_figures_test.cpp against its independent
+// long double evaluation (every equation summed directly and solved by
+// bisection, the outcomes ordered by their own estimates, the posterior by
+// five-point Gauss-Legendre panels of s/8), over 200 generated data sets with
+// positives and negatives and 60 small series of two to four sizes, at 90, 95
+// and 99 %; GCC 12, glibc, x86-64:
+//
+//   limit                      bound asserted   largest relative error measured
+//   score lower, upper         1e-10            2.1e-15, 3.8e-15 (260)
+//   skew-score lower, upper    1e-10            6.5e-15, 2.2e-15 (260)
+//   exact lower, upper         1e-10            1.2e-15, 1.6e-15 (73 of at most 1,000 outcomes)
+//   Jeffreys lower, upper      1e-8             2.3e-15, 5.9e-15 (260)
+//
+// The one-size score limits are checked against Wilson's closed form, the
+// one-sided limits against theirs, and the published figures of 3 positive
+// of 24 pools of 7 and of Hepworth's pools of 5 and 2 (interval_methods_test.cpp).
+// Cost per data set, Release, one core (bench/, intervalMethod): for 3 and 8
+// sizes of 10 samples, score 6.7 and 8.3 us, skew-score 5.9 and 8.1 us,
+// exact 30 us and 7.1 ms (two halves of 14,641 outcomes), Jeffreys 0.22 and
+// 0.65 ms.
 
 #include "estimation/interval_methods.h"
 
@@ -376,7 +394,9 @@ class Posterior {
 };
 
 // The posterior's mass on panels from low to high, each narrow enough that
-// one Gauss-Kronrod rule gives its mass to 1e-13 of the whole: chunks of the
+// one Gauss-Kronrod rule's error estimate is within 1e-9 of the whole (its
+// error itself far less, the estimate being that of the embedded Gauss
+// rule): chunks of the
 // first step's width (at most MAX_CHUNKS of them), each halved while its
 // error estimate is above that, down to MAX_DEPTH halvings and at most
 // MAX_PANELS panels. Any mass below a theta is then the panels' before it
@@ -387,9 +407,9 @@ class PosteriorPanels {
       : posterior_(posterior) {
     const int chunks = std::clamp(static_cast<int>(std::ceil((high - low) / width)), 1, MAX_CHUNKS);
     const double chunk = (high - low) / chunks;
+    // The whole's size, roughly, from the chunks' midpoints.
     double rough = 0;
-    for (int k = 0; k < chunks; ++k)
-      rough += posterior.mass(low + chunk * k, low + chunk * (k + 1));
+    for (int k = 0; k < chunks; ++k) rough += posterior.density(low + chunk * (k + 0.5)) * chunk;
     const double tolerance = TOLERANCE * rough / chunks;
     for (int k = 0; k < chunks; ++k)
       refine(low + chunk * k, k + 1 == chunks ? high : low + chunk * (k + 1), tolerance, 0);
@@ -435,9 +455,9 @@ class PosteriorPanels {
   std::vector<double> below_;
 };
 
-// Where the density has fallen to e^-60 of its value at thetaRef, below (-1)
+// Where the density has fallen to e^-45 of its value at thetaRef, below (-1)
 // or above (1) it: the mass beyond is below any tail a level asks for.
-constexpr double NEGLIGIBLE_LN_DENSITY = -60;
+constexpr double NEGLIGIBLE_LN_DENSITY = -45;
 
 double rangeEnd(const Posterior& posterior, double thetaRef, double step, int side) {
   const auto above = [&posterior](double theta) {
@@ -558,7 +578,7 @@ MethodLimits jeffreysLimits(const DataSet& dataSet, EstimateCase estimateCase,
   const Posterior posterior(rows, thetaRef);
   const double low = rangeEnd(posterior, thetaRef, step, -1);
   const double high = rangeEnd(posterior, thetaRef, step, 1);
-  const PosteriorPanels panels(posterior, low, high, step / 2);
+  const PosteriorPanels panels(posterior, low, high, step);
   const double total = panels.total();
   if (!(total > 0) || !std::isfinite(total)) return noLimits(NoLimits::NoSolution);
   const double tail = estimateCase == EstimateCase::Normal ? level.alpha / 2 : level.alpha;
