@@ -488,7 +488,9 @@ Moments moments(const DataSet& d, Real theta) {
     I += d.tested[i] * t * t * q / p;
     k3 += d.tested[i] * t * t * t * q * (1 - 2 * p) / (p * p);
   }
-  return {U / std::sqrt(I), k3 / I / std::sqrt(I), std::log(I)};  // k3/I first: I^1.5 underflows
+  // k3/I first: I^1.5 underflows. I > 0: every row adds n t^2 e^-t/p > 0.
+  // cppcheck-suppress invalidFunctionArg
+  return {U / std::sqrt(I), k3 / I / std::sqrt(I), std::log(I)};
 }
 
 struct Limits {

@@ -167,8 +167,7 @@ std::optional<double> allPositiveLimit(const Rows& rows, double lnTail) {
 class Half {
  public:
   Half(const Rows& rows, std::vector<int> sizes, const double weights[])
-      : sizes_(std::move(sizes)) {
-    sums_ = {0.0};
+      : sizes_(std::move(sizes)), sums_{0.0} {
     for (const int i : sizes_) {
       std::vector<double> values(static_cast<std::size_t>(rows.n[i]) + 1);
       for (std::size_t k = 0; k < values.size(); ++k)
@@ -196,7 +195,7 @@ class Half {
       const double lnP = lnProbabilityPositive(lnT);
       std::vector<double> pmf(lnChoose_[j].size());
       for (std::size_t k = 0; k < pmf.size(); ++k) {
-        const double positives = static_cast<double>(k);
+        const auto positives = static_cast<double>(k);
         const double negatives = static_cast<double>(rows.n[i]) - positives;
         // 0 ln p and 0 t are 0, also where ln p is -infinity or t capped.
         const double lnPositive = k == 0 ? 0 : positives * lnP;
@@ -236,7 +235,7 @@ std::optional<std::pair<std::vector<int>, std::vector<int>>> halvesOf(const Rows
   double lnFirst = 0;
   double lnSecond = 0;
   for (const int i : order) {
-    const double lnOutcomes = std::log(rows.n[i] + 1.0);
+    const double lnOutcomes = std::log1p(static_cast<double>(rows.n[i]));
     if (lnFirst <= lnSecond) {
       first.push_back(i);
       lnFirst += lnOutcomes;
@@ -435,7 +434,9 @@ class PosteriorPanels {
   static constexpr double TOLERANCE = 1e-9;
 
   struct Panel {
-    double a, b, mass;
+    double a, b;
+    // cppcheck-suppress unusedStructMember ; summed into below_
+    double mass;
   };
 
   void refine(double a, double b, double tolerance, int depth) {
