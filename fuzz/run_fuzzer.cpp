@@ -4,9 +4,10 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one that gives every interval method's limits; and every data set
-// the reader accepts, also in a run a fault ends, has accurate figures and
-// methods' limits that are finite or absent.
+// extended one in the lab's units that gives every interval method's limits;
+// and every data set the reader accepts, also in a run a fault ends, has
+// accurate figures and methods' limits that are finite or absent, and so has
+// the bound of a censored result.
 
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "data_set.h"
 #include "estimation/accurate_figures.h"
 #include "estimation/analysis.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "fault.h"
 #include "float32.h"
@@ -141,6 +143,10 @@ void checkAccurateFigures(const std::string& data, double percent) {
       require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
               "a method's lower limit below its upper");
     }
+    const std::optional<double> bound =
+        kvalo::censoringBound(d, estimateCase, kvalo::levelOf(percent));
+    require(!bound || (std::isfinite(*bound) && *bound > 0),
+            "the bound of a censored result finite and positive, or absent");
   }
 }
 
@@ -155,9 +161,16 @@ bool runOnce(const std::string& output, const char* level) {
   try {
     kvalo::RunOptions options;
     options.extended = toFile;
-    // The run to a file shows every interval method's line too.
-    if (toFile)
+    if (toFile) {
+      kvalo::ReportingUnits units;
+      units.perAmount = 100;
+      units.unit = "mL";
+      units.digits = 3;
+      if (level[0] == '-') units.dilution = 10;
+      options.reporting = units;
+      // The run to a file shows every interval method's line too.
       options.intervals = {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()};
+    }
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {

@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "estimation/data_set_testing.h"
+#include "data_set_testing.h"
 #include "estimation/estimate.h"
 #include "estimation/interval_methods.h"
 
 namespace kvalo {
 namespace {
 
-using testing_rows::dataSetOf;
-using testing_rows::Row;
+using Row = SizeRow;
 
 void expectRelative(double actual, double expected, double bound, const char* what) {
   EXPECT_LE(std::abs(actual - expected), bound * std::abs(expected))
@@ -350,6 +349,7 @@ class Accuracy {
  private:
   struct Entry {
     std::string figure;
+    // cppcheck-suppress unusedStructMember ; the table prints it
     double bound;
     double largest = 0;
     int count = 0;

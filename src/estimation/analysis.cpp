@@ -9,6 +9,7 @@
 #include "estimation/analysis.h"
 
 #include "estimation/accurate_figures.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
@@ -92,8 +93,10 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
   }
 
   const bool asksMethods = methods != nullptr && !methods->methods.empty();
-  if (figures == Figures::WithAccurate || asksMethods)
+  if (figures == Figures::WithAccurate || asksMethods) {
     analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level, methods);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
+  }
   return analysis;
 }
 

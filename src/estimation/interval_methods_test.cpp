@@ -5,17 +5,16 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "data_set_testing.h"
 #include "estimation/accurate_figures.h"
 #include "estimation/analysis.h"
-#include "estimation/data_set_testing.h"
 #include "estimation/estimate.h"
 #include "estimation/likelihood.h"
 
 namespace kvalo {
 namespace {
 
-using testing_rows::dataSetOf;
-using testing_rows::Row;
+using Row = SizeRow;
 
 EstimateCase caseOf(const DataSet& d) { return estimateCaseOf(d.sizeCount, d.positive, d.tested); }
 

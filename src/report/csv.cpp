@@ -14,7 +14,9 @@ const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 namespace {
 
@@ -38,6 +40,18 @@ std::string_view caseName(EstimateCase estimateCase) {
       break;
   }
   return "normal";
+}
+
+std::string_view censoringName(Censoring censoring) {
+  switch (censoring) {
+    case Censoring::Below:
+      return "below";
+    case Censoring::Above:
+      return "above";
+    case Censoring::None:
+      break;
+  }
+  return "";
 }
 
 void appendNumber(std::string& line, const std::optional<double>& value) {
@@ -74,7 +88,8 @@ std::string csvMethodColumns(const std::vector<IntervalMethod>& methods) {
 }
 
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis, const std::vector<IntervalMethod>& methods) {
+                const Analysis& analysis, const ReportingUnits& units,
+                const std::vector<IntervalMethod>& methods) {
   CsvRow row;
   row.label = dataSet.label;
   row.mode = mode;
@@ -88,13 +103,13 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
-  row.lambdaLower = lambda.lower;
+  row.lambdaLower = lambda.lowerEnd();
   row.lambdaUpper = lambda.upper;
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
     row.proportion = proportion.estimate;
-    row.proportionLower = proportion.lower;
+    row.proportionLower = proportion.lowerEnd();
     row.proportionUpper = proportion.upper;
     row.proportionFirth = proportion.adjusted;
   }
@@ -108,6 +123,16 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+
+  const Reported reported = reportedOf(analysis, mode, units);
+  row.reported = reportedText(reported, units, false);
+  row.censored = censoringName(reported.censoring);
+  row.reportedValue = reported.value;
+  row.reportedLower = reported.lower;
+  row.reportedUpper = reported.upper;
+  row.perAmount = units.amount();
+  row.unit = unitName(units, mode);
+
   for (const Scale scale : {Scale::Density, Scale::Proportion})
     for (const IntervalMethod method : methods) {
       if (scale == Scale::Density && !addsLambdaColumns(method)) continue;
@@ -115,7 +140,7 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
       // Proportions in seed-proportion mode only, as the other proportion columns.
       const bool shown =
           limits && (scale == Scale::Density || mode == EstimationMode::SeedProportion);
-      row.methodLimits.push_back(shown ? limits->lower : std::nullopt);
+      row.methodLimits.push_back(shown ? limits->lowerEnd() : std::nullopt);
       row.methodLimits.push_back(shown ? limits->upper : std::nullopt);
     }
   return row;
@@ -159,26 +184,40 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  line += SEPARATOR;
+  line += std::to_string(row.dataSet);
+  line += SEPARATOR;
+  line += row.reported;
+  line += SEPARATOR;
+  line += row.censored;
+  for (const auto& value : {row.reportedValue, row.reportedLower, row.reportedUpper,
+                            std::optional<double>(row.perAmount)})
+    appendNumber(line, value);
+  line += SEPARATOR;
+  line += csvField(row.unit);
   for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;
 }
 
 CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level, std::vector<IntervalMethod> methods)
+                     EstimationMode mode, const Level& level, ReportingUnits units,
+                     std::vector<IntervalMethod> methods)
     : file_(path, "CSV file", mustDiffer),
       mode_(mode),
       level_(level),
+      units_(std::move(units)),
       methods_(std::move(methods)) {
   writeHeader();
 }
 
 CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
                      const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level, std::vector<IntervalMethod> methods)
+                     const Level& level, ReportingUnits units, std::vector<IntervalMethod> methods)
     : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
       mode_(mode),
       level_(level),
+      units_(std::move(units)),
       methods_(std::move(methods)) {
   writeHeader();
 }
@@ -190,7 +229,9 @@ void CsvOutput::writeHeader() {
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis, methods_)));
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_, methods_);
+  row.dataSet = ++dataSets_;
+  file_.write(csvRecord(row));
   file_.flush();
 }
 

@@ -101,12 +101,24 @@ Scale scaleOf(EstimationMode mode) {
 
 double Shown::scaleTop() const { return topOf(scale); }
 
+std::optional<double> Shown::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate) return 0.0;
+  return std::nullopt;
+}
+
+std::optional<double> ShownInterval::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate && upper) return 0.0;
+  return std::nullopt;
+}
+
 std::optional<ShownInterval> shownInterval(const Analysis& analysis, IntervalMethod method,
                                            Scale scale) {
   if (!analysis.accurate) return std::nullopt;
   const std::optional<MethodLimits>& limits = analysis.accurate->intervals[methodIndex(method)];
   if (!limits) return std::nullopt;
-  ShownInterval shown{limits->lower, limits->upper, limits->none};
+  ShownInterval shown{limits->lower, limits->upper, limits->none, analysis.estimateCase};
   // The methods are defined on lambda; a proportion is 1 - e^-lambda.
   if (scale == Scale::Proportion) {
     if (shown.lower) shown.lower = probabilityPositive(*shown.lower);

@@ -39,6 +39,9 @@ struct Shown {
   bool estimateIsScaleEnd() const { return estimateCase != EstimateCase::Normal; }
   /// Where an interval without an upper limit reaches: infinity, or 1 as a proportion.
   double scaleTop() const;
+  /// The lower end of the interval as the report shows it: the limit, or 0
+  /// where the estimate is 0 (no positive sample); absent otherwise.
+  std::optional<double> lowerEnd() const;
 };
 
 /// The figures of an analysis on a scale, at a precision. The accurate ones
@@ -49,6 +52,11 @@ Shown shownOf(const Analysis& analysis, Scale scale, Precision precision);
 struct ShownInterval {
   std::optional<double> lower, upper;  // absent where the case has none
   std::optional<NoLimits> none;        // set when the method gives no limit
+  EstimateCase estimateCase = EstimateCase::Normal;
+
+  /// The lower end as Shown::lowerEnd gives it: the limit, or 0 where the
+  /// estimate is 0 and the method has its upper limit; absent otherwise.
+  std::optional<double> lowerEnd() const;
 };
 
 /// An interval method as the outputs name it: "score", "skew-score", "Wald",

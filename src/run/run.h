@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estimation/interval_methods.h"
+#include "report/reported.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -18,9 +19,12 @@ class RunOutputs;
 /// What a run writes beside the classic report. A path of STANDARD_STREAM
 /// is standard output.
 struct RunOptions {
-  std::optional<std::string> csvPath;     // the results also as CSV
-  bool extended = false;                  // extra lines in each report block
-  std::optional<std::string> htmlPath;    // the results also as an HTML page
+  std::optional<std::string> csvPath;   // the results also as CSV
+  bool extended = false;                // extra lines in each report block
+  std::optional<std::string> htmlPath;  // the results also as an HTML page
+  /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
+  /// them adds the reported result to the report.
+  std::optional<ReportingUnits> reporting;
   std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
