@@ -144,6 +144,21 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                                                : "Bias-adjusted (Firth) proportion",
                shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
   appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
+  for (const IntervalMethod method : header.methods) {
+    const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
+    if (!limits) continue;
+    // Each named with its bar beside the band in the plot, where the band is LR.
+    const std::string name = percentText(header.level.percent) + " " +
+                             std::string(shownMethodName(method)) + " limits (" +
+                             std::string(methodBarName(method)) + ")";
+    if (limits->none) {
+      appendFigure(out, name, std::string(noLimitsText(*limits->none)));
+      continue;
+    }
+    appendFigure(out, name,
+                 (limits->lower ? figureText(*limits->lower) : scaleEndText(0)) + " to " +
+                     (limits->upper ? figureText(*limits->upper) : scaleEndText(shown.scaleTop())));
+  }
   out += "</dl>";
 }
 
@@ -263,7 +278,7 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
-  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent);
+  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent, header.methods);
   appendFigures(out, analysis, accurate, header, reporting);
   out += "</div></section>\n";
 }

@@ -36,10 +36,12 @@ void pause(Console& console, Keyboard& keyboard) {
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units) {
+                                     const Level& level, const ReportingUnits& units,
+                                     const std::vector<IntervalMethod>& methods) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units);
-  return std::make_unique<CsvOutput>(path, others, mode, level, units);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
+                                       methods);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
 }
 
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
@@ -59,18 +61,19 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended, options.reporting));
+                                             mode, level, options.extended, options.reporting,
+                                             options.intervals));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
   if (options.csvPath)
     outputs.add(csvOutput(*options.csvPath, others, mode, level,
-                          options.reporting.value_or(ReportingUnits{})));
+                          options.reporting.value_or(ReportingUnits{}), options.intervals));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
-    outputs.add(
-        htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode},
-                   options.reporting));
+    outputs.add(htmlOutput(*options.htmlPath, others,
+                           {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
+                            options.intervals},
+                           options.reporting));
 }
 
 // The reader of the data file's form, which --format may name; a table's
@@ -85,8 +88,9 @@ std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOpt
 }
 
 // Analyses one data set once and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
+                    RunOutputs& outputs) {
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods);
   outputs.add(dataSet, analysis);
 }
 
@@ -98,6 +102,8 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
+  // The methods' quantiles depend on the level alone: once per run.
+  const IntervalRequest methods = {options.intervals, methodLevelOf(level.percent)};
   const bool pauses = run.dialogue && settings.reportToScreen;
   RunWarnings warnings(warningSink, settings.estimationMode);
   warnings.checkLevel(settings.confidencePercent);
@@ -110,7 +116,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     if (started && pauses) pause(console, *keyboard);
     started = true;
     warnings.checkDataSet(dataSet);
-    processDataSet(dataSet, level, outputs);
+    processDataSet(dataSet, level, methods, outputs);
   }
   warnings.checkEnd();
 

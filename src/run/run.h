@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "estimation/interval_methods.h"
 #include "reader/data_set_source.h"
 #include "report/reported.h"
 #include "startup/start.h"
@@ -25,6 +27,7 @@ struct RunOptions {
   /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
+  std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
