@@ -4,10 +4,12 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one under a test the input chooses (imperfect ones among them);
-// and every data set the reader accepts, also in a run a fault ends, has
-// accurate figures, under the perfect test and that one, that are finite or
-// absent.
+// extended one in the lab's units that gives every interval method's limits,
+// under a test the input chooses (imperfect ones among them, which take the
+// Wald limits alone); and every data set the reader accepts, also in a run a
+// fault ends, has accurate figures, under the perfect test and that one, and
+// methods' limits that are finite or absent, and so has the bound of a
+// censored result.
 
 #include <cmath>
 #include <cstddef>
@@ -20,10 +22,12 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/accurate_figures.h"
 #include "estimation/analysis.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "fault.h"
 #include "float32.h"
@@ -106,9 +110,11 @@ void checkResults(const std::string& data, double percent) {
 }
 
 // The accurate figures of every data set the reader accepts, under the
-// perfect test and the input's own: finite or absent, the estimate there
-// exactly when the case has one, an end of an interval only where it is
-// marked; no fault.
+// perfect test and the input's own, with every interval method's limits
+// (the Wald limits alone under an imperfect test): finite or absent, the
+// estimate there exactly when the case has one, an end of an interval only
+// where it is marked, a method's limits in order or none with its reason;
+// no fault.
 void checkAccurateFigures(const std::string& data, double percent, const kvalo::Assay& assay) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
@@ -120,9 +126,15 @@ void checkAccurateFigures(const std::string& data, double percent, const kvalo::
       return;  // the data sets before the faulty one are checked
     }
     for (const kvalo::Assay& test : {kvalo::Assay{}, assay}) {
+      const kvalo::IntervalRequest methods = {
+          kvalo::isPerfect(test)
+              ? std::vector<kvalo::IntervalMethod>(kvalo::INTERVAL_METHODS.begin(),
+                                                   kvalo::INTERVAL_METHODS.end())
+              : std::vector<kvalo::IntervalMethod>{kvalo::IntervalMethod::Wald},
+          kvalo::methodLevelOf(percent)};
       double fitted[kvalo::MAX_SIZES] = {};
       const kvalo::AccurateFigures f =
-          kvalo::accurateFigures(d, kvalo::levelOf(percent), test, fitted);
+          kvalo::accurateFigures(d, kvalo::levelOf(percent), test, &methods, fitted);
       if (kvalo::isPerfect(test))
         require(f.estimateCase == kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested),
                 "the perfect test's case from the counts");
@@ -142,6 +154,20 @@ void checkAccurateFigures(const std::string& data, double percent, const kvalo::
       for (int i = 0; i < d.sizeCount; ++i)
         require(std::isfinite(fitted[i]) && fitted[i] >= 0 && fitted[i] <= d.tested[i],
                 "every fitted value within 0 and n");
+      for (const kvalo::IntervalMethod method : methods.methods) {
+        const std::optional<kvalo::MethodLimits>& limits = f.intervals[kvalo::methodIndex(method)];
+        require(limits.has_value(), "every method asked has its limits or their absence");
+        require(limits->none.has_value() == (!limits->lower && !limits->upper),
+                "a method without limits says why");
+        for (const std::optional<double>& limit : {limits->lower, limits->upper})
+          require(!limit || (std::isfinite(*limit) && *limit >= 0), "a method's limits finite");
+        require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
+                "a method's lower limit below its upper");
+      }
+      const std::optional<double> bound =
+          kvalo::censoringBound(d, f.estimateCase, kvalo::levelOf(percent), test);
+      require(!bound || (std::isfinite(*bound) && *bound > 0),
+              "the bound of a censored result finite and positive, or absent");
     }
   }
 }
@@ -158,6 +184,21 @@ bool runOnce(const std::string& output, const char* level, const kvalo::Assay& a
     kvalo::RunOptions options;
     options.extended = toFile;
     options.assay = assay;
+    if (toFile) {
+      kvalo::ReportingUnits units;
+      units.perAmount = 100;
+      units.unit = "mL";
+      units.digits = 3;
+      if (level[0] == '-') units.dilution = 10;
+      options.reporting = units;
+      // The run to a file shows every interval method's line too (an
+      // imperfect test has the Wald limits alone).
+      if (kvalo::isPerfect(assay)) {
+        options.intervals = {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()};
+      } else {
+        options.intervals = {kvalo::IntervalMethod::Wald};
+      }
+    }
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {

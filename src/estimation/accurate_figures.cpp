@@ -122,7 +122,6 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -130,6 +129,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimation/accurate_solving.h"
 #include "estimation/estimate.h"
 #include "estimation/likelihood.h"
 
@@ -137,42 +137,8 @@ namespace kvalo {
 
 namespace {
 
-namespace bm = boost::math;
+using namespace accurate;  // the solvers' rows, sums and root finder
 
-// No Boost.Math error may throw or stop the run: a figure that cannot be
-// formed comes back as NaN or infinity and is left out below. Doubles are
-// evaluated as doubles: long double would cost time for digits no figure keeps.
-using Quiet =
-    bm::policies::policy<bm::policies::promote_double<false>,
-                         bm::policies::domain_error<bm::policies::ignore_error>,
-                         bm::policies::pole_error<bm::policies::ignore_error>,
-                         bm::policies::overflow_error<bm::policies::ignore_error>,
-                         bm::policies::underflow_error<bm::policies::ignore_error>,
-                         bm::policies::evaluation_error<bm::policies::ignore_error>,
-                         bm::policies::rounding_error<bm::policies::ignore_error>,
-                         bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
-
-constexpr double LN2 = 0.69314718055994530942;
-constexpr double INF = std::numeric_limits<double>::infinity();
-// A root finder's function value is kept within this, beyond any row's terms.
-constexpr double FAR_FROM_ROOT = std::numeric_limits<double>::max() / 4;
-// Every root is searched for in ln lambda within these bounds: beyond them
-// lambda itself is no double (e^-800 is 0, e^800 infinite), whatever the sizes.
-constexpr double THETA_MIN = -800;
-constexpr double THETA_MAX = 800;
-// t = lambda x is held at most at this: a row's terms then stay finite when
-// summed over 50 rows of 2^31 samples, and a row this far out decides every
-// sign it takes part in long before.
-constexpr double T_CAP = 1e290;
-// The search widens its step by doubling; 64 steps span the whole bound.
-constexpr int BRACKET_STEPS = 64;
-// TOMS 748 needs about 10 evaluations on these smooth functions; the cap only
-// guarantees an end.
-constexpr std::uintmax_t SOLVER_ITERATIONS = 200;
-// Below this t the information takes its series form.
-constexpr double SMALL_T = 1e-3;
-// e^t is formed directly below this t, and from ln(1 - P) + t above.
-constexpr double EXP_SAFE = 700;
 // Under an imperfect test the score is scanned for its peaks in steps of this
 // in ln lambda, over at most MAX_CELLS steps; beyond the rows' own peaks the
 // scan reaches until the largest size holds T_LOW units a sample and the
@@ -186,372 +152,8 @@ constexpr double T_HIGH = 40;
 // this, FIRTH_EVEN_STEPS of them before the step grows.
 constexpr double FIRTH_STEP = 0.25;
 constexpr int FIRTH_EVEN_STEPS = 16;
-
-// A root finder's function value kept within +-bound; NaN, which no row's
-// terms give, is taken for a value far from the root.
-double finiteOr(double value, double bound) {
-  if (std::isnan(value)) return bound;
-  return std::clamp(value, -bound, bound);
-}
-
-std::optional<double> finite(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-/// The test as the likelihood reads it: P = FP + D p and 1 - P = FN + D q,
-/// with p = 1 - e^-t and q = e^-t, each a sum of positive terms that keeps
-/// its digits. The perfect test has FP = FN = 0 and D = 1, and every formula
-/// below then reduces, operation for operation, to the perfect test's own.
-struct Model {
-  double SE = 1;
-  double SP = 1;
-  double fp = 0;  // 1 - SP: P at t = 0
-  double fn = 0;  // 1 - SE: 1 - P as t grows without bound
-  double D = 1;   // SE + SP - 1, formed as SE - (1 - SP)
-  double lnD = 0;
-  double tHalf = LN2;  // where P = 1/2, at which the residual changes form
-  bool perfect = true;
-};
-
-Model modelOf(const Assay& assay) {
-  Model m;
-  if (isPerfect(assay)) return m;
-  m.perfect = false;
-  m.SE = assay.sensitivity;
-  m.SP = assay.specificity;
-  m.fp = 1 - m.SP;
-  m.fn = 1 - m.SE;
-  m.D = m.SE - m.fp;
-  m.lnD = std::log(m.D);
-  // P = SE - D q is 1/2 at q = (SE - 1/2)/D, which lies in (0, 1] only for
-  // SE > 1/2 and FP <= 1/2.
-  if (m.fp >= 0.5) {
-    m.tHalf = 0;
-  } else if (m.SE <= 0.5) {
-    m.tHalf = INF;
-  } else {
-    m.tHalf = std::log(m.D / (m.SE - 0.5));
-  }
-  return m;
-}
-
-/// The data set as the solvers read it: sizes by their logarithms, so that no
-/// product of a size and lambda overflows before it is needed, and the test.
-struct Rows {
-  int K = 0;
-  const int* r = nullptr;
-  const int* n = nullptr;
-  const double* x = nullptr;
-  double lnX[MAX_SIZES] = {};
-  double lnN[MAX_SIZES] = {};
-  Model model;
-};
-
-Rows rowsOf(const DataSet& dataSet, const Assay& assay) {
-  Rows rows;
-  rows.K = dataSet.sizeCount;
-  rows.r = dataSet.positive;
-  rows.n = dataSet.tested;
-  rows.x = dataSet.sampleSize;
-  for (int i = 0; i < rows.K; ++i) {
-    rows.lnX[i] = std::log(dataSet.sampleSize[i]);
-    rows.lnN[i] = std::log(static_cast<double>(dataSet.tested[i]));
-  }
-  rows.model = modelOf(assay);
-  return rows;
-}
-
-double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP); }
-
-// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
-double lnProbabilityPositive(double lnT) {
-  if (lnT < -20) return lnT - std::exp(lnT) / 2;  // ln p = ln t - t/2 + t^2/24 ...
-  const double t = unitsPerSample(lnT);
-  if (t < LN2) return std::log(probabilityPositive(t));
-  return std::log1p(-std::exp(-t));
-}
-
-// ln P from ln t; with FP = 0, P = D p.
-double lnPositive(const Model& m, double lnT) {
-  if (m.fp == 0) return m.lnD + lnProbabilityPositive(lnT);
-  return std::log(m.fp + m.D * probabilityPositive(unitsPerSample(lnT)));
-}
-
-// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
-double lnNegative(const Model& m, double lnT) {
-  const double t = unitsPerSample(lnT);
-  if (m.fn == 0) return m.lnD - t;
-  const double P = m.fp + m.D * probabilityPositive(t);
-  if (P < 0.5) return std::log1p(-P);
-  return std::log(m.fn + m.D * std::exp(-t));
-}
-
-// r - n P without the cancellation of n P against r - n where P nears 1.
-double residual(const Model& m, int r, int n, double t, double p) {
-  if (t < m.tHalf) return (r - n * m.fp) - n * (m.D * p);
-  return (r - n) + n * (m.fn + m.D * std::exp(-t));
-}
-
-// p = 1 - e^-t and q = e^-t of a row under an imperfect test, from one
-// exponential: the smaller of the two as it comes, the other as 1 less it.
-// (The perfect test keeps its own forms, operation for operation.)
-struct Units {
-  double t, p, q;
-};
-
-Units unitsOf(double t) {
-  if (t < LN2) {
-    const double p = probabilityPositive(t);
-    return {t, p, 1 - p};
-  }
-  const double q = std::exp(-t);
-  return {t, 1 - q, q};
-}
-
-// The t of every row at theta under an imperfect test: lambda x from one
-// exponential where lambda is a normal double, else from ln t.
-constexpr double LAMBDA_DIRECT_MIN = 1e-300;
-constexpr double LAMBDA_DIRECT_MAX = 1e300;
-
-double unitsAt(const Rows& rows, double lambda, double theta, int i) {
-  if (lambda > LAMBDA_DIRECT_MIN && lambda < LAMBDA_DIRECT_MAX)
-    return std::min(lambda * rows.x[i], T_CAP);
-  return unitsPerSample(theta + rows.lnX[i]);
-}
-
-// Row i's share of the score dlnL/dtheta under an imperfect test,
-// D t q (r - n P)/(P (1 - P)), formed without a 0/0 where q underflows or D
-// is tiny: with FP = 0, P = D p; with FN = 0, 1 - P = D q.
-double imperfectRowScore(const Model& m, int r, int n, const Units& u) {
-  if (u.t == 0) return m.fp == 0 ? r : 0;  // the limits as t -> 0
-  const double P = m.fp + m.D * u.p;
-  const double Q = m.fn + m.D * u.q;
-  const double rMinusNP = u.t < m.tHalf ? (r - n * m.fp) - n * (m.D * u.p) : (r - n) + n * Q;
-  if (m.fp == 0) return (u.t / u.p) * rMinusNP * (u.q / Q);
-  const double negativeShare = m.fn == 0 ? 1 : m.D * u.q / Q;
-  return u.t * rMinusNP * negativeShare / P;
-}
-
-// Row i's share of the score dlnL/dtheta, D t q (r - n P)/(P (1 - P)): for
-// the perfect test the scoreTerm of the likelihood formed as (t/p)(r - n p),
-// so that it keeps its digits where p nears 1.
-double rowScore(const Model& m, int r, int n, double t) {
-  if (!m.perfect) return imperfectRowScore(m, r, n, unitsOf(t));
-  if (t == 0) return r;  // the limit as t -> 0
-  const double p = probabilityPositive(t);
-  return (t / p) * residual(m, r, n, t, p);
-}
-
-double score(const Rows& rows, double theta) {
-  double U = 0;
-  if (!rows.model.perfect) {
-    const double lambda = std::exp(theta);
-    for (int i = 0; i < rows.K; ++i)
-      U += imperfectRowScore(rows.model, rows.r[i], rows.n[i],
-                             unitsOf(unitsAt(rows, lambda, theta, i)));
-    return U;
-  }
-  for (int i = 0; i < rows.K; ++i)
-    U += rowScore(rows.model, rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
-  return U;
-}
-
-// Row i's share of the observed information -d2lnL/dtheta2: A - U, with
-// A = D t^2 q (r SE / P^2 - (n - r) FN / (1 - P)^2), which for the perfect
-// test is r (t/p)^2 e^-t. There, for small t, the two cancel, and
-// n t - r (t/p)(p - t e^-t)/p keeps the digits instead; with FP = 0 the same
-// holds, as lnL is then a perfect test's lnL plus (n - r) ln(1 + FN (e^t - 1)),
-// whose part is taken away.
-double rowInformation(const Model& m, int r, int n, double t) {
-  if (t == 0) return 0;
-  const double p = probabilityPositive(t);
-  const double tOverP = t / p;
-  if (t < SMALL_T && m.fp == 0) {
-    // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
-    const double c = t * t * (0.5 + t * (-1.0 / 3 + t * (0.125 + t * (-1.0 / 30 + t / 144))));
-    double J = n * t - r * tOverP * (c / p);
-    if (m.fn > 0 && n > r) {
-      const double q = std::exp(-t);
-      const double Q = m.fn + m.D * q;
-      J -= (n - r) * m.fn * t * (Q + m.D * t * q) / (Q * Q);
-    }
-    return J;
-  }
-  const double q = std::exp(-t);
-  // Where q is 0 the term is 0, though (t/p)^2 may overflow.
-  double positives = q == 0 ? 0 : r * tOverP * tOverP * q;
-  if (!m.perfect) {
-    const double share = p / (m.fp + m.D * p);
-    positives *= m.SE * m.D * share * share;
-  }
-  double J = positives - rowScore(m, r, n, t);
-  if (m.fn > 0 && n > r) {
-    const double Q = m.fn + m.D * q;
-    J -= (n - r) * m.D * m.fn * t * (t * q) / (Q * Q);
-  }
-  return J;
-}
-
-double information(const Rows& rows, double theta) {
-  double J = 0;
-  const double lambda = rows.model.perfect ? 0 : std::exp(theta);
-  for (int i = 0; i < rows.K; ++i) {
-    const double t =
-        rows.model.perfect ? unitsPerSample(theta + rows.lnX[i]) : unitsAt(rows, lambda, theta, i);
-    J += rowInformation(rows.model, rows.r[i], rows.n[i], t);
-  }
-  return J;
-}
-
-// lnL(thetaHat) - lnL(theta), row by row so that the drop keeps its digits
-// where both log-likelihoods are large and nearly equal.
-double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
-  const Model& m = rows.model;
-  const double delta = theta - thetaHat;
-  double drop = 0;
-  for (int i = 0; i < rows.K; ++i) {
-    const double lnTHat = thetaHat + rows.lnX[i];
-    const double lnT = theta + rows.lnX[i];
-    const double tHat = unitsPerSample(lnTHat);
-    const double t = unitsPerSample(lnT);
-    const bool capped = tHat == T_CAP || t == T_CAP;
-    const bool far = std::abs(delta) > 0.5 || capped;
-    const double tHatMinusT = capped ? tHat - t : -tHat * std::expm1(delta);
-    // pHat - p = e^-t - e^-tHat, formed from the smaller exponential so that
-    // it neither cancels nor overflows.
-    const auto difference = [&] {
-      const double u = -tHatMinusT;  // t - tHat
-      return u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
-    };
-    // ln PHat - ln P; with FP = 0 the ratio is a perfect test's pHat/p.
-    const auto lnPRatio = [&] {
-      if (far) return lnPositive(m, lnTHat) - lnPositive(m, lnT);
-      if (m.fp == 0 && lnTHat < -30) return -delta - tHatMinusT / 2;
-      const double p = probabilityPositive(t);
-      return std::log1p(m.D * difference() / (m.fp + m.D * p));
-    };
-    // ln(1 - PHat) - ln(1 - P); with FN = 0 the ratio is e^(t - tHat).
-    const auto lnQRatio = [&] {
-      if (m.fn == 0) return -tHatMinusT;
-      if (far) return lnNegative(m, lnTHat) - lnNegative(m, lnT);
-      return std::log1p(-m.D * difference() / (m.fn + m.D * std::exp(-t)));
-    };
-    if (rows.r[i] > 0) drop += rows.r[i] * lnPRatio();
-    if (rows.n[i] > rows.r[i]) drop += (rows.n[i] - rows.r[i]) * lnQRatio();
-  }
-  return drop;
-}
-
-// The two ends of lambda: 0, where P = FP and 1 - P = SP, and infinity, where
-// P = SE and 1 - P = FN.
-enum class End { Zero, Infinity };
-
-// lnL(theta) - lnL at an end, row by row from the ratios of the P and the
-// 1 - P to their values there: infinite where the likelihood at the end is 0
-// (FP = 0 and a positive sample, FN = 0 and a negative one). Towards the end
-// one probability falls (P to FP, 1 - P to FN) and the other rises (1 - P to
-// SP, P to SE), each by D u, u = p at 0 and q = e^-t at infinity.
-double dropToEnd(const Rows& rows, double theta, End end) {
-  const Model& m = rows.model;
-  const bool zero = end == End::Zero;
-  const double fallsTo = zero ? m.fp : m.fn;
-  const double risesTo = zero ? m.SP : m.SE;
-  double drop = 0;
-  for (int i = 0; i < rows.K; ++i) {
-    const double lnT = theta + rows.lnX[i];
-    const double t = unitsPerSample(lnT);
-    const double u = zero ? probabilityPositive(t) : std::exp(-t);
-    const int falling = zero ? rows.r[i] : rows.n[i] - rows.r[i];
-    const int rising = rows.n[i] - falling;
-    if (falling > 0) {
-      if (fallsTo == 0) return INF;  // the likelihood at the end is 0
-      drop += falling * std::log1p(m.D * u / fallsTo);
-    }
-    if (rising > 0) {
-      const double fall = m.D * u / risesTo;
-      if (fall < 0.5) {
-        drop += rising * std::log1p(-fall);
-      } else {
-        const double lnRises = zero ? lnNegative(m, lnT) : lnPositive(m, lnT);
-        drop += rising * (lnRises - std::log(risesTo));
-      }
-    }
-  }
-  return drop;
-}
-
-double dropToZero(const Rows& rows, double theta) { return dropToEnd(rows, theta, End::Zero); }
-
-double dropToInfinity(const Rows& rows, double theta) {
-  return dropToEnd(rows, theta, End::Infinity);
-}
-
-// ln of sum e^v_i; -infinity for no terms or only -infinity.
-double logSumExp(const double* v, int count) {
-  double top = -INF;
-  for (int i = 0; i < count; ++i) top = std::max(top, v[i]);
-  if (!std::isfinite(top)) return top;
-  double sum = 0;
-  for (int i = 0; i < count; ++i) sum += std::exp(v[i] - top);
-  // cppcheck-suppress invalidFunctionArg ; sum >= 1: the top term adds e^0
-  return top + std::log(sum);
-}
-
-struct Bracket {
-  double a, b, fa, fb;  // a < b, fa and fb of opposite signs (or one of them 0)
-};
-
-// Steps from theta0 in the direction of the root of f, doubling the step
-// after the first evenSteps, until f changes sign; none when a bound comes
-// first. Increasing: f rises through its root. The search stays within
-// [low, high].
-template <class F>
-std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
-                                   double low = THETA_MIN, double high = THETA_MAX,
-                                   int evenSteps = 0) {
-  double near = std::clamp(theta0, low, high);
-  double fNear = f(near);
-  if (fNear == 0) return Bracket{near, near, 0, 0};
-  const double direction = (fNear < 0) == increasing ? 1 : -1;
-  for (int k = 0; k < BRACKET_STEPS; ++k) {
-    const double far = std::clamp(near + direction * step, low, high);
-    const double fFar = f(far);
-    if ((fFar < 0) != (fNear < 0) || fFar == 0) {
-      if (far < near) return Bracket{far, near, fFar, fNear};
-      return Bracket{near, far, fNear, fFar};
-    }
-    if (far == low || far == high) return std::nullopt;
-    near = far;
-    fNear = fFar;
-    if (k >= evenSteps) step *= 2;
-  }
-  return std::nullopt;
-}
-
-// The root of f within the bracket, to the last bits of theta.
-template <class F>
-double solve(F f, const Bracket& bracket) {
-  if (bracket.fa == 0) return bracket.a;
-  if (bracket.fb == 0) return bracket.b;
-  std::uintmax_t iterations = SOLVER_ITERATIONS;
-  const auto tolerance = [](double a, double b) {
-    return std::abs(b - a) <=
-           4 * std::numeric_limits<double>::epsilon() * std::max({1.0, std::abs(a), std::abs(b)});
-  };
-  const std::pair<double, double> root = bm::tools::toms748_solve(
-      f, bracket.a, bracket.b, bracket.fa, bracket.fb, tolerance, iterations, Quiet());
-  return root.first + (root.second - root.first) / 2;
-}
-
-template <class F>
-std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
-                               double low = THETA_MIN, double high = THETA_MAX, int evenSteps = 0) {
-  const std::optional<Bracket> bracket =
-      bracketRoot(f, theta0, step, increasing, low, high, evenSteps);
-  if (!bracket) return std::nullopt;
-  return finite(solve(f, *bracket));
-}
+// e^t is formed directly below this t, and from ln(1 - P) + t above.
+constexpr double EXP_SAFE = 700;
 
 // ln(P/p) = ln(D + FP/p) and ln((1 - P)/q) = ln(D + FN e^t): what an
 // imperfect test changes in a row's share of the information.
@@ -597,18 +199,6 @@ double informationWeights(const Rows& rows, double theta, double weights[]) {
   return total - tLeast;
 }
 
-// 1 - level/100, and -ln of it, each without cancellation.
-struct Tail {
-  double alpha;    // 1 - CL
-  double minusLn;  // -ln(1 - CL)
-};
-
-Tail tailOf(double percent) {
-  if (percent < 50) return {1 - percent / 100, -std::log1p(-percent / 100)};
-  const double alpha = (100 - percent) / 100;
-  return {alpha, -std::log(alpha)};
-}
-
 // The two-sided normal quantile z and the chi-squared(1) quantile q at
 // 1 - alpha; a run has one level, so they are kept for the next data set.
 struct Quantiles {
@@ -625,13 +215,6 @@ const Quantiles& quantilesAt(double alpha) {
     last.q = bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), alpha));
   }
   return last;
-}
-
-// ln sum n x, the exposure of the data set.
-double lnExposure(const Rows& rows) {
-  double lnNX[MAX_SIZES] = {};
-  for (int i = 0; i < rows.K; ++i) lnNX[i] = rows.lnN[i] + rows.lnX[i];
-  return logSumExp(lnNX, rows.K);
 }
 
 // The maximum-likelihood ln lambda of a data set with positives and
@@ -1085,10 +668,47 @@ AccurateFigures endFigures(const Rows& rows, const Tail& tail, bool zero,
   return figures;
 }
 
+// The log-scale Wald limits as an interval method: none without positives
+// or negatives, nor where the information gives none.
+MethodLimits waldMethodLimits(const AccurateFigures& figures, EstimateCase estimateCase) {
+  if (estimateCase == EstimateCase::ZeroEstimate) return {{}, {}, NoLimits::WithoutPositives};
+  if (estimateCase == EstimateCase::InfiniteEstimate) return {{}, {}, NoLimits::WithoutNegatives};
+  if (!figures.waldLower || !figures.waldUpper) return {{}, {}, NoLimits::NoSolution};
+  return {figures.waldLower, figures.waldUpper, std::nullopt};
+}
+
+// The limits of each method asked, and of no other. Under an imperfect test
+// only the Wald limits are defined beside the likelihood ratio's (the
+// command line refuses the others there): the others are left out.
+void setIntervals(AccurateFigures& figures, const DataSet& dataSet, EstimateCase estimateCase,
+                  std::optional<double> thetaHat, const IntervalRequest& methods, bool perfect) {
+  for (const IntervalMethod method : methods.methods) {
+    std::optional<MethodLimits>& limits = figures.intervals[methodIndex(method)];
+    if (limits || (!perfect && method != IntervalMethod::Wald)) continue;
+    switch (method) {
+      case IntervalMethod::Score:
+        limits = scoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::SkewScore:
+        limits = skewScoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Wald:
+        limits = waldMethodLimits(figures, estimateCase);
+        break;
+      case IntervalMethod::Exact:
+        limits = exactLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Jeffreys:
+        limits = jeffreysLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, const Assay& assay,
-                                double fitted[]) {
+                                const IntervalRequest* methods, double fitted[]) {
   const Rows rows = rowsOf(dataSet, assay);
   const Tail tail = tailOf(level.percent);
   Maximum maximum;
@@ -1098,9 +718,14 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
   } else {
     maximum = imperfectMaximum(rows);
   }
-  if (maximum.estimateCase != EstimateCase::Normal)
-    return endFigures(rows, tail, maximum.estimateCase == EstimateCase::ZeroEstimate, maximum.peaks,
-                      fitted);
+  const bool perfect = rows.model.perfect;
+  if (maximum.estimateCase != EstimateCase::Normal) {
+    AccurateFigures figures = endFigures(
+        rows, tail, maximum.estimateCase == EstimateCase::ZeroEstimate, maximum.peaks, fitted);
+    if (methods != nullptr)
+      setIntervals(figures, dataSet, maximum.estimateCase, std::nullopt, *methods, perfect);
+    return figures;
+  }
 
   AccurateFigures figures;
   const double thetaHat = maximum.theta;
@@ -1117,6 +742,8 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
   // Firth's root lies within a fraction of a standard error of the estimate.
   figures.proportionFirth = firthProportion(rows, thetaHat, curvature.step / 4);
   setWaldLimits(figures, waldLimits(thetaHat, curvature));
+  if (methods != nullptr)
+    setIntervals(figures, dataSet, EstimateCase::Normal, thetaHat, *methods, perfect);
   return figures;
 }
 

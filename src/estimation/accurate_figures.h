@@ -14,9 +14,11 @@
 namespace kvalo {
 
 /// Every accurate figure of the data set under the test, at the level's
-/// percent, the case among them. The fitted numbers positive n P of the rows
-/// at the estimate go to fitted when it is given.
+/// percent, the case among them, with the limits of the interval methods
+/// that methods asks for. The fitted numbers positive n P of the rows at the
+/// estimate go to fitted when it is given.
 AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, const Assay& assay = {},
+                                const IntervalRequest* methods = nullptr,
                                 double fitted[] = nullptr);
 
 /// The expected (Fisher) information about lambda of the data set's samples

@@ -9,6 +9,7 @@
 #include "estimation/analysis.h"
 
 #include "estimation/accurate_figures.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
@@ -59,7 +60,8 @@ bool identifiesDensity(const Assay& assay) {
   return assay.sensitivity - (WHOLE_FRACTION - assay.specificity) > 0;
 }
 
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures, const Assay& assay) {
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
+                 const IntervalRequest* methods, const Assay& assay) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
@@ -72,8 +74,9 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures, co
   // The classic routines model a perfect test: under another the accurate
   // figures are the only ones, the case and the fitted values among them.
   if (!isPerfect(assay)) {
-    analysis.accurate = accurateFigures(dataSet, level, assay, analysis.fitted);
+    analysis.accurate = accurateFigures(dataSet, level, assay, methods, analysis.fitted);
     analysis.estimateCase = analysis.accurate->estimateCase;
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level, assay);
     return analysis;
   }
   analysis.estimateCase = estimateCaseOf(K, r, n);
@@ -106,7 +109,11 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures, co
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
 
-  if (figures == Figures::WithAccurate) analysis.accurate = accurateFigures(dataSet, level);
+  const bool asksMethods = methods != nullptr && !methods->methods.empty();
+  if (figures == Figures::WithAccurate || asksMethods) {
+    analysis.accurate = accurateFigures(dataSet, level, {}, methods);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
+  }
   return analysis;
 }
 

@@ -61,7 +61,7 @@ TEST(Analysis, ImperfectTestTakesItsFiguresFromTheModel) {
   }
   const Assay assay = {0.95, 0.99};
   for (const DataSet* d : {&lot, &huge}) {
-    const Analysis a = analyse(*d, levelOf(95), Figures::Classic, assay);
+    const Analysis a = analyse(*d, levelOf(95), Figures::Classic, nullptr, assay);
     ASSERT_TRUE(a.accurate.has_value());
     EXPECT_EQ(a.assay.sensitivity, 0.95);
     EXPECT_EQ(a.estimateCase, a.accurate->estimateCase);
@@ -69,10 +69,11 @@ TEST(Analysis, ImperfectTestTakesItsFiguresFromTheModel) {
                  a.chiSquared || a.P);
     EXPECT_EQ(a.degreesOfFreedom, d->sizeCount - 1);
   }
-  const Analysis zero = analyse(lot, levelOf(95), Figures::Classic, assay);
+  const Analysis zero = analyse(lot, levelOf(95), Figures::Classic, nullptr, assay);
   EXPECT_EQ(zero.estimateCase, EstimateCase::ZeroEstimate);
   for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(zero.fitted[i], 200 * (1 - 0.99));
-  EXPECT_EQ(analyse(huge, levelOf(95), Figures::Classic, assay).estimateCase, EstimateCase::Normal);
+  EXPECT_EQ(analyse(huge, levelOf(95), Figures::Classic, nullptr, assay).estimateCase,
+            EstimateCase::Normal);
 }
 
 }  // namespace

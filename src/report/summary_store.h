@@ -19,18 +19,23 @@ namespace kvalo {
 /// Characters of a data set's label that the summary shows.
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
-/// Bytes of a row as kept: the label's characters, the case and the ends of
-/// the interval in one byte, then the three doubles' bytes, with no padding
-/// between them.
+/// Bytes of a row as kept: the label's characters, the case, which figures
+/// exist and the ends of the interval in one byte, then the three doubles'
+/// bytes, with no padding between them.
 constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
 
 /// What the summary prints of one data set.
 struct SummaryEntry {
   char label[SUMMARY_LABEL_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   EstimateCase estimateCase = EstimateCase::Normal;
-  double estimate = 0;    // Normal only
+  double estimate = 0;    // Normal only; in reported units the bound of a censored result too
   double lowerLimit = 0;  // not read without positives
   double upperLimit = 0;  // not read without negatives
+  /// Whether each figure exists where the case has it: in reported units a
+  /// figure can be missing (reported.h); the report's own always exist.
+  bool hasEstimate = true;
+  bool hasLower = true;
+  bool hasUpper = true;
   /// Under an imperfect test the interval can reach 0 or the top of the scale.
   bool lowerAtEnd = false;
   bool upperAtEnd = false;

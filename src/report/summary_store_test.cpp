@@ -22,6 +22,9 @@ SummaryEntry rowNumber(int i) {
   entry.lowerLimit = i * 1e-300;
   entry.upperLimit = std::ldexp(1.0 + i * 0x1p-52, i % 2000 - 1000);
   entry.estimateCase = static_cast<EstimateCase>(i % 3);
+  entry.hasEstimate = i % 2 == 0;
+  entry.hasLower = i % 5 != 0;
+  entry.hasUpper = i % 7 != 0;
   entry.lowerAtEnd = i % 5 == 1;
   entry.upperAtEnd = i % 7 == 2;
   entry.accurate = i % 11 == 3;
@@ -44,6 +47,9 @@ void expectRows(const std::vector<SummaryEntry>& rows, int count) {
     ASSERT_EQ(rows[i].lowerLimit, expected.lowerLimit) << i;
     ASSERT_EQ(rows[i].upperLimit, expected.upperLimit) << i;
     ASSERT_EQ(rows[i].estimateCase, expected.estimateCase) << i;
+    ASSERT_EQ(rows[i].hasEstimate, expected.hasEstimate) << i;
+    ASSERT_EQ(rows[i].hasLower, expected.hasLower) << i;
+    ASSERT_EQ(rows[i].hasUpper, expected.hasUpper) << i;
     ASSERT_EQ(rows[i].lowerAtEnd, expected.lowerAtEnd) << i;
     ASSERT_EQ(rows[i].upperAtEnd, expected.upperAtEnd) << i;
     ASSERT_EQ(rows[i].accurate, expected.accurate) << i;

@@ -6,13 +6,16 @@
 
 #include "data_set.h"
 #include "estimation/analysis.h"
+#include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
+#include "reader/table_reader.h"
 #include "report/csv.h"
 #include "report/html.h"
 #include "report/report_output.h"
 #include "report/run_output.h"
+#include "run/warnings.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -34,19 +37,21 @@ void pause(Console& console, Keyboard& keyboard) {
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level) {
+                                     const Level& level, const ReportingUnits& units,
+                                     const std::vector<IntervalMethod>& methods) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
-  return std::make_unique<CsvOutput>(path, others, mode, level);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
+                                       methods);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
 }
 
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
-                                      const std::vector<DistinctFile>& others,
-                                      HtmlRunHeader header) {
+                                      const std::vector<DistinctFile>& others, HtmlRunHeader header,
+                                      const std::optional<ReportingUnits>& reporting) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header),
-                                      path);
-  return std::make_unique<HtmlPage>(path, others, std::move(header));
+    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header), path,
+                                      reporting);
+  return std::make_unique<HtmlPage>(path, others, std::move(header), reporting);
 }
 
 // The outputs of a started run, in the order each data set is handed to
@@ -57,44 +62,78 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended, options.assay));
+                                             mode, level, options.extended, options.reporting,
+                                             options.intervals, options.assay));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
-  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
+  if (options.csvPath)
+    outputs.add(csvOutput(*options.csvPath, others, mode, level,
+                          options.reporting.value_or(ReportingUnits{}), options.intervals));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
-    outputs.add(
-        htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode, options.assay}));
+    outputs.add(htmlOutput(*options.htmlPath, others,
+                           {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
+                            options.intervals, options.assay},
+                           options.reporting));
 }
 
-// Analyses one data set once, under its test, and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, const Assay& runAssay,
-                    RunOutputs& outputs) {
-  const Analysis analysis =
-      analyse(dataSet, level, outputs.figuresNeeded(), assayOf(dataSet, runAssay));
+// The reader of the data file's form, which --format may name; a table's
+// faults name the file as it was typed.
+std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options) {
+  const DataFormat format = options.format.value_or(dataFormatOf(run.dataFileTyped));
+  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile);
+  const std::string place = run.dataFileTyped == STANDARD_INPUT_NAME
+                                ? std::string("data on standard input")
+                                : "data file " + run.dataFileTyped;
+  return std::make_unique<TableReader>(*run.dataFile, place);
+}
+
+// The characters of a label a fault of the run names its data set by, as a
+// reader's fault does.
+constexpr std::size_t FAULT_LABEL_SHOWN = 65;
+
+// Analyses one data set once, under its test, and hands the result to every
+// output. A data set's own test (a table's columns) may leave, with the
+// run's, a sensitivity and a specificity that cannot tell the density: a
+// fault, as a defect of the data.
+void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
+                    const Assay& runAssay, RunOutputs& outputs) {
+  const Assay assay = assayOf(dataSet, runAssay);
+  if (!identifiesDensity(assay))
+    raiseFault({" *** FAULT - data set " +
+                    std::string(withoutTrailingBlanks(dataSet.label.substr(0, FAULT_LABEL_SHOWN))) +
+                    ": sensitivity " + csvNumber(assay.sensitivity) + " with specificity " +
+                    csvNumber(assay.specificity) + " cannot tell the density ***",
+                "             (SE + SP must exceed 1)"});
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods, assay);
   outputs.add(dataSet, analysis);
 }
 
 // The reports of a started run, one data set at a time, and the end of every
-// output. Only the dialogue pauses and announces where the report went.
+// output. Only the dialogue pauses and announces where the report went;
+// warnings go to their sink.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
-                RunOutputs& outputs) {
+                LineSink& warningSink, RunOutputs& outputs) {
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
+  // The methods' quantiles depend on the level alone: once per run.
+  const IntervalRequest methods = {options.intervals, methodLevelOf(level.percent)};
   const bool pauses = run.dialogue && settings.reportToScreen;
-  Reader reader(*run.dataFile);
+  RunWarnings warnings(warningSink, settings.estimationMode);
+  warnings.checkLevel(settings.confidencePercent);
+  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options);
   DataSet dataSet;
 
   bool started = false;
-  while (reader.read(dataSet)) {
+  while (source->read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
-    processDataSet(dataSet, level, options.assay, outputs);
+    warnings.checkDataSet(dataSet);
+    processDataSet(dataSet, level, methods, options.assay, outputs);
   }
+  warnings.checkEnd();
 
   if (pauses) pause(console, *keyboard);
   // Only a report that reached the disk is announced as sent.
@@ -107,14 +146,19 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {
-  StartedRun run = startWithDialogue(console, keyboard);
-  runReports(console, &keyboard, run, options, outputs);
+  // The dialogue's level chooses the mode, which --dilution needs to be density.
+  const bool dilution = options.reporting && options.reporting->dilution;
+  StartedRun run = startWithDialogue(
+      console, keyboard, dilution ? std::optional<std::string>("--dilution") : std::nullopt);
+  // The dialogue's texts stay as they always were: it gives no warning.
+  DiscardedLines noWarnings;
+  runReports(console, &keyboard, run, options, noWarnings, outputs);
 }
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
   StartedRun run = startFromCommandLine(console, start);
-  runReports(console, nullptr, run, options, outputs);
+  runReports(console, nullptr, run, options, console.warnings(), outputs);
 }
 
 }  // namespace kvalo
