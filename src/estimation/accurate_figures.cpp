@@ -731,7 +731,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
   const double thetaHat = maximum.theta;
   const Curvature curvature = curvatureAt(rows, thetaHat, tail);
   const Reach reach = reachOf(maximum.peaks, thetaHat, curvature.q / 2,
-                              [&](double peak) { return likelihoodDrop(rows, thetaHat, peak); });
+                              [&](double theta) { return likelihoodDrop(rows, thetaHat, theta); });
   setEstimate(figures, thetaHat);
   setLimits(figures, likelihoodRatioLimits(rows, thetaHat, curvature, reach));
   if (rows.K > 1) setGoodnessOfFit(figures, goodnessOfFit(rows, thetaHat, rows.K - 1));

@@ -18,9 +18,6 @@ namespace {
 
 // Below this t the information takes its series form.
 constexpr double SMALL_T = 1e-3;
-// e^t is formed directly below this t, and from ln(1 - P) + t above.
-constexpr double EXP_SAFE = 700;
-
 }  // namespace
 
 Model modelOf(const Assay& assay) {
