@@ -1,5 +1,5 @@
 // The page's core is a second main: the same parse of the arguments, the same
-// run and the same one catch of a fault as the command line's, with the
+// run and the same end in a fault as the command line's, with the
 // console on strings that the page reads back, and a watcher that tells the
 // page each time a data set has gone to every output.
 
@@ -8,13 +8,9 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
-#include <exception>
-#include <new>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "fault.h"
 #include "io/channel.h"
 #include "report/html_style.h"
 #include "report/run_output.h"
@@ -53,21 +49,9 @@ int run(const kvalo::CommandLine& commandLine, std::ostream& out, std::ostream& 
   kvalo::Console console(out, err);
   kvalo::RunOutputs outputs;
   outputs.watch([] { tellPageDataSetDone(); });
-  const auto fail = [&](const std::vector<std::string>& lines) {
-    console.writeError(lines);
-    console.writeError(outputs.endWithFault(lines));
-    return console.finish(EXIT_FAILURE);
-  };
-  try {
+  return kvalo::runEndingFaults(console, outputs, [&] {
     kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
-  } catch (const kvalo::Fault& fault) {
-    return fail(fault.lines);
-  } catch (const std::bad_alloc&) {
-    return fail({" *** FAULT - out of memory ***"});
-  } catch (const std::exception& error) {
-    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
-  }
-  return console.finish(EXIT_SUCCESS);
+  });
 }
 
 }  // namespace
