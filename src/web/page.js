@@ -390,8 +390,11 @@ class RowsEditor {
   }
 }
 
-// Which column a reading fault names, from its first line.
-function faultColumn(text) {
+// Which column a reading fault names, from its first line; none for a
+// fault of the whole row.
+function faultColumn(standardError) {
+  const text = standardError.split('\n').find((line) => line.includes('FAULT')) || '';
+  if (text.includes('number of distinct sample sizes')) return undefined;
   if (text.includes('sample sizes')) return 0;
   if (text.includes('samples tested')) return 1;
   if (text.includes('positive samples')) return 2;
@@ -444,6 +447,14 @@ function start() {
       return;
     }
     const label = byId('entry-label').value;
+    // A blank line is no label: the reader would pass over it to the next line.
+    if (label.trim() === '') {
+      byId('entry-label').setAttribute('aria-invalid', 'true');
+      showProblem(entryProblem, 'The data set needs a label:', 'Type a label: a data file\'s label line cannot be blank.');
+      entryResults.clear();
+      return;
+    }
+    byId('entry-label').removeAttribute('aria-invalid');
     const names = outputNames('entered.dat');
     let shown = false;
     const begin = () => {
