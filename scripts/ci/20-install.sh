@@ -2,7 +2,7 @@
 # The installed Kvalo: the manual page renders without a warning; `cmake
 # --install` into a fresh prefix gives a kvalo that reproduces the installed
 # example report; the Debian package builds, installs with apt-get, runs, and
-# is removed again.
+# is removed again. Both hold the page kvalo.html, built fresh (scripts/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/setup.sh build groff-base man-db dpkg-dev
@@ -19,8 +19,10 @@ if [ -s "$work/groff.txt" ] || [ -s "$work/man.txt" ]; then
   exit 1
 fi
 
+bash scripts/web.sh >/dev/null
+page=$PWD/build-web/kvalo.html
 build=build-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_TESTS=OFF -DKVALO_PAGE="$page" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kvalo >/dev/null
 
 # Everything but the time of day the header shows.
@@ -41,9 +43,12 @@ check_run() {
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/kvalo share/man/man1/kvalo.1 share/doc/kvalo/examples/seeds.dat; do
+for file in bin/kvalo share/man/man1/kvalo.1 share/doc/kvalo/examples/seeds.dat \
+  share/doc/kvalo/kvalo.html; do
   [ -e "$prefix/$file" ] || { echo "install: $file was not installed"; exit 1; }
 done
+cmp -s "$prefix/share/doc/kvalo/kvalo.html" "$page" ||
+  { echo "install: the installed kvalo.html is not the page just built"; exit 1; }
 check_run "$prefix/bin/kvalo" "$prefix/share/doc/kvalo/examples"
 echo "install: cmake --install into a fresh prefix runs"
 
@@ -58,5 +63,7 @@ fi
 trap '"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kvalo >/dev/null; rm -rf "$work"' EXIT
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$package" >/dev/null
 check_run /usr/bin/kvalo /usr/share/doc/kvalo/examples
+cmp -s /usr/share/doc/kvalo/kvalo.html "$page" ||
+  { echo "install: the package's kvalo.html is not the page just built"; exit 1; }
 /usr/bin/kvalo --version
 echo "install: $(basename "$package") installs with apt-get and runs"

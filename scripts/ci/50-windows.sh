@@ -9,15 +9,17 @@ cd "$(dirname "$0")/../.."
 
 # The cross compiler and Wine without its recommendations (no desktop parts);
 # GoogleTest's sources come with the googletest package.
-bash scripts/setup.sh test g++-mingw-w64-x86-64-posix wine wine64 googletest
+bash scripts/setup.sh test g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 
 jobs=$(nproc)
 build=build-windows
 # A Wine prefix of its own, made fresh, and no Wine chatter in the outputs.
 export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEDEBUG=-all
+# The ZIP holds the page too, built fresh from these sources.
+bash scripts/web.sh >/dev/null
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_WERROR=ON -DKVALO_PAGE="$PWD/build-web/kvalo.html" >/dev/null
 cmake --build "$build" -j "$jobs"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target kvalo
@@ -129,4 +131,10 @@ rm -rf "$compared"
   exit 1
 }
 
-(cd "$build" && cpack -G ZIP >/dev/null && echo "windows: $(ls kvalo-*.zip)")
+(cd "$build" && rm -f kvalo-*.zip && cpack -G ZIP >/dev/null && echo "windows: $(ls kvalo-*.zip)")
+zip=$(ls "$build"/kvalo-*.zip)
+entry=$(unzip -Z1 "$zip" | grep -E '(^|/)kvalo\.html$' || true)
+if [ -z "$entry" ] || ! unzip -p "$zip" "$entry" | cmp -s - build-web/kvalo.html; then
+  echo "windows: the ZIP does not hold the page kvalo.html just built"
+  exit 1
+fi
