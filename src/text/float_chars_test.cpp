@@ -204,7 +204,7 @@ TEST(FloatChars, ReadingIsTheLibrarys) {
   std::mt19937_64 random(3);
   char text[ROOM];
   for (int i = 0; i < 20000; ++i) {
-    const double value = std::bit_cast<double>(random());
+    const auto value = std::bit_cast<double>(random());
     const auto shortest = std::to_chars(text, text + ROOM, value);
     expectReadAsLibrary(std::string(text, shortest.ptr));
     // Longer than the shortest: the last digits must round correctly.
