@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-
 int show(std::string_view text) {
   std::cout << text << std::flush;
   if (std::cout) return EXIT_SUCCESS;
@@ -35,7 +33,7 @@ int main(int argc, char** argv) {
       return show(kvalo::VERSION);
     case Action::UsageError:
       std::cerr << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n" << std::flush;
-      return EXIT_USAGE;
+      return kvalo::EXIT_USAGE;
     case Action::Dialogue:
     case Action::Run:
       break;

@@ -9,6 +9,7 @@
 #include "estimation/analysis.h"
 
 #include "estimation/accurate_figures.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
@@ -51,7 +52,8 @@ bool isLevelInRange(double percent) {
   return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
 }
 
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
+                 const IntervalRequest* methods) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
@@ -90,8 +92,11 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
 
-  if (figures == Figures::WithAccurate)
-    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
+  const bool asksMethods = methods != nullptr && !methods->methods.empty();
+  if (figures == Figures::WithAccurate || asksMethods) {
+    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level, methods);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
+  }
   return analysis;
 }
 

@@ -1,7 +1,9 @@
 #include "report/csv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "report/shown.h"
 #include "text/float_chars.h"
@@ -13,7 +15,9 @@ const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 namespace {
 
@@ -39,6 +43,18 @@ std::string_view caseName(EstimateCase estimateCase) {
   return "normal";
 }
 
+std::string_view censoringName(Censoring censoring) {
+  switch (censoring) {
+    case Censoring::Below:
+      return "below";
+    case Censoring::Above:
+      return "above";
+    case Censoring::None:
+      break;
+  }
+  return "";
+}
+
 void appendNumber(std::string& line, const std::optional<double>& value) {
   line += SEPARATOR;
   if (value) line += csvNumber(*value);
@@ -50,10 +66,31 @@ std::optional<double> finiteOrNone(double value) {
   return value;
 }
 
+// The lambda columns of a method, which Wald's stand in the header already.
+bool addsLambdaColumns(IntervalMethod method) { return method != IntervalMethod::Wald; }
+
+std::string columnName(IntervalMethod method) {
+  std::string name(methodName(method));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 }  // namespace
 
+std::string csvMethodColumns(const std::vector<IntervalMethod>& methods) {
+  std::string columns;
+  for (const std::string_view scale : {"lambda_", "proportion_"})
+    for (const IntervalMethod method : methods) {
+      if (scale == "lambda_" && !addsLambdaColumns(method)) continue;
+      for (const std::string_view end : {"_lower", "_upper"})
+        columns += SEPARATOR + std::string(scale) + columnName(method) + std::string(end);
+    }
+  return columns;
+}
+
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis) {
+                const Analysis& analysis, const ReportingUnits& units,
+                const std::vector<IntervalMethod>& methods) {
   CsvRow row;
   row.label = dataSet.label;
   row.mode = mode;
@@ -67,13 +104,13 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
-  row.lambdaLower = lambda.lower;
+  row.lambdaLower = lambda.lowerEnd();
   row.lambdaUpper = lambda.upper;
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
     row.proportion = proportion.estimate;
-    row.proportionLower = proportion.lower;
+    row.proportionLower = proportion.lowerEnd();
     row.proportionUpper = proportion.upper;
     row.proportionFirth = proportion.adjusted;
   }
@@ -87,6 +124,26 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+
+  const Reported reported = reportedOf(analysis, mode, units);
+  row.reported = reportedText(reported, units, false);
+  row.censored = censoringName(reported.censoring);
+  row.reportedValue = reported.value;
+  row.reportedLower = reported.lower;
+  row.reportedUpper = reported.upper;
+  row.perAmount = units.amount();
+  row.unit = unitName(units, mode);
+
+  for (const Scale scale : {Scale::Density, Scale::Proportion})
+    for (const IntervalMethod method : methods) {
+      if (scale == Scale::Density && !addsLambdaColumns(method)) continue;
+      const std::optional<ShownInterval> limits = shownInterval(analysis, method, scale);
+      // Proportions in seed-proportion mode only, as the other proportion columns.
+      const bool shown =
+          limits && (scale == Scale::Density || mode == EstimationMode::SeedProportion);
+      row.methodLimits.push_back(shown ? limits->lowerEnd() : std::nullopt);
+      row.methodLimits.push_back(shown ? limits->upper : std::nullopt);
+    }
   return row;
 }
 
@@ -128,31 +185,54 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  line += SEPARATOR;
+  line += std::to_string(row.dataSet);
+  line += SEPARATOR;
+  line += row.reported;
+  line += SEPARATOR;
+  line += row.censored;
+  for (const auto& value : {row.reportedValue, row.reportedLower, row.reportedUpper,
+                            std::optional<double>(row.perAmount)})
+    appendNumber(line, value);
+  line += SEPARATOR;
+  line += csvField(row.unit);
+  for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;
 }
 
 CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level)
-    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     EstimationMode mode, const Level& level, ReportingUnits units,
+                     std::vector<IntervalMethod> methods)
+    : file_(path, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      units_(std::move(units)),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
                      const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer), mode_(mode), level_(level) {
+                     const Level& level, ReportingUnits units, std::vector<IntervalMethod> methods)
+    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      units_(std::move(units)),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 void CsvOutput::writeHeader() {
-  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.write(std::string(CSV_HEADER) + csvMethodColumns(methods_) + LINE_END);
   file_.flush();
 }
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis)));
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_, methods_);
+  row.dataSet = ++dataSets_;
+  file_.write(csvRecord(row));
   file_.flush();
 }
 

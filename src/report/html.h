@@ -19,6 +19,7 @@
 #include "io/checked_file.h"
 #include "report/html_text.h"
 #include "report/record_store.h"
+#include "report/reported.h"
 #include "report/run_output.h"
 
 namespace kvalo {
@@ -28,10 +29,11 @@ class ForestPlot;
 /// What the page shows of the run, as the report header gives it.
 struct HtmlRunHeader {
   std::string title;         // the report's title line
-  std::string dataFileName;  // as the header shows it
+  std::string dataFileName;  // as typed, with the extension that found it
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
+  std::vector<IntervalMethod> methods;  // whose limits each section adds
 };
 
 /// Data sets whose bars the forest plot draws in one panel, and the most it draws.
@@ -39,9 +41,11 @@ constexpr int FOREST_ROWS_PER_PANEL = 50;
 constexpr int FOREST_MOST_ROWS = 1000;
 
 /// The section of one data set, as the page holds it, added to out; number
-/// counts from 1. The analysis must hold the accurate figures.
+/// counts from 1. The analysis must hold the accurate figures. With reporting
+/// units, the reported result stands beside the estimate.
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
-                          const Analysis& analysis, const HtmlRunHeader& header);
+                          const Analysis& analysis, const HtmlRunHeader& header,
+                          const std::optional<ReportingUnits>& reporting = std::nullopt);
 
 /// The page, written as the run goes. A failed create, write or close raises
 /// " *** FAULT - cannot write the HTML file NAME ***".
@@ -50,12 +54,15 @@ class HtmlPage : public RunOutput {
   /// Creates or truncates the file and writes the head of the page; a file
   /// that is one of mustDiffer is left untouched and raises
   /// " *** FAULT - HTML file must differ from the ROLE ***".
+  /// With reporting units, each section shows the reported result and the
+  /// summary table's estimate and limits are in the reported units.
   HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-           HtmlRunHeader header);
+           HtmlRunHeader header, std::optional<ReportingUnits> reporting = std::nullopt);
   /// The same on standard output, which is left open; shownName names it in
   /// the fault of a page that could not be ended.
   HtmlPage(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-           HtmlRunHeader header, std::string shownName);
+           HtmlRunHeader header, std::string shownName,
+           std::optional<ReportingUnits> reporting = std::nullopt);
   /// A page not finished is ended with a note that the run stopped early.
   ~HtmlPage() override;
   HtmlPage(const HtmlPage&) = delete;
@@ -74,6 +81,7 @@ class HtmlPage : public RunOutput {
 
  private:
   void writeHead();
+  std::string reportingHtml() const;
   void writeSummaryTable();
   void writeForestPlot();
   void writePanel(ForestPlot& forest, std::string& panel);
@@ -85,6 +93,7 @@ class HtmlPage : public RunOutput {
   CheckedFile file_;
   std::string shownName_;  // the name of the write fault
   HtmlRunHeader header_;
+  std::optional<ReportingUnits> reporting_;
   RecordStore rows_;
   int dataSets_ = 0;
   int improbable_ = 0;

@@ -191,6 +191,41 @@ std::string percentText(double percent) {
   return std::string(text, result.ptr) + "&#160;%";
 }
 
+std::string cssString(std::string_view text) {
+  constexpr std::string_view PLAIN_PUNCTUATION = " .,:/-_()";
+  constexpr unsigned REPLACEMENT_CODE_POINT = 0xFFFD;
+  std::string out(1, '"');
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = utf8Length(text, i);
+    if (c >= 0x80 && length > 0) {
+      out += text.substr(i, length);
+      i += length;
+      continue;
+    }
+    ++i;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || isDigit(static_cast<char>(c)) ||
+        PLAIN_PUNCTUATION.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    unsigned codePoint = c;
+    if (c == '\t')
+      codePoint = ' ';
+    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < FIRST_LATIN1_LETTER))
+      codePoint = REPLACEMENT_CODE_POINT;
+    char hex[8];
+    const auto result = std::to_chars(hex, hex + sizeof hex, codePoint, 16);
+    // The blank ends the escape, so that a digit after it is not taken for part of it.
+    out += '\\';
+    out.append(hex, result.ptr);
+    out += ' ';
+  }
+  out += '"';
+  return out;
+}
+
 std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
   std::size_t end = 0;
@@ -207,9 +242,12 @@ std::string scaleEndText(double value) {
   return value == 0 ? "0" : "1";
 }
 
-std::string tickValueText(int mantissa, int exponent, Markup markup) {
-  if (exponent >= PLAIN_LOWEST_EXPONENT && exponent <= PLAIN_HIGHEST_EXPONENT)
-    return numberText({false, std::to_string(mantissa), exponent}, markup);
+bool ticksWrittenOut(int lowestExponent, int highestExponent) {
+  return lowestExponent >= PLAIN_LOWEST_EXPONENT && highestExponent <= PLAIN_HIGHEST_EXPONENT;
+}
+
+std::string tickValueText(int mantissa, int exponent, bool writtenOut, Markup markup) {
+  if (writtenOut) return numberText({false, std::to_string(mantissa), exponent}, markup);
   std::string text = mantissa == 1 ? "" : std::to_string(mantissa) + std::string(TIMES);
   return text + powerOfTen(exponent, markup);
 }

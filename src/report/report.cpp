@@ -62,6 +62,17 @@ constexpr std::string_view ADJUSTED_PROPORTION = "Bias-adjusted proportion of in
 constexpr std::string_view RARITY_INDEX = "Rarity index";
 const Layout IMPROBABLE = {
     X(1), "Improbable outcome (rarity index < 0.0001): check the counts and sizes"};
+// The reported result: its figure and what it is per, then the limits that
+// exist; a censored result stands alone, as the published tables give it.
+const Layout REPORTED = {X(1), "Reported: ", A(), A()};
+const Layout REPORTED_LIMITS = {X(1),         "Reported: ", A(),    A(), " (", F(4, 1),
+                                " % limits ", A(),          " to ", A(), ")"};
+const Layout REPORTED_LOWER = {X(1),    "Reported: ",      A(), A(), " (",
+                               F(4, 1), " % lower limit ", A(), ")"};
+const Layout REPORTED_UPPER = {X(1),    "Reported: ",      A(), A(), " (",
+                               F(4, 1), " % upper limit ", A(), ")"};
+const Layout REPORTED_NONE = {X(1), "Reported: none"};
+
 // F12.10 shows a fraction from 0.0000000001 to 0.9999999999; beyond, the
 // line takes the plain 0 or 1 (or says how small) that trimming cannot give.
 constexpr double SMALLEST_SHOWN = 5e-11;
@@ -139,6 +150,49 @@ void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
 
 }  // namespace
 
+void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
+                       const Analysis& analysis, IntervalMethod method, double confidencePercent) {
+  const std::optional<ShownInterval> shown = shownInterval(analysis, method, scaleOf(mode));
+  if (!shown) return;
+  // " % score limits " and the like, the words before the limits.
+  const std::string words = " % " + std::string(shownMethodName(method)) + " limits";
+  if (shown->none) {
+    out.write(
+        {X(1), F(LEVEL_WIDTH, 1), words + ":" + " " + std::string(noLimitsText(*shown->none))},
+        {confidencePercent});
+    return;
+  }
+  const std::string before = words + " ";
+  if (mode == EstimationMode::Density) {
+    if (!shown->lower) {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before + "0 to ", G(14, 2)},
+                {confidencePercent, *shown->upper});
+    } else if (!shown->upper) {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before, G(14, 2), " to infinity"},
+                {confidencePercent, *shown->lower});
+    } else {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before, G(14, 2), " to ", G(14, 2)},
+                {confidencePercent, *shown->lower, *shown->upper});
+    }
+    return;
+  }
+  // The proportions stand after the level and the words, as in the limits line.
+  const int firstLimit = LEVEL_WIDTH + static_cast<int>(before.size()) + 1;
+  const auto trimming = [firstLimit](int limits) {
+    return Trimming{limits, true, firstLimit, REPORTED_DIGITS};
+  };
+  if (!shown->lower) {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before + "0 to ", F(12, 10)},
+                 {confidencePercent, *shown->upper}, trimming(1), faultSink);
+  } else if (!shown->upper) {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to 1"},
+                 {confidencePercent, *shown->lower}, trimming(1), faultSink);
+  } else {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to ", F(12, 10)},
+                 {confidencePercent, *shown->lower, *shown->upper}, trimming(2), faultSink);
+  }
+}
+
 std::int64_t seedCount(double sampleSize) {
   const double seeds = sampleSize + static_cast<double>(SEED_ROUNDING);
   // 2^63 is the first value a 64-bit integer cannot hold; NaN saturates too.
@@ -173,6 +227,30 @@ void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, 
   writeSeedEstimate(out, faultSink, shown, confidencePercent);
 }
 
+void writeReportedLine(Channel& out, const Reported& reported, const ReportingUnits& units,
+                       EstimationMode mode, double confidencePercent) {
+  if (!reported.value) {
+    out.write(REPORTED_NONE);
+    return;
+  }
+  const std::string value = reportedText(reported, units, true);
+  const std::string phrase = unitPhrase(units, mode);
+  const std::string per = phrase.empty() ? phrase : " " + phrase;
+  if (reported.censoring != Censoring::None || (!reported.lower && !reported.upper)) {
+    out.write(REPORTED, {value, per});
+    return;
+  }
+  const auto figure = [&units](double limit) { return reportedFigureText(limit, units); };
+  if (reported.lower && reported.upper) {
+    out.write(REPORTED_LIMITS,
+              {value, per, confidencePercent, figure(*reported.lower), figure(*reported.upper)});
+  } else if (reported.lower) {
+    out.write(REPORTED_LOWER, {value, per, confidencePercent, figure(*reported.lower)});
+  } else {
+    out.write(REPORTED_UPPER, {value, per, confidencePercent, figure(*reported.upper)});
+  }
+}
+
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
   if (isBelowReportedP(P)) {
     out.write(FIT_LOW_P, {chiSquared, degreesOfFreedom});
@@ -186,7 +264,8 @@ void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
-                      bool extended) {
+                      bool extended, const std::optional<ReportingUnits>& reporting,
+                      const std::vector<IntervalMethod>& methods) {
   writeTableHead(out, mode, dataSet.label);
   for (int i = 0; i < dataSet.sizeCount; ++i)
     writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
@@ -194,6 +273,10 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
   writeTableEnd(out);
   writeEstimateLines(out, faultSink, mode, shownOf(analysis, scaleOf(mode), Precision::Report),
                      level.percent);
+  for (const IntervalMethod method : methods)
+    writeMethodLimits(out, faultSink, mode, analysis, method, level.percent);
+  if (reporting && analysis.accurate)
+    writeReportedLine(out, reportedOf(analysis, mode, *reporting), *reporting, mode, level.percent);
   if (analysis.chiSquared && analysis.P) {
     writeGoodnessOfFit(out, *analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
   } else {

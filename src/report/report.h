@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
+#include "report/reported.h"
 #include "report/shown.h"
 
 namespace kvalo {
@@ -36,15 +38,29 @@ void writeTableEnd(Channel& out);
 /// The whole report block of one data set; trimming faults go to faultSink.
 /// Extended, and with the accurate figures, the block ends with the
 /// bias-adjusted estimate, the rarity index and, below 1e-4, the warning of
-/// an improbable outcome.
+/// an improbable outcome. With reporting units, and the accurate figures, the
+/// reported result follows the estimate lines.
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
-                      bool extended = false);
+                      bool extended = false,
+                      const std::optional<ReportingUnits>& reporting = std::nullopt,
+                      const std::vector<IntervalMethod>& methods = {});
+
+/// The line of one interval method's limits, after the block's limits line:
+/// " 95.0 % score limits 0.0063 to 0.052", in the estimate's form, or why the
+/// method has none.
+void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
+                       const Analysis& analysis, IntervalMethod method, double confidencePercent);
 
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
                         double confidencePercent);
+
+/// The reported result's line: " Reported: 330 per 100 mL (95.0 % limits 110
+/// to 980)", " Reported: < 3.0 per g".
+void writeReportedLine(Channel& out, const Reported& reported, const ReportingUnits& units,
+                       EstimationMode mode, double confidencePercent);
 
 /// The goodness-of-fit line for a test with at least one degree of freedom.
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_set_testing.h"
 #include "io/channel_testing.h"
 
 namespace kvalo {
@@ -18,13 +19,13 @@ using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
 // The figures an estimate line shows, as a case table writes them.
-struct Reported {
+struct EstimateFigures {
   EstimateCase estimateCase;
   double estimate;
   std::optional<double> lower, upper;
 };
 
-Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
+Lines estimateLines(EstimationMode mode, const EstimateFigures& reported, double level,
                     Lines* faults = nullptr) {
   LineRecorder out, faultChannel;
   Shown shown;
@@ -213,6 +214,110 @@ TEST(Report, ExtendedLinesFollowTheGoodnessOfFit) {
   // No bias-adjusted estimate without negatives; none of the lines unasked.
   EXPECT_THAT(extendedLines(DENSITY, std::nullopt, 0.2, 0.5), ElementsAre(" Rarity index = 0.50"));
   EXPECT_THAT(extendedLines(SEEDS, 0.17, 0.0123456, 1e-9, false), ElementsAre());
+}
+
+// A method's line after the limits line, from limits set by hand: in
+// density mode G14.2 fields as the limits line has them, in seed mode
+// proportions 1 - e^-lambda trimmed to two digits; one line of why a method
+// has none.
+Lines methodLines(EstimationMode mode, EstimateCase estimateCase, const MethodLimits& limits) {
+  Analysis analysis;
+  analysis.estimateCase = estimateCase;
+  analysis.accurate.emplace();
+  analysis.accurate->intervals[methodIndex(IntervalMethod::SkewScore)] = limits;
+  LineRecorder out, faults;
+  writeMethodLimits(out, faults, mode, analysis, IntervalMethod::SkewScore, 95.0);
+  writeMethodLimits(out, faults, mode, analysis, IntervalMethod::Exact, 95.0);  // not computed
+  EXPECT_EQ(faults.lines, Lines{});
+  return out.lines;
+}
+
+TEST(Report, MethodLinesInEachCaseAndMode) {
+  const MethodLimits both = {0.002, 5300, std::nullopt};
+  const MethodLimits upper = {std::nullopt, 0.054, std::nullopt};
+  const MethodLimits lower = {64.18, std::nullopt, std::nullopt};
+  const MethodLimits none = {std::nullopt, std::nullopt, NoLimits::WithoutNegatives};
+  EXPECT_THAT(methodLines(DENSITY, NORMAL, both),
+              ElementsAre(" 95.0 % skew-score limits       0.20E-02 to       0.53E+04"));
+  EXPECT_THAT(methodLines(DENSITY, ZERO, upper),
+              ElementsAre(" 95.0 % skew-score limits 0 to       0.54E-01"));
+  EXPECT_THAT(methodLines(DENSITY, INFINITE, lower),
+              ElementsAre(" 95.0 % skew-score limits        64.     to infinity"));
+  EXPECT_THAT(methodLines(DENSITY, INFINITE, none),
+              ElementsAre(" 95.0 % skew-score limits: none without a negative sample"));
+  // 1 - e^-0.002 = 0.0019980; 1 - e^-0.054 = 0.052568; 1 - e^-64.18 prints as 1.0000000000.
+  const MethodLimits seeds = {0.002, 0.054, std::nullopt};
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, seeds),
+              ElementsAre(" 95.0 % skew-score limits 0.0020 to 0.053"));
+  EXPECT_THAT(methodLines(SEEDS, ZERO, upper), ElementsAre(" 95.0 % skew-score limits 0 to 0.053"));
+  EXPECT_THAT(methodLines(SEEDS, INFINITE, MethodLimits{0.3, std::nullopt, std::nullopt}),
+              ElementsAre(" 95.0 % skew-score limits 0.26 to 1"));
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, {std::nullopt, std::nullopt, NoLimits::TooManyOutcomes}),
+              ElementsAre(" 95.0 % skew-score limits: none, the data set has too many outcomes "
+                          "to enumerate"));
+}
+
+}  // namespace
+}  // namespace kvalo
+
+namespace kvalo {
+namespace {
+
+Lines reportedLines(const Reported& reported, const ReportingUnits& units, EstimationMode mode,
+                    double level = 95.0) {
+  LineRecorder out;
+  writeReportedLine(out, reported, units, mode, level);
+  return out.lines;
+}
+
+TEST(Report, ReportedLineGivesTheResultWithTheLimitsThatExist) {
+  ReportingUnits mL;
+  mL.perAmount = 100;
+  mL.unit = "mL";
+  const ReportingUnits plain;
+  const auto none = std::nullopt;
+  const struct {
+    Reported reported;
+    const ReportingUnits& units;
+    EstimationMode mode;
+    double level;
+    const char* line;
+  } cases[] = {
+      {Reported{Censoring::None, 329.06, 107.2, 975.4}, mL, DENSITY, 95.0,
+       " Reported: 330 per 100 mL (95.0 % limits 110 to 980)"},
+      // A censored result stands alone, as the tables give it.
+      {Reported{Censoring::Below, 3.0075, none, 9.0}, plain, DENSITY, 95.0, " Reported: < 3.0"},
+      {Reported{Censoring::Above, 1098.95, 465.1, none}, mL, DENSITY, 95.0,
+       " Reported: > 1100 per 100 mL"},
+      {Reported{Censoring::None, 0.0014196, 0.000762, 0.00242}, plain, SEEDS, 5.0,
+       " Reported: 0.0014 per seed ( 5.0 % limits 0.00076 to 0.0024)"},  // F4.1, as the report's
+      {Reported{Censoring::None, 3.3, 1.1, none}, plain, DENSITY, 95.0,
+       " Reported: 3.3 (95.0 % lower limit 1.1)"},
+      {Reported{Censoring::None, 3.3, none, 9.8}, plain, DENSITY, 95.0,
+       " Reported: 3.3 (95.0 % upper limit 9.8)"},
+      {Reported{Censoring::None, 3.3, none, none}, plain, DENSITY, 95.0, " Reported: 3.3"},
+      {Reported{Censoring::Below, none, none, 3.0}, mL, DENSITY, 95.0, " Reported: none"},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(reportedLines(c.reported, c.units, c.mode, c.level), ElementsAre(c.line));
+}
+
+// With reporting units the line follows the estimate lines, from the accurate
+// figures; without them the block is the classic one.
+TEST(Report, ReportedLineStandsAfterTheEstimateLines) {
+  const DataSet tubes = dataSetOf({{0.1, 0, 3}, {0.01, 0, 3}, {0.001, 0, 3}});
+  const Analysis analysis = analyse(tubes, levelOf(95), Figures::WithAccurate);
+  ReportingUnits grams;
+  grams.unit = "g";
+  LineRecorder with, without, faults;
+  writeReportBlock(with, faults, DENSITY, tubes, analysis, levelOf(95), false, grams);
+  writeReportBlock(without, faults, DENSITY, tubes, analysis, levelOf(95));
+  const auto reported = std::find(with.lines.begin(), with.lines.end(), " Reported: < 3.0 per g");
+  ASSERT_NE(reported, with.lines.end());
+  EXPECT_EQ(*(reported - 1), " Upper confidence limit =        9.0    ");
+  Lines classic = with.lines;
+  classic.erase(classic.begin() + (reported - with.lines.begin()));
+  EXPECT_EQ(classic, without.lines);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "run/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "estimation/analysis.h"
+#include "report/reported.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -11,7 +15,7 @@ namespace kvalo {
 const std::string_view VERSION = "Kvalo 1.0\n";
 
 const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
-       kvalo [--csv FILE] [--extended] [--html FILE]
+       kvalo [OPTIONS OF BOTH FORMS]
        kvalo --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
@@ -58,6 +62,27 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --per AMOUNT    report results per AMOUNT of the sizes' unit; in seed
+                      mode per AMOUNT seeds (--per 100: the percentage of
+                      infected seeds)
+      --unit TEXT     the name of the sizes' unit (--per 100 --unit mL: per
+                      100 mL); in seed mode "seeds" unless given
+      --dilution FACTOR
+                      density mode only: the sample was diluted FACTOR-fold
+                      before the series; results are for the sample itself
+      --digits N      significant digits of the reported results, 1 to 6
+                      (default 2)
+                      Any of these four adds to each report block a line
+                      "Reported:" with the result in these units: without a
+                      positive sample "< V", without a negative one "> V", V
+                      the estimate with one sample of the smallest size
+                      turned positive (or negative), as the MPN tables give
+                      it. The CSV file's reported columns and the HTML page
+                      take the same units; with --per the summary too
+      --interval METHOD[,METHOD...]
+                      add the limits of further methods beside the
+                      likelihood-ratio ones: score, skew-score (skewness-
+                      corrected score), wald (log scale), exact, jeffreys
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -119,6 +144,91 @@ std::optional<std::string> levelProblem(const std::string& text, double& level) 
   return std::nullopt;
 }
 
+/// The methods of --interval's comma-separated names, each once, in the order given.
+std::optional<std::string> intervalsProblem(const std::string& text,
+                                            std::vector<IntervalMethod>& methods) {
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    const std::optional<IntervalMethod> method = methodNamed(name);
+    if (!method)
+      return "--interval " + text + ": no method named '" + std::string(name) +
+             "' (give score, skew-score, wald, exact or jeffreys)";
+    if (std::find(methods.begin(), methods.end(), *method) == methods.end())
+      methods.push_back(*method);
+    if (comma == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+/// Under an imperfect test only the Wald limits are defined besides the
+/// likelihood ratio's.
+// IMPERFECT TEST: the one check to wire to the test's sensitivity and
+// specificity once the command line takes them.
+std::optional<std::string> intervalsUnderTestProblem(const std::vector<IntervalMethod>& methods,
+                                                     double sensitivity, double specificity) {
+  if (sensitivity >= 1 && specificity >= 1) return std::nullopt;
+  for (const IntervalMethod method : methods)
+    if (method != IntervalMethod::Wald)
+      return "--interval " + std::string(methodName(method)) +
+             " needs a perfect test: with a sensitivity or specificity below 1 only wald is "
+             "defined";
+  return std::nullopt;
+}
+
+/// A number above 0 given as text to an option, or what is wrong with it.
+std::optional<std::string> positiveProblem(const std::string& name, const std::string& text,
+                                           std::optional<double>& value) {
+  const std::optional<double> number = readNumber(text);
+  if (!number) return name + " " + text + " is not a number";
+  if (!(*number > 0)) return name + " " + text + " is out of range: it must lie above 0";
+  if (!std::isfinite(*number)) return name + " " + text + " is out of range: it is too large";
+  value = *number;
+  return std::nullopt;
+}
+
+struct ReportingOptions {
+  CLI::Option* per;
+  CLI::Option* unit;
+  CLI::Option* dilution;
+  CLI::Option* digits;
+  std::string perText, unitText, dilutionText, digitsText;
+};
+
+/// The results in the lab's units, when any of their options is given, or
+/// what is wrong with them. --dilution is checked against the mode later.
+std::optional<std::string> reportingProblem(const ReportingOptions& given,
+                                            std::optional<ReportingUnits>& reporting) {
+  if (given.per->count() + given.unit->count() + given.dilution->count() + given.digits->count() ==
+      0)
+    return std::nullopt;
+  ReportingUnits units;
+  if (given.per->count() > 0)
+    if (auto problem = positiveProblem("--per", given.perText, units.perAmount)) return problem;
+  if (given.dilution->count() > 0)
+    if (auto problem = positiveProblem("--dilution", given.dilutionText, units.dilution))
+      return problem;
+  if (given.unit->count() > 0) {
+    if (given.unitText.find_first_not_of(' ') == std::string::npos) return "--unit is empty";
+    for (const char c : given.unitText)
+      if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+        return "--unit holds a control character";
+    units.unit = given.unitText;
+  }
+  if (given.digits->count() > 0) {
+    const std::string& text = given.digitsText;
+    const std::optional<double> number = readNumber(text);
+    if (!number) return "--digits " + text + " is not a number";
+    if (*number != std::floor(*number)) return "--digits " + text + " is not a whole number";
+    if (*number < MIN_REPORTED_DIGITS || *number > MAX_REPORTED_DIGITS)
+      return "--digits " + text + " is out of range: it must lie from 1 to 6";
+    units.digits = static_cast<int>(*number);
+  }
+  reporting = units;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -138,6 +248,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string level;
   std::string csv;
   std::string html;
+  std::string intervals;
   std::vector<std::string> dataFiles;
   bool help = false;
   bool version = false;
@@ -152,6 +263,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
   CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
   app.add_flag("--extended", extended);
+  CLI::Option* intervalOption =
+      app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
+  ReportingOptions reporting{};
+  reporting.per = app.add_option("--per", reporting.perText)->type_name("AMOUNT");
+  reporting.unit = app.add_option("--unit", reporting.unitText)->type_name("TEXT");
+  reporting.dilution = app.add_option("--dilution", reporting.dilutionText)->type_name("FACTOR");
+  reporting.digits = app.add_option("--digits", reporting.digitsText)->type_name("N");
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("DATAFILE", dataFiles);
@@ -177,6 +295,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
        {std::pair{outputOption, &output}, {csvOption, &csv}, {htmlOption, &html}})
     if (option->count() > 0 && value->empty())
       return usageError(option->get_name() + " needs a file name");
+  if (intervalOption->count() > 0) {
+    if (std::optional<std::string> problem =
+            intervalsProblem(intervals, commandLine.options.intervals))
+      return usageError(*problem);
+    if (std::optional<std::string> problem =
+            intervalsUnderTestProblem(commandLine.options.intervals, 1, 1))
+      return usageError(*problem);
+  }
   if (dataFiles.size() > 1)
     return usageError("one data file only, not both " + dataFiles[0] + " and " + dataFiles[1]);
   if (!dataFiles.empty() && dataFiles[0].empty())
@@ -194,6 +320,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (csvOption->count() > 0) commandLine.options.csvPath = csv;
   if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
   commandLine.options.extended = extended;
+  if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
+    return usageError(*problem);
 
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.
@@ -213,6 +341,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (std::optional<std::string> problem = levelProblem(level, start.confidencePercent))
       return usageError(*problem);
   if (density) start.estimationMode = EstimationMode::Density;
+  if (reporting.dilution->count() > 0 && !density) return usageError("--dilution needs --density");
   if (start.dataFile == STANDARD_STREAM && !start.output)
     return usageError("data on standard input need -o FILE: there is no name to derive it from");
   return commandLine;

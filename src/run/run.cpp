@@ -17,6 +17,7 @@
 #include "report/html.h"
 #include "report/report_output.h"
 #include "report/run_output.h"
+#include "run/warnings.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -38,19 +39,21 @@ void pause(Console& console, Keyboard& keyboard) {
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level) {
+                                     const Level& level, const ReportingUnits& units,
+                                     const std::vector<IntervalMethod>& methods) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
-  return std::make_unique<CsvOutput>(path, others, mode, level);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
+                                       methods);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
 }
 
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
-                                      const std::vector<DistinctFile>& others,
-                                      HtmlRunHeader header) {
+                                      const std::vector<DistinctFile>& others, HtmlRunHeader header,
+                                      const std::optional<ReportingUnits>& reporting) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header),
-                                      path);
-  return std::make_unique<HtmlPage>(path, others, std::move(header));
+    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header), path,
+                                      reporting);
+  return std::make_unique<HtmlPage>(path, others, std::move(header), reporting);
 }
 
 // The outputs of a started run, in the order each data set is handed to
@@ -61,32 +64,41 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended));
+                                             mode, level, options.extended, options.reporting,
+                                             options.intervals));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
-  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
+  if (options.csvPath)
+    outputs.add(csvOutput(*options.csvPath, others, mode, level,
+                          options.reporting.value_or(ReportingUnits{}), options.intervals));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
-    outputs.add(
-        htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode}));
+    outputs.add(htmlOutput(*options.htmlPath, others,
+                           {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
+                            options.intervals},
+                           options.reporting));
 }
 
 // Analyses one data set once and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
+                    RunOutputs& outputs) {
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods);
   outputs.add(dataSet, analysis);
 }
 
 // The reports of a started run, one data set at a time, and the end of every
-// output. Only the dialogue pauses and announces where the report went.
+// output. Only the dialogue pauses and announces where the report went;
+// warnings go to their sink.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
-                RunOutputs& outputs) {
+                LineSink& warningSink, RunOutputs& outputs) {
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
+  // The methods' quantiles depend on the level alone: once per run.
+  const IntervalRequest methods = {options.intervals, methodLevelOf(level.percent)};
   const bool pauses = run.dialogue && settings.reportToScreen;
+  RunWarnings warnings(warningSink, settings.estimationMode);
+  warnings.checkLevel(settings.confidencePercent);
   Reader reader(*run.dataFile);
   DataSet dataSet;
 
@@ -95,8 +107,10 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
-    processDataSet(dataSet, level, outputs);
+    warnings.checkDataSet(dataSet);
+    processDataSet(dataSet, level, methods, outputs);
   }
+  warnings.checkEnd();
 
   if (pauses) pause(console, *keyboard);
   // Only a report that reached the disk is announced as sent.
@@ -115,6 +129,9 @@ int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<v
   };
   try {
     run();
+  } catch (const UsageError& error) {
+    console.writeUsageError(error.problem);
+    return console.finish(EXIT_USAGE);
   } catch (const Fault& fault) {
     return fail(fault.lines);
   } catch (const std::bad_alloc&) {
@@ -127,14 +144,19 @@ int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<v
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {
-  StartedRun run = startWithDialogue(console, keyboard);
-  runReports(console, &keyboard, run, options, outputs);
+  // The dialogue's level chooses the mode, which --dilution needs to be density.
+  const bool dilution = options.reporting && options.reporting->dilution;
+  StartedRun run = startWithDialogue(
+      console, keyboard, dilution ? std::optional<std::string>("--dilution") : std::nullopt);
+  // The dialogue's texts stay as they always were: it gives no warning.
+  DiscardedLines noWarnings;
+  runReports(console, &keyboard, run, options, noWarnings, outputs);
 }
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
   StartedRun run = startFromCommandLine(console, start);
-  runReports(console, nullptr, run, options, outputs);
+  runReports(console, nullptr, run, options, console.warnings(), outputs);
 }
 
 }  // namespace kvalo

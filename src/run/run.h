@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "estimation/interval_methods.h"
+#include "report/reported.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -20,6 +23,10 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
+  /// them adds the reported result to the report.
+  std::optional<ReportingUnits> reporting;
+  std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
@@ -28,10 +35,14 @@ struct RunOptions {
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs);
 
+/// The exit status after a usage error.
+constexpr int EXIT_USAGE = 2;
+
 /// Runs `run` and ends it as the program does: a fault it raises (an
 /// exhausted memory or another error as a fault too) goes to standard error,
 /// then the outputs still open end with it, and what they could not write
-/// follows. Returns the exit status: 0, or 1 after a fault.
+/// follows; a usage error found on the way is named in one line. Returns the
+/// exit status: 0, 1 after a fault, EXIT_USAGE after a usage error.
 int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<void()>& run);
 
 /// Runs once with the settings of the command line, without the dialogue and

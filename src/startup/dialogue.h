@@ -3,6 +3,9 @@
 // output file and the confidence level, and the report header at the top of
 // the output.
 
+#include <optional>
+#include <string>
+
 #include "io/channel.h"
 #include "startup/start.h"
 
@@ -11,7 +14,11 @@ namespace kvalo {
 class Keyboard;
 
 /// Runs the dialogue on the console and the keyboard and opens both files
-/// (the classic START).
-StartedRun startWithDialogue(Console& console, Keyboard& keyboard);
+/// (the classic START). densityOnly names an option given with the command
+/// line that needs density mode: a level that chooses the seed proportion
+/// then raises the usage error "OPTION needs density mode: give a negative
+/// level", before the output file is touched.
+StartedRun startWithDialogue(Console& console, Keyboard& keyboard,
+                             const std::optional<std::string>& densityOnly = std::nullopt);
 
 }  // namespace kvalo

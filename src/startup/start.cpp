@@ -70,6 +70,7 @@ std::string shownName(const std::string& name) {
 
 void openDataFile(StartedRun& run, const DataFileName& dataFile) {
   run.dataFileName = shownName(dataFile.typed);
+  run.dataFileTyped = dataFile.standardInput ? std::string(STANDARD_INPUT_NAME) : dataFile.path;
   run.dataFilePath = dataFile.path;
   if (dataFile.standardInput)
     run.dataFile = std::make_unique<std::istream>(std::cin.rdbuf());

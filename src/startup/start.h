@@ -23,12 +23,16 @@ inline constexpr std::string_view REPORT_TITLE =
 /// The name that stands for standard input or standard output.
 constexpr std::string_view STANDARD_STREAM = "-";
 
+/// How a data file read from standard input is named where a name is shown as typed.
+constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
+
 /// What a start hands the run driver: the settings, the data file open at its
 /// start, and the output file with its header written (null when the reports
 /// go to the console, which then holds the header).
 struct StartedRun {
   RunSettings settings;
   std::string dataFileName = std::string(60, ' ');  // upper case, as shown in the header
+  std::string dataFileTyped;  // as typed, with the extension that found it: a name that exists
   std::unique_ptr<std::istream> dataFile;
   std::unique_ptr<OutputFile> outputFile;
   std::string dataFilePath;    // names under which the two files can be found

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-
 std::string standardError;
 const std::string pageStyle(kvalo::PAGE_STYLE);
 
@@ -32,11 +30,11 @@ int run(const kvalo::CommandLine& commandLine, std::ostream& out, std::ostream& 
   switch (commandLine.action) {
     case Action::UsageError:
       err << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n";
-      return EXIT_USAGE;
+      return kvalo::EXIT_USAGE;
     case Action::Dialogue:
       // The page has no keyboard to answer questions with.
       err << "kvalo: the page runs without the dialogue: name a data file\n";
-      return EXIT_USAGE;
+      return kvalo::EXIT_USAGE;
     case Action::Help:
       out << kvalo::USAGE;
       return EXIT_SUCCESS;
