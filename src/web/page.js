@@ -8,7 +8,8 @@
 
 // The command line's options that the page sets, one entry each: a later
 // option of the command line is one more entry here. `arguments(value)` gives
-// what the run is passed for the control's value.
+// what the run is passed for the control's value (a text, a flag's true or
+// false, the values of a set that are checked).
 const OPTIONS = [
   {
     id: 'mode',
@@ -34,7 +35,53 @@ const OPTIONS = [
     kind: 'flag',
     arguments: (value) => (value ? ['--extended'] : []),
   },
+  {
+    id: 'interval',
+    label: 'Further interval methods beside the likelihood-ratio limits',
+    kind: 'set',
+    choices: [
+      {value: 'score', text: 'score'},
+      {value: 'skew-score', text: 'skewness-corrected score'},
+      {value: 'wald', text: 'Wald (log scale)'},
+      {value: 'exact', text: 'exact'},
+      {value: 'jeffreys', text: 'Jeffreys'},
+    ],
+    arguments: (values) => (values.length > 0 ? ['--interval', values.join(',')] : []),
+  },
+  {
+    id: 'per',
+    label: 'Report per amount',
+    kind: 'number',
+    hint: 'of the sizes\' unit, such as 100',
+    arguments: optional('--per'),
+  },
+  {
+    id: 'unit',
+    label: 'Unit of the sizes',
+    kind: 'text',
+    hint: 'such as mL',
+    arguments: optional('--unit'),
+  },
+  {
+    id: 'dilution',
+    label: 'Dilution factor',
+    kind: 'number',
+    hint: 'density mode: the sample was diluted so many fold',
+    arguments: optional('--dilution'),
+  },
+  {
+    id: 'digits',
+    label: 'Reported digits',
+    kind: 'number',
+    hint: '1 to 6',
+    arguments: optional('--digits'),
+  },
 ];
+
+// An option passed only when its control holds something.
+function optional(name) {
+  return (value) => (value.trim() === '' ? [] : [name, value.trim()]);
+}
 
 const MAX_ROWS = 50;  // the most sizes a data set holds
 const ENTRY_DELAY = 150;  // ms after the last keystroke before the data set is analysed
@@ -67,8 +114,23 @@ function buildOptions(container, onChange) {
                         option.choices.map((c) => element('option', {value: c.value, text: c.text})));
     } else if (option.kind === 'flag') {
       control = element('input', {id: `option-${option.id}`, type: 'checkbox'});
+    } else if (option.kind === 'set') {
+      // A group of boxes, one per value, under the option's name.
+      const group = element('fieldset', {id: `option-${option.id}`, className: 'option-set'},
+                            [element('legend', {text: option.label})]);
+      for (const choice of option.choices) {
+        const box = element('input', {type: 'checkbox', id: `option-${option.id}-${choice.value}`,
+                                      value: choice.value});
+        box.addEventListener('change', onChange);
+        group.append(element('span', {className: 'field-flag'},
+                             [box, element('label', {htmlFor: box.id, text: choice.text})]));
+      }
+      field.append(group);
+      container.append(field);
+      continue;
     } else {
-      control = element('input', {id: `option-${option.id}`, type: 'text', inputMode: 'decimal',
+      control = element('input', {id: `option-${option.id}`, type: 'text',
+                                  inputMode: option.kind === 'number' ? 'decimal' : 'text',
                                   value: option.value || '', autocomplete: 'off', spellcheck: false});
     }
     const label = element('label', {htmlFor: control.id, text: option.label});
@@ -79,7 +141,7 @@ function buildOptions(container, onChange) {
       control.setAttribute('aria-describedby', hint.id);
       field.append(hint);
     }
-    control.addEventListener(option.kind === 'number' ? 'input' : 'change', onChange);
+    control.addEventListener(['number', 'text'].includes(option.kind) ? 'input' : 'change', onChange);
     container.append(field);
   }
 }
@@ -88,7 +150,11 @@ function optionArguments() {
   const args = [];
   for (const option of OPTIONS) {
     const control = byId(`option-${option.id}`);
-    args.push(...option.arguments(option.kind === 'flag' ? control.checked : control.value));
+    let value = control.value;
+    if (option.kind === 'flag') value = control.checked;
+    if (option.kind === 'set')
+      value = [...control.querySelectorAll('input:checked')].map((box) => box.value);
+    args.push(...option.arguments(value));
   }
   return args;
 }

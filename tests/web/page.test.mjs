@@ -31,6 +31,23 @@ function assertQuiet(opened) {
   assert.deepEqual(opened.problems, [], 'the browser reported problems');
 }
 
+// The page's controls set as the command line's options say.
+async function setOptions(page, options) {
+  for (let i = 0; i < options.length; ++i) {
+    const name = options[i].slice(2);
+    if (name === 'density' || name === 'seeds') {
+      await page.select('#option-mode', name);
+    } else if (name === 'extended') {
+      await page.click('#option-extended');
+    } else if (name === 'interval') {
+      for (const method of options[++i].split(',')) await page.click(`#option-interval-${method}`);
+    } else {
+      await page.click(`#option-${name}`, {clickCount: 3});
+      await page.type(`#option-${name}`, options[++i]);
+    }
+  }
+}
+
 async function pressUntilFocused(page, selector, key = 'Tab', most = 30) {
   for (let i = 0; i < most; ++i) {
     if (await page.evaluate((s) => document.activeElement?.matches(s), selector)) return;
@@ -136,17 +153,16 @@ describe('a data file opened from disk', () => {
   const examples = [
     ['seeds.dat', []], ['seeds.dat', ['--density', '--level', '99']], ['dilution.dat', ['--density']],
     ['all_negative.dat', ['--density']], ['all_positive.dat', []],
+    // The settings of the reported units and the further interval methods.
+    ['dilution.dat', ['--density', '--per', '100', '--unit', 'mL', '--dilution', '10', '--digits', '3',
+                      '--interval', 'score,exact', '--extended']],
+    ['seeds.dat', ['--per', '1000', '--interval', 'wald,jeffreys']],
   ];
   for (const [name, options] of examples) {
     test(`${name} ${options.join(' ')} gives the command line's files`, async () => {
       const opened = await openPage(browser);
       const {page} = opened;
-      if (options.includes('--density')) await page.select('#option-mode', 'density');
-      const level = options.indexOf('--level');
-      if (level >= 0) {
-        await page.click('#option-level', {clickCount: 3});
-        await page.type('#option-level', options[level + 1]);
-      }
+      await setOptions(page, options);
       const input = await page.$('#data-file');
       await input.uploadFile(path.join(root, 'examples', name));
       assert.match(await fileRunEnded(page), /analysed in/);
@@ -228,7 +244,7 @@ describe('the page for every reader', () => {
       for (const child of node.children || []) visit(child);
     };
     visit(tree);
-    assert.ok(count >= 16, `only ${count} controls found`);  // 3 options, label, 9 cells, 3 Remove, ...
+    assert.ok(count >= 24, `only ${count} controls found`);  // 12 settings, label, 9 cells, 3 Remove, ...
     assert.deepEqual(unnamed, []);
     assertQuiet(opened);
     await page.close();
