@@ -92,7 +92,7 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
                 const Analysis& analysis, const ReportingUnits& units,
                 const std::vector<IntervalMethod>& methods) {
   CsvRow row;
-  row.label = dataSet.label;
+  row.label = wholeLabelOf(dataSet);
   row.mode = mode;
   row.confidencePercent = level.percent;
   row.sizes = dataSet.sizeCount;

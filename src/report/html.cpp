@@ -273,7 +273,7 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
   out += "\" id=\"set-" + std::to_string(number) + "\"><h2><span class=\"number\">Data set " +
-         std::to_string(number) + "</span>" + labelHtml(dataSet.label) + "</h2>";
+         std::to_string(number) + "</span>" + labelHtml(wholeLabelOf(dataSet)) + "</h2>";
   // First under the heading, where it cannot be missed.
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";

@@ -62,6 +62,9 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --format FORMAT read the data file as FORMAT: csv, a table with a
+                      header row (the default for a name ending in .csv), or
+                      classic (the default for any other name)
       --per AMOUNT    report results per AMOUNT of the sizes' unit; in seed
                       mode per AMOUNT seeds (--per 100: the percentage of
                       infected seeds)
@@ -95,6 +98,9 @@ For example:
   1 4 9
   20 20 20
   :
+A data file whose name ends in .csv is a table, as a spreadsheet saves it:
+a header row, then one row per size under the columns label, size, tested
+and positive, or one row per sample under label, size and result (1 or 0).
 
 Examples:
   kvalo seeds.dat                    reports in seeds.OUT, at 95 %
@@ -248,6 +254,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string level;
   std::string csv;
   std::string html;
+  std::string format;
   std::string intervals;
   std::vector<std::string> dataFiles;
   bool help = false;
@@ -262,6 +269,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   densityOption->excludes(seedsOption);
   CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
   CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
+  CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
   app.add_flag("--extended", extended);
   CLI::Option* intervalOption =
       app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
@@ -320,6 +328,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (csvOption->count() > 0) commandLine.options.csvPath = csv;
   if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
   commandLine.options.extended = extended;
+  if (formatOption->count() > 0) {
+    if (format == "csv") {
+      commandLine.options.format = DataFormat::Table;
+    } else if (format == "classic") {
+      commandLine.options.format = DataFormat::Classic;
+    } else {
+      return usageError("--format " + format + " is not a format: give csv or classic");
+    }
+  }
   if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
     return usageError(*problem);
 

@@ -13,6 +13,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
+#include "reader/table_reader.h"
 #include "report/csv.h"
 #include "report/html.h"
 #include "report/report_output.h"
@@ -79,6 +80,17 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
                            options.reporting));
 }
 
+// The reader of the data file's form, which --format may name; a table's
+// faults name the file as it was typed.
+std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options) {
+  const DataFormat format = options.format.value_or(dataFormatOf(run.dataFileTyped));
+  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile);
+  const std::string place = run.dataFileTyped == STANDARD_INPUT_NAME
+                                ? std::string("data on standard input")
+                                : "data file " + run.dataFileTyped;
+  return std::make_unique<TableReader>(*run.dataFile, place);
+}
+
 // Analyses one data set once and hands the result to every output.
 void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
                     RunOutputs& outputs) {
@@ -99,11 +111,11 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const bool pauses = run.dialogue && settings.reportToScreen;
   RunWarnings warnings(warningSink, settings.estimationMode);
   warnings.checkLevel(settings.confidencePercent);
-  Reader reader(*run.dataFile);
+  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options);
   DataSet dataSet;
 
   bool started = false;
-  while (reader.read(dataSet)) {
+  while (source->read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;

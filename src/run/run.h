@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "estimation/interval_methods.h"
+#include "reader/data_set_source.h"
 #include "report/reported.h"
 #include "startup/start.h"
 
@@ -23,6 +24,7 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  std::optional<DataFormat> format;     // absent: the data file's name decides
   /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
