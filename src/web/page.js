@@ -22,6 +22,17 @@ const OPTIONS = [
     arguments: (value) => [value === 'density' ? '--density' : '--seeds'],
   },
   {
+    id: 'format',
+    label: 'Data file format',
+    kind: 'choice',
+    choices: [
+      {value: '', text: 'by its name: a table for .csv, else classic'},
+      {value: 'csv', text: 'a table with a header row (CSV)'},
+      {value: 'classic', text: 'classic'},
+    ],
+    arguments: optional('--format'),
+  },
+  {
     id: 'level',
     label: 'Confidence level (%)',
     kind: 'number',
@@ -304,7 +315,8 @@ function download(blob, name) {
 }
 
 // The command line's names beside a data file: NAME.OUT for the report, as
-// it gives one itself, NAME.csv and NAME.html.
+// it gives one itself, NAME.csv and NAME.html; NAME-results.csv beside a
+// table NAME.csv, which the results must not overwrite.
 function outputNames(dataFileName) {
   let stem = dataFileName;
   for (let i = dataFileName.length - 1; i >= 0; --i) {
@@ -314,7 +326,9 @@ function outputNames(dataFileName) {
     }
     if (dataFileName[i] === ']') break;
   }
-  return {report: `${stem}.OUT`, csv: `${stem}.csv`, html: `${stem}.html`};
+  const csv = dataFileName.toLowerCase() === `${stem}.csv`.toLowerCase() ? `${stem}-results.csv`
+                                                                        : `${stem}.csv`;
+  return {report: `${stem}.OUT`, csv, html: `${stem}.html`};
 }
 
 // A fault or a usage error as the command line writes it, each line without

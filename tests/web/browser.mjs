@@ -110,14 +110,16 @@ export function runCommandLine(dataFile, name, options = []) {
   const folder = scratchFolder('cli');
   fs.copyFileSync(dataFile, path.join(folder, name));
   const stem = name.replace(/\.[^.]*$/, '');
-  const run = spawnSync(kvalo, [...options, '-o', `${stem}.OUT`, '--csv', `${stem}.csv`, '--html',
-                                `${stem}.html`, name], {cwd: folder});
+  // Beside a table NAME.csv the results are NAME-results.csv, as the page names them.
+  const csv = name.toLowerCase().endsWith('.csv') ? `${stem}-results.csv` : `${stem}.csv`;
+  const run = spawnSync(kvalo, [...options, '-o', `${stem}.OUT`, '--csv', csv, '--html', `${stem}.html`,
+                                name], {cwd: folder});
   const read = (file) => fs.readFileSync(path.join(folder, file));
   return {
     status: run.status,
     standardError: run.stderr.toString('utf8'),
     report: read(`${stem}.OUT`),
-    csv: read(`${stem}.csv`),
+    csv: read(csv),
     html: read(`${stem}.html`),
   };
 }

@@ -37,6 +37,8 @@ async function setOptions(page, options) {
     const name = options[i].slice(2);
     if (name === 'density' || name === 'seeds') {
       await page.select('#option-mode', name);
+    } else if (name === 'format') {
+      await page.select('#option-format', options[++i]);
     } else if (name === 'extended') {
       await page.click('#option-extended');
     } else if (name === 'interval') {
@@ -157,6 +159,8 @@ describe('a data file opened from disk', () => {
     ['dilution.dat', ['--density', '--per', '100', '--unit', 'mL', '--dilution', '10', '--digits', '3',
                       '--interval', 'score,exact', '--extended']],
     ['seeds.dat', ['--per', '1000', '--interval', 'wald,jeffreys']],
+    // Tables as a spreadsheet saves them: a row per size, a row per sample.
+    ['seeds_table.csv', []], ['seeds_by_sample.csv', ['--format', 'csv']],
   ];
   for (const [name, options] of examples) {
     test(`${name} ${options.join(' ')} gives the command line's files`, async () => {
@@ -169,7 +173,7 @@ describe('a data file opened from disk', () => {
       const expected = runCommandLine(path.join(root, 'examples', name), name, options);
       assert.equal(expected.status, 0);
       const files = await downloadAll(opened, '#file-results');
-      assert.equal(files.report.name, name.replace('.dat', '.OUT'));
+      assert.equal(files.report.name, name.replace(/\.[a-z]+$/, '.OUT'));
       assertSameOutputs(files, expected, name);
       const sets = expected.csv.toString('latin1').trim().split('\n').length - 1;
       assert.equal(await page.$$eval('#file-results .data-set', (nodes) => nodes.length), sets);
@@ -244,7 +248,7 @@ describe('the page for every reader', () => {
       for (const child of node.children || []) visit(child);
     };
     visit(tree);
-    assert.ok(count >= 24, `only ${count} controls found`);  // 12 settings, label, 9 cells, 3 Remove, ...
+    assert.ok(count >= 24, `only ${count} controls found`);  // 13 settings, label, 9 cells, 3 Remove, ...
     assert.deepEqual(unnamed, []);
     assertQuiet(opened);
     await page.close();
