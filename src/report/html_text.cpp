@@ -74,9 +74,9 @@ struct Scientific {
 Scientific scientificOf(double value, int digits) {
   char text[NUMBER_CHARACTERS];
   const auto result =
-      digits > 0 ? floatToChars(text, text + sizeof text, value, std::chars_format::scientific,
-                                digits - 1)
-                 : floatToChars(text, text + sizeof text, value, std::chars_format::scientific);
+      digits > 0
+          ? floatToChars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1)
+          : floatToChars(text, text + sizeof text, value, std::chars_format::scientific);
   const std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
   Scientific parts;
   const std::size_t e = written.find('e');
