@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "report/shown.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -107,7 +109,8 @@ std::string csvNumber(double value) {
 }
 
 std::string csvRecord(const CsvRow& row) {
-  std::string line = csvField(withoutTrailingBlanks(row.label));
+  // A CSV reader expects UTF-8: the label as the page shows it.
+  std::string line = csvField(sanitisedText(withoutTrailingBlanks(row.label)));
   line += SEPARATOR;
   line += modeName(row.mode);
   appendNumber(line, row.confidencePercent);
@@ -131,16 +134,8 @@ std::string csvRecord(const CsvRow& row) {
   return line;
 }
 
-CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level)
-    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level) {
-  writeHeader();
-}
-
-CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
-                     const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer), mode_(mode), level_(level) {
+CsvOutput::CsvOutput(CheckedFile file, EstimationMode mode, const Level& level)
+    : file_(std::move(file)), mode_(mode), level_(level) {
   writeHeader();
 }
 

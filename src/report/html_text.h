@@ -2,16 +2,14 @@
 // The text of the HTML page: labels and names from the data file made safe
 // and valid UTF-8, and numbers as a reader of the page reads them.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kvalo {
 
 /// Text from the data file or a reply as HTML text, safe in an element or an
-/// attribute: markup characters as references, control characters and bytes
-/// that are no UTF-8 as U+FFFD, except the Latin-1 letters, which a data file
-/// of another system holds as single bytes, shown as those letters.
+/// attribute: sanitised as the CSV file's labels are (sanitisedText), then
+/// markup characters as references.
 std::string htmlEscaped(std::string_view text);
 
 /// Where a number's text goes: HTML text, the text of an SVG element, or a
@@ -33,9 +31,6 @@ std::string percentText(double percent);
 
 /// An axis tick's value mantissa x 10^exponent, written out where it is short.
 std::string tickValueText(int mantissa, int exponent, Markup markup);
-
-/// The first bytes of a text, at most `bytes`, cut where a UTF-8 character begins.
-std::string_view utf8Prefix(std::string_view text, std::size_t bytes);
 
 /// A label without its trailing blanks, escaped; "(no label)" in emphasis for an empty one.
 std::string labelHtml(std::string_view label);

@@ -1,12 +1,16 @@
 #include "run/run.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "io/channel.h"
+#include "io/checked_file.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
 #include "report/csv.h"
@@ -32,41 +36,38 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-std::unique_ptr<RunOutput> csvOutput(const std::string& path,
-                                     const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level) {
-  if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level);
-  return std::make_unique<CsvOutput>(path, others, mode, level);
-}
-
-std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
-                                      const std::vector<DistinctFile>& others,
-                                      HtmlRunHeader header) {
-  if (path == STANDARD_STREAM)
-    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header),
-                                      path);
-  return std::make_unique<HtmlPage>(path, others, std::move(header));
+// A file the run writes beside the report, or standard output for STANDARD_STREAM.
+std::optional<std::size_t> addFile(OutputFiles& files, const std::optional<std::string>& path,
+                                   const char* kind) {
+  if (!path) return std::nullopt;
+  if (*path == STANDARD_STREAM) return files.addStandardOutput(kind);
+  return files.add(*path, kind);
 }
 
 // The outputs of a started run, in the order each data set is handed to
 // them: the report, where the start sent it, then the CSV file and the HTML
-// page asked for, each of which must differ from the files before it.
+// page asked for. Their files are opened together, each checked against the
+// data file and the files before it, so that a refused run has emptied none;
+// only then is anything written.
 void openOutputs(StartedRun& run, Console& console, const RunOptions& options, const Level& level,
                  RunOutputs& outputs) {
+  OutputFiles files({{run.dataFilePath, "data file"}});
+  const std::optional<std::size_t> reportFile = addReportFile(run, files);
+  const std::optional<std::size_t> csvFile = addFile(files, options.csvPath, "CSV file");
+  const std::optional<std::size_t> htmlFile = addFile(files, options.htmlPath, "HTML file");
+  files.open();
+
+  beginReports(run, console, files, reportFile);
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
                                              mode, level, options.extended));
-  std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
-                                      {run.outputFilePath, "output file"}};
-  if (options.csvPath) outputs.add(csvOutput(*options.csvPath, others, mode, level));
-  others.push_back({options.csvPath.value_or(""), "CSV file"});
-  if (options.htmlPath)
-    outputs.add(
-        htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), std::string(withoutTrailingBlanks(run.dataFileName)),
-                    run.timeLine, level, mode}));
+  if (csvFile) outputs.add(std::make_unique<CsvOutput>(files.take(*csvFile), mode, level));
+  if (htmlFile)
+    outputs.add(std::make_unique<HtmlPage>(
+        files.take(*htmlFile), HtmlRunHeader{std::string(REPORT_TITLE),
+                                             std::string(withoutTrailingBlanks(run.dataFileName)),
+                                             run.timeLine, level, mode}));
 }
 
 // Analyses one data set once and hands the result to every output.
@@ -111,7 +112,7 @@ void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& opt
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
-  StartedRun run = startFromCommandLine(console, start);
+  StartedRun run = startFromCommandLine(start);
   runReports(console, nullptr, run, options, outputs);
 }
 

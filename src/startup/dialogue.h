@@ -1,7 +1,6 @@
 #pragma once
-// The start-up dialogue: the banner, the questions for the data file, the
-// output file and the confidence level, and the report header at the top of
-// the output.
+// The start-up dialogue: the banner and the questions for the data file, the
+// output file and the confidence level.
 
 #include "io/channel.h"
 #include "startup/start.h"
@@ -10,8 +9,9 @@ namespace kvalo {
 
 class Keyboard;
 
-/// Runs the dialogue on the console and the keyboard and opens both files
-/// (the classic START).
+/// Runs the dialogue on the console and the keyboard and opens the data file
+/// (the classic START); the report file is opened, and the header written,
+/// with the run's other outputs (beginReports).
 StartedRun startWithDialogue(Console& console, Keyboard& keyboard);
 
 }  // namespace kvalo

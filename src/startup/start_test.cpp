@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fault.h"
+#include "startup/start_testing.h"
 
 namespace kvalo {
 namespace {
@@ -45,7 +46,8 @@ class CommandLineStartTest : public ::testing::Test {
     {
       Console console(out, err);
       try {
-        StartedRun run = startFromCommandLine(console, settings);
+        StartedRun run = startFromCommandLine(settings);
+        beginReportsAlone(run, console);
         if (run.outputFile) run.outputFile->close();
         console.flushOutput();
       } catch (const Fault& raised) {
@@ -84,7 +86,7 @@ TEST_F(CommandLineStartTest, DashSendsThePlainHeaderToStandardOutput) {
 
 TEST_F(CommandLineStartTest, FaultsBeforeAnyFileIsWritten) {
   EXPECT_EQ(start({"lot9", std::nullopt}),
-            " *** FAULT - data file LOT9.DAT must exist already ***");
+            " *** FAULT - data file lot9.DAT must exist already ***");
   EXPECT_EQ(start({"seeds.dat", "seeds.dat"}),
             " *** FAULT - output file must differ from the data file ***");
   EXPECT_EQ(contentOf("seeds.dat"), SEEDS);

@@ -213,14 +213,14 @@ TEST(CommandLine, FaultsAreTheDialoguesOnStandardError) {
     Arguments arguments;
     const char* fault;
   } cases[] = {
-      {{"missing"}, "*** FAULT - data file MISSING.DAT must exist already ***"},
+      {{"missing"}, "*** FAULT - data file missing.DAT must exist already ***"},
       {{"-o", "seeds.dat", "seeds.dat"},
        "*** FAULT - output file must differ from the data file ***"},
       {{"-o", "r.out", "--csv", "seeds.dat", "seeds.dat"},
        "*** FAULT - CSV file must differ from the data file ***"},
       {{"-o", "r.out", "--csv", "r.out", "seeds.dat"},
        "*** FAULT - CSV file must differ from the output file ***"},
-      {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /DEV/FULL ***"},
+      {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /dev/full ***"},
   };
   const std::string seeds = kvalo::harness::contentOf(EXAMPLES / "seeds.dat");
   for (const auto& c : cases) {
