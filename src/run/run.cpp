@@ -84,7 +84,8 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
   const bool pauses = run.dialogue && settings.reportToScreen;
-  Reader reader(*run.dataFile);
+  // The dialogue form gives no warnings.
+  Reader reader(*run.dataFile, run.dialogue ? nullptr : &console.warnings());
   DataSet dataSet;
 
   bool started = false;
