@@ -91,8 +91,27 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"-l", "ninety", "seeds.dat"}, "--level ninety is not a number"},
       {{"--level=-95", "seeds.dat"},
        "--level -95 is negative: for the density, give --density and a positive level"},
-      {{"-l", "0", "seeds.dat"}, "--level 0 is out of range: it must lie above 0 and below 100"},
-      {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 100"},
+      {{"-l", "0", "seeds.dat"}, "--level 0 is out of range: it must lie above 0 and below 99.95"},
+      {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 99.95"},
+      // From 99.95 the report's level field shows ****.
+      {{"-l", "99.95", "seeds.dat"},
+       "--level 99.95 is out of range: it must lie above 0 and below 99.95"},
+      // A missing value is never taken from the next option, nor from "--".
+      {{"--csv", "--extended", "seeds.dat"},
+       "--csv needs a value: --extended is taken for an option (--csv=--extended would be the "
+       "value)"},
+      {{"-o", "--density", "data"},
+       "--output needs a value: --density is taken for an option (--output=--density would be "
+       "the value)"},
+      {{"-o", "--", "seeds.dat"}, "--output needs a value: -- ends the options"},
+      {{"-o", "--", "--csv=", "seeds.dat", "dilution.dat"},
+       "--output needs a value: -- ends the options"},
+      {{"--html", "-o", "r.out", "seeds.dat"},
+       "--html needs a value: -o is taken for an option (--html=-o would be the value)"},
+      {{"-o=", "seeds.dat"}, "--output needs a value"},
+      // Control characters are shown, never sent to the terminal.
+      {{"-l", "95\n", "seeds.dat"}, "--level 95\\n is not a number"},
+      {{"--bo\x1b[31mgus", "seeds.dat"}, "unknown option --bo\\x1b[31mgus"},
       {{"-l", "95", "-l", "99", "seeds.dat"}, "--level is given more than once"},
       {{"--density", "--seeds", "seeds.dat"}, "--density excludes --seeds"},
       {{"--density=false", "seeds.dat"}, "--density takes no value"},
