@@ -141,9 +141,14 @@ namespace {
     if (kind == PathKind::RegularFile)  // there, but not to be read
       raiseFault({" *** FAULT - cannot open the data file " + name + " ***"});
   }
-  // A folder or a device named without extension (/dev/zero) is what was meant.
-  if (!hasExtension && pathKindOf(typed) == PathKind::Other)
+  // What the name without extension reaches was meant: a folder or a device
+  // (/dev/zero) is none, and a file named so is not what the rules look for.
+  const PathKind typedKind = hasExtension ? PathKind::Missing : pathKindOf(typed);
+  if (typedKind == PathKind::Other)
     raiseFault({" *** FAULT - data file " + typed + " is not a regular file ***"});
+  if (typedKind == PathKind::RegularFile)
+    raiseFault({" *** FAULT - data file " + looked.front() +
+                " must exist already (.DAT is added to a name without extension) ***"});
   raiseFault({" *** FAULT - data file " + looked.front() + " must exist already ***"});
 }
 
