@@ -117,6 +117,13 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   density.lambdaLower = 0.125;
   EXPECT_EQ(csvRecord(density), ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,\n");
 
+  // The label as the page shows it: valid UTF-8, nothing hidden in it.
+  CsvRow hidden;
+  hidden.label = "S\xE4mling\xC2\x85\xEF\xBF\xBE,x";
+  EXPECT_EQ(csvRecord(hidden),
+            "\"S\xC3\xA4mling\xEF\xBF\xBD\xEF\xBF\xBD,x\",seed_proportion,0,0,0,0,normal,,,,,,,,,,,"
+            ",,,\n");
+
   CsvRow checks;
   checks.label = std::string(80, ' ');
   checks.rarityIndex = 0.5;

@@ -61,9 +61,10 @@ int pathStemLength(std::string_view name) {
 }
 
 std::string stemOf(const std::string& name) {
-  const int length = pathStemLength(name);
-  if (length > 0) return name.substr(0, static_cast<std::size_t>(length));
-  return name;  // ".DAT" alone
+  const std::size_t start = fileNameStart(name);
+  const int length = stemLength(std::string_view(name).substr(start));
+  if (length > 0) return name.substr(0, start + static_cast<std::size_t>(length));
+  return name;  // ".DAT" alone, in a folder or not
 }
 
 std::string defaultOutputName(const std::string& dataFileTyped) {

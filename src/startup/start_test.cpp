@@ -94,5 +94,28 @@ TEST_F(CommandLineStartTest, FaultsBeforeAnyFileIsWritten) {
             " *** FAULT - name the output file for data on standard input ***");
 }
 
+// The extension rules look at the last component of a path: a dot in a
+// folder's name is no extension.
+TEST(Names, ExtensionRulesLookAtTheLastComponentOnly) {
+  const struct {
+    const char* name;
+    int stemLength;
+    const char* defaultOutput;
+  } cases[] = {
+      {"seeds.dat", 5, "seeds.OUT"},
+      {"seeds", -1, "seeds.OUT"},
+      {"a.b.c", 3, "a.b.OUT"},
+      {"sub.d/lots", -1, "sub.d/lots.OUT"},
+      {"../plain", -1, "../plain.OUT"},
+      {"../sub.d/lots.dat", 13, "../sub.d/lots.OUT"},
+      {"dir/.DAT", 4, "dir/.DAT.OUT"},             // a name that is all extension is its own stem
+      {"[DIR.SUB]FILE", -1, "[DIR.SUB]FILE.OUT"},  // the classic rule for a bracketed folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathStemLength(c.name), c.stemLength) << c.name;
+    EXPECT_EQ(defaultOutputName(c.name), c.defaultOutput) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kvalo
