@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -108,7 +109,8 @@ OutputFiles::OutputFiles(std::vector<DistinctFile> inputs) : inputs_(std::move(i
 OutputFiles::~OutputFiles() { closeAll(!opened_); }
 
 std::size_t OutputFiles::add(const std::string& path, std::string kind, std::string shownName) {
-  if (shownName.empty()) shownName = path;
+  // A fault is one line on a terminal, whatever the name holds.
+  if (shownName.empty()) shownName = escapedControls(path);
   Entry entry;
   entry.path = path;
   entry.kind = std::move(kind);

@@ -93,8 +93,9 @@ class OutputFiles {
   OutputFiles(OutputFiles&&) = delete;
   OutputFiles& operator=(OutputFiles&&) = delete;
 
-  /// Adds the file at path; kind and shownName (the path when empty) name it
-  /// in the faults. Returns the number by which take() finds it.
+  /// Adds the file at path; kind and shownName (the path, its control
+  /// characters escaped, when empty) name it in the faults. Returns the
+  /// number by which take() finds it.
   std::size_t add(const std::string& path, std::string kind, std::string shownName = "");
   /// Adds standard output, named "(standard output)". A standard output that
   /// was closed at the start raises

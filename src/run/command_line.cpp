@@ -134,14 +134,16 @@ bool isValueArgument(const CLI::Option& option, std::string_view argument) {
          (isDigit(argument[1]) || argument[1] == '.');
 }
 
-/// The arguments as CLI11 reads them without a guess: every option's value
+/// The options as CLI11 reads them without a guess: every option's value
 /// attached to the option itself, from "--opt=VALUE", "-oVALUE", "-o=VALUE"
-/// or the next argument where that is a value; "--" and what follows it as
-/// they are. Every option with a value, present and future, keeps to these
-/// rules through its declaration alone. Returns the problem of a value that
-/// is missing.
+/// or the next argument where that is a value. Every option with a value,
+/// present and future, keeps to these rules through its declaration alone.
+/// The other arguments, and all after "--", are names: they go to `names`
+/// as they stand (CLI11 would split "[a,b]"). Returns the problem of a value
+/// that is missing or an option that is unknown.
 std::optional<std::string> normalise(const CLI::App& app, int argc, const char* const* argv,
-                                     std::vector<std::string>& arguments) {
+                                     std::vector<std::string>& arguments,
+                                     std::vector<std::string>& names) {
   const auto optionNamed = [&app](std::string_view name) {
     return app.get_option_no_throw(std::string(name));
   };
@@ -171,13 +173,16 @@ std::optional<std::string> normalise(const CLI::App& app, int argc, const char* 
   for (; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == END_OF_OPTIONS) {
-      for (; i < argc; ++i) arguments.emplace_back(argv[i]);
+      for (++i; i < argc; ++i) names.emplace_back(argv[i]);
       break;
     }
     if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
       const CLI::Option* option = optionNamed(argument.substr(0, equals));
-      if (option == nullptr || !takesValue(*option)) {  // a flag, or unknown: CLI11 tells
+      // Before "--" whatever begins with "-" is an option: no name a file
+      // could have slips through as one.
+      if (option == nullptr) return "unknown option " + std::string(argument);
+      if (!takesValue(*option)) {  // a flag: CLI11 refuses a value given to it
         arguments.emplace_back(argument);
         continue;
       }
@@ -191,7 +196,7 @@ std::optional<std::string> normalise(const CLI::App& app, int argc, const char* 
       continue;
     }
     if (argument.size() < 2 || !argument.starts_with('-')) {  // a data file, or "-"
-      arguments.emplace_back(argument);
+      names.emplace_back(argument);
       continue;
     }
     // Short options: flags, then perhaps one with a value, which is the rest
@@ -207,10 +212,7 @@ std::optional<std::string> normalise(const CLI::App& app, int argc, const char* 
       else
         flags.push_back("-" + std::string(1, argument[k]));
     }
-    if (valued == nullptr && k < argument.size()) {  // an unknown letter: CLI11 tells
-      arguments.emplace_back(argument);
-      continue;
-    }
+    if (valued == nullptr && k < argument.size()) return "unknown option " + std::string(argument);
     arguments.insert(arguments.end(), flags.begin(), flags.end());
     if (valued == nullptr) continue;
     std::string_view value = argument.substr(k);
@@ -270,10 +272,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--extended", extended);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
-  app.add_option("DATAFILE", dataFiles);
 
   std::vector<std::string> arguments;
-  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments))
+  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments, dataFiles))
     return usageError(*problem);
   std::vector<const char*> normalised;
   normalised.reserve(arguments.size());
@@ -283,8 +284,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     return usageError(problemOf(error));
   }
-  for (const std::string& extra : app.remaining())
-    if (extra != END_OF_OPTIONS) return usageError("unknown option " + extra);
+  if (!app.remaining().empty()) return usageError("unknown option " + app.remaining().front());
 
   CommandLine commandLine;
   if (help) {

@@ -83,6 +83,13 @@ TEST(CommandLineParsing, DashesAndTheDialogue) {
   const CommandLine hyphenName = parse({"--", "-lot.dat"});  // a name, not options
   ASSERT_EQ(hyphenName.action, CommandLine::Action::Run) << hyphenName.problem;
   EXPECT_EQ(hyphenName.start.dataFile, "-lot.dat");
+  // A name is the name as it stands: no list in brackets, none after "--".
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"[a,b]"}, std::vector<const char*>{"--", "[a,b]"}}) {
+    const CommandLine bracketed = parse(arguments);
+    ASSERT_EQ(bracketed.action, CommandLine::Action::Run) << bracketed.problem;
+    EXPECT_EQ(bracketed.start.dataFile, "[a,b]");
+  }
 
   EXPECT_EQ(parse({}).action, CommandLine::Action::Dialogue);
   const CommandLine dialogue = parse({"--csv", "r.csv", "--extended"});

@@ -9,6 +9,7 @@
 #include "io/platform.h"
 #include "text/field_editing.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -87,7 +88,8 @@ void openDataFile(StartedRun& run, const DataFileName& dataFile) {
     run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   // A name that reaches no file any more could not be told from the output files.
   if (!*run.dataFile || (!dataFile.standardInput && !identityOf(dataFile.path)))
-    raiseFault({" *** FAULT - cannot open the data file " + dataFile.path + " ***"});
+    raiseFault(
+        {" *** FAULT - cannot open the data file " + escapedControls(dataFile.path) + " ***"});
 }
 
 void chooseReportFile(StartedRun& run, const std::string& path) {
@@ -130,6 +132,12 @@ namespace {
 
 // The fault for a name under which no readable data file was found: what
 // is there instead, or the name that was looked for.
+// A fault that names a file: one line on a terminal, whatever the name holds.
+[[noreturn]] void fault(const std::string& before, const std::string& name,
+                        const std::string& after) {
+  raiseFault({" *** FAULT - " + before + escapedControls(name) + after + " ***"});
+}
+
 [[noreturn]] void dataFileNotFound(const std::string& typed) {
   const bool hasExtension = pathStemLength(typed) != -1;
   const std::vector<std::string> looked =
@@ -137,20 +145,18 @@ namespace {
                    : std::vector<std::string>{typed + ".DAT", typed + ".dat"};
   for (const std::string& name : looked) {
     const PathKind kind = pathKindOf(name);
-    if (kind == PathKind::Other)
-      raiseFault({" *** FAULT - data file " + name + " is not a regular file ***"});
+    if (kind == PathKind::Other) fault("data file ", name, " is not a regular file");
     if (kind == PathKind::RegularFile)  // there, but not to be read
-      raiseFault({" *** FAULT - cannot open the data file " + name + " ***"});
+      fault("cannot open the data file ", name, "");
   }
   // What the name without extension reaches was meant: a folder or a device
   // (/dev/zero) is none, and a file named so is not what the rules look for.
   const PathKind typedKind = hasExtension ? PathKind::Missing : pathKindOf(typed);
-  if (typedKind == PathKind::Other)
-    raiseFault({" *** FAULT - data file " + typed + " is not a regular file ***"});
+  if (typedKind == PathKind::Other) fault("data file ", typed, " is not a regular file");
   if (typedKind == PathKind::RegularFile)
-    raiseFault({" *** FAULT - data file " + looked.front() +
-                " must exist already (.DAT is added to a name without extension) ***"});
-  raiseFault({" *** FAULT - data file " + looked.front() + " must exist already ***"});
+    fault("data file ", looked.front(),
+          " must exist already (.DAT is added to a name without extension)");
+  fault("data file ", looked.front(), " must exist already");
 }
 
 }  // namespace
