@@ -55,7 +55,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 // blanks in front of it, so that it ends in column 299, 300, 301 or 302.
 std::string stretched(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || (data[0] & 1) == 0) return {reinterpret_cast<const char*>(data), size};
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::string> lines = linesOf(text);
   if (lines.empty()) return text;
   std::string& line = lines[(data[0] >> 3) % lines.size()];

@@ -93,16 +93,16 @@ void Console::writeConsoleLine(Stream& stream, std::string_view line) {
 // A line of its own: a console line left open on standard error is ended
 // first, and the warning ends its own.
 void Console::Warnings::takeLine(std::string_view line) {
-  Stream& errors = console_.errors_;
+  Stream& errorStream = console_.errors_;
   console_.screen_.stream().flush();
-  std::ostream& out = errors.stream();
-  if (console_.last_ == &errors) {
+  std::ostream& out = errorStream.stream();
+  if (console_.last_ == &errorStream) {
     out << '\n';
     console_.last_ = nullptr;
   }
   out << "kvalo: warning: " << line << '\n';
   out.flush();
-  if (!out) errors.fail();
+  if (!out) errorStream.fail();
   console_.errorsAtLineStart_ = true;
 }
 

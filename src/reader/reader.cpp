@@ -73,8 +73,8 @@ const Layout MARKER_FOUND = {X(1), "but instead found ", A(QUOTED_TOKEN_WIDTH)};
 const Layout EXCEEDS = {X(1), "Number of positive samples", " must not exceed the number tested"};
 const Layout EXCEEDS_POSITIVE = {X(1), "The value in the data file for unit", I(3), " is", I(8)};
 const Layout EXCEEDS_TESTED = {X(1), "but the number of samples has been", " specified as", I(8)};
-const Layout CROSSES_LIMIT = {X(1), "Line", I(10), " holds a value that crosses column",
-                              I(4), ", the last column read"};
+const Layout CROSSES_LIMIT = {
+    X(1), "Line", I(10), " holds a value that crosses column", I(4), ", the last column read"};
 
 // A label's bytes past its first 79 that can complete a UTF-8 character cut by the limit.
 constexpr int LONGEST_CHARACTER_REST = 3;
@@ -249,8 +249,8 @@ bool Reader::read(DataSet& dataSet) {
   // A line whose first 79 characters are blank is no label.
   do {
     if (!dataFile_.nextLine(line, LABEL_READ_LENGTH + LONGEST_CHARACTER_REST)) return false;
-  } while (significantLength(line.substr(0, std::min<std::size_t>(line.size(), LABEL_READ_LENGTH))) ==
-           0);
+  } while (significantLength(
+               line.substr(0, std::min<std::size_t>(line.size(), LABEL_READ_LENGTH))) == 0);
   // The first 79 characters, less a UTF-8 character that the limit would
   // split; blanks pad the rest. The label's last position is never written.
   const std::string_view label = utf8Prefix(line, LABEL_READ_LENGTH);

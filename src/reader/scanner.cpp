@@ -87,9 +87,8 @@ void DataFile::requireText(const char* first, const char* last) const {
 void DataFile::notePastKept(const char* first, const char* last) {
   requireText(first, last);
   // A CR ends a line written with CR LF; it is no text either way.
-  textPastKept_ = textPastKept_ || std::any_of(first, last, [](char c) {
-                    return !isSeparator(c) && c != '\r';
-                  });
+  textPastKept_ = textPastKept_ ||
+                  std::any_of(first, last, [](char c) { return !isSeparator(c) && c != '\r'; });
 }
 
 bool DataFile::nextLine(std::string_view& line, int keep) {

@@ -15,7 +15,8 @@ constexpr double WHOLE_PROPORTION = 1;
 // negatives the top of the scale.
 double scaleEndOf(EstimateCase estimateCase, Scale scale) {
   if (estimateCase == EstimateCase::ZeroEstimate) return 0;
-  return scale == Scale::Density ? INFINITE_DENSITY : WHOLE_PROPORTION;
+  if (scale == Scale::Density) return INFINITE_DENSITY;
+  return WHOLE_PROPORTION;
 }
 
 Shown reportFigures(const Analysis& analysis, Scale scale) {
@@ -65,7 +66,8 @@ Scale scaleOf(EstimationMode mode) {
 }
 
 double Shown::scaleTop() const {
-  return scale == Scale::Density ? INFINITE_DENSITY : WHOLE_PROPORTION;
+  if (scale == Scale::Density) return INFINITE_DENSITY;
+  return WHOLE_PROPORTION;
 }
 
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {

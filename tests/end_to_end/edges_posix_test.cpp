@@ -136,8 +136,11 @@ struct File {
 // Bytes of a file that another run writes: the same fixture but for the
 // files given, and the arguments given; the file it leaves under `name`.
 struct SameAs {
+  // cppcheck-suppress unusedStructMember ; read through the std::optional that holds it
   std::vector<File> fixture;
+  // cppcheck-suppress unusedStructMember ; the same
   std::vector<std::string> arguments;
+  // cppcheck-suppress unusedStructMember ; the same
   std::string name;
 };
 
@@ -156,13 +159,13 @@ struct EdgeCase {
   int status;
   std::string err;
   std::vector<Left> left = {};  // the files the run made or changed, and their bytes
-  std::string out = "";
-  std::string replies = "";
+  std::string out{};
+  std::string replies{};
   fs::path standardInput = {};
   fs::path standardOutput = {};
   InputEnd inputEnd = InputEnd::Closed;
-  void (*prepare)(const Sandbox&) = nullptr;
   Needs needs = Needs::Nothing;
+  void (*prepare)(const Sandbox&) = nullptr;
 };
 
 void makeFixture(const Sandbox& box, const std::vector<File>& fixture) {
@@ -237,9 +240,8 @@ const EdgeCase CASES[] = {
     {"a read-only CSV file: the default report kept",
      {{"seeds.dat", LOT7}, {"seeds.OUT", OLD_REPORT}, {"c.csv", "kept\n"}},
      {"--csv", "c.csv", "seeds.dat"}, 1, "\n*** FAULT - cannot write the CSV file c.csv ***\n",
-     {}, "", "", {}, {}, InputEnd::Closed,
-     [](const Sandbox& box) { fs::permissions(box.path("c.csv"), fs::perms::owner_read); },
-     Needs::NonRoot},
+     {}, "", "", {}, {}, InputEnd::Closed, Needs::NonRoot,
+     [](const Sandbox& box) { fs::permissions(box.path("c.csv"), fs::perms::owner_read); }},
     {"a CSV file that cannot be opened, by root neither",
      {{"seeds.dat", LOT7}, {"seeds.OUT", OLD_REPORT}},
      {"--csv", "seeds.dat/c.csv", "seeds.dat"}, 1,
@@ -366,7 +368,8 @@ const EdgeCase CASES[] = {
      "\n*** FAULT - data file lots is not a regular file ***\n"},
     {"a named pipe, which is not waited on", {}, {"pipe.dat"}, 1,
      "\n*** FAULT - data file pipe.dat is not a regular file ***\n", {}, "", "", {}, {},
-     InputEnd::Closed, [](const Sandbox& box) { mkfifo(box.path("pipe.dat").c_str(), 0600); }},
+     InputEnd::Closed, Needs::Nothing,
+     [](const Sandbox& box) { mkfifo(box.path("pipe.dat").c_str(), 0600); }},
     {"a device", {}, {"/dev/zero"}, 1,
      "\n*** FAULT - data file /dev/zero is not a regular file ***\n"},
     {"a regular file named without extension, which gets .DAT", {{"plain", LOT7}}, {"plain"}, 1,
