@@ -1,6 +1,8 @@
 // The whole numerical treatment of one data set, as the run does it: the
 // analysis (estimate, limits, fitted values, statistic and P), and the same
-// with the accurate figures that CSV, --extended and HTML ask for.
+// with the accurate figures that CSV, --extended, HTML and the reported
+// results ask for; for a data set without positives or negatives, the bound
+// of its censored result among them.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 
 #include "data_set.h"
 #include "estimation/analysis.h"
+#include "estimation/censoring.h"
 
 namespace kvalo {
 namespace {
@@ -45,6 +48,37 @@ void treatDataSetWithAccurateFigures(benchmark::State& state) {
   treat(state, Figures::WithAccurate);
 }
 BENCHMARK(treatDataSetWithAccurateFigures)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// Three tubes at 0.1, 0.01 and 0.001, every one negative (0) or positive (3).
+DataSet tubes(int positive) {
+  DataSet dataSet;
+  dataSet.sizeCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    dataSet.sampleSize[i] = 0.1 * std::pow(0.1, i);
+    dataSet.tested[i] = 3;
+    dataSet.positive[i] = positive;
+  }
+  return dataSet;
+}
+
+void treatCensoredDataSetWithAccurateFigures(benchmark::State& state) {
+  const DataSet d = tubes(static_cast<int>(state.range(0)));
+  const Level level = levelOf(95.0);
+  for (auto _ : state) {
+    const Analysis analysis = analyse(d, level, Figures::WithAccurate);
+    benchmark::DoNotOptimize(analysis);
+  }
+}
+BENCHMARK(treatCensoredDataSetWithAccurateFigures)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+void censoringBoundOfTubes(benchmark::State& state) {
+  const DataSet d = tubes(static_cast<int>(state.range(0)));
+  const Level level = levelOf(95.0);
+  const EstimateCase estimateCase =
+      state.range(0) == 0 ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
+  for (auto _ : state) benchmark::DoNotOptimize(censoringBound(d, estimateCase, level));
+}
+BENCHMARK(censoringBoundOfTubes)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

@@ -1,4 +1,5 @@
-// Drives the field editor with arbitrary layouts and values, and the trimming
+// Drives the field editor with arbitrary layouts and values (and each G
+// field's value to significant digits as a reported result), and the trimming
 // of report numbers (trimToSignificantDigits, closeBlankRunsWithin) with arbitrary and with
 // rendered work lines.
 //
@@ -89,21 +90,26 @@ std::optional<std::string> expectedFixed(double x, int width, int decimals) {
 
 constexpr int G_FIXED_TRAILING_BLANKS = 4;
 
+// The digits of a finite value other than 0 rounded to `digits` significant
+// ones, and its exponent k: the value is 0.mantissa * 10^k.
+std::string roundedMantissa(double x, int digits, int& k) {
+  const Digits exact = exactDigits(std::fabs(x));
+  const std::string all = exact.integer + exact.fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  k = static_cast<int>(exact.integer.size()) - static_cast<int>(first);
+  std::string mantissa = all.substr(first);
+  if (roundDigits(mantissa, static_cast<std::size_t>(digits))) {
+    mantissa = "1" + mantissa.substr(0, mantissa.size() - 1);
+    ++k;
+  }
+  return mantissa;
+}
+
 std::string expectedGeneral(double x, int width, int digits) {
   if (!std::isfinite(x)) return stars(width);
   int k = 1;  // zero takes the fixed form with one digit before the point's place
   std::string mantissa;
-  if (x != 0) {
-    const Digits exact = exactDigits(std::fabs(x));
-    const std::string all = exact.integer + exact.fraction;
-    const std::size_t first = all.find_first_not_of('0');
-    k = static_cast<int>(exact.integer.size()) - static_cast<int>(first);
-    mantissa = all.substr(first);
-    if (roundDigits(mantissa, static_cast<std::size_t>(digits))) {
-      mantissa = "1" + mantissa.substr(0, mantissa.size() - 1);
-      ++k;
-    }
-  }
+  if (x != 0) mantissa = roundedMantissa(x, digits, k);
   if (k >= 0 && k <= digits) {
     const auto fixed = expectedFixed(x, width - G_FIXED_TRAILING_BLANKS, digits - k);
     if (!fixed) return stars(width);
@@ -117,6 +123,28 @@ std::string expectedGeneral(double x, int width, int digits) {
   if (static_cast<int>(text.size()) > width) return stars(width);
   if (static_cast<int>(text.size()) < width) text.insert(text.find('.'), "0");
   return rightJustified(text, width);
+}
+
+// significantText: the same rounding, in plain decimals for k from -3 to 6,
+// else d.ddd and a power of ten of at least two digits.
+std::string expectedSignificant(double x, int digits) {
+  if (!std::isfinite(x) || digits < 1) return "*";
+  if (x == 0) return "0";
+  int k = 0;
+  const std::string mantissa = roundedMantissa(x, digits, k);
+  std::string text = x < 0 ? "-" : "";
+  if (k >= -3 && k <= 6) {
+    if (k <= 0) return text + "0." + std::string(static_cast<std::size_t>(-k), '0') + mantissa;
+    const auto integerDigits = static_cast<std::size_t>(k);
+    if (mantissa.size() <= integerDigits)
+      return text + mantissa + std::string(integerDigits - mantissa.size(), '0');
+    return text + mantissa.substr(0, integerDigits) + "." + mantissa.substr(integerDigits);
+  }
+  text += mantissa.substr(0, 1);
+  if (digits > 1) text += "." + mantissa.substr(1);
+  char exponent[8];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", k - 1 < 0 ? '-' : '+', std::abs(k - 1));
+  return text + exponent;
 }
 
 std::string expectedInteger(std::int64_t v, int width) {
@@ -242,6 +270,9 @@ void fuzzLayout(FuzzedDataProvider& input) {
           values.emplace_back(v);
           expected.back() += kind == 5 ? expectedFixed(v, width, decimals).value_or(stars(width))
                                        : expectedGeneral(v, width, decimals);
+          if (kind == 6)
+            require(significantText(v, decimals) == expectedSignificant(v, decimals),
+                    "a value to significant digits as its digits say");
         }
       }
     }

@@ -4,8 +4,9 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one; and every data set the reader accepts, also in a run a fault
-// ends, has accurate figures that are finite or absent.
+// extended one in the lab's units; and every data set the reader accepts,
+// also in a run a fault ends, has accurate figures that are finite or absent,
+// and so has the bound of a censored result.
 
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "data_set.h"
 #include "estimation/accurate_figures.h"
 #include "estimation/analysis.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "fault.h"
 #include "float32.h"
@@ -126,6 +128,10 @@ void checkAccurateFigures(const std::string& data, double percent) {
           f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
           f.waldUpper, std::optional<double>(f.rarityIndex)})
       require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+    const std::optional<double> bound =
+        kvalo::censoringBound(d, estimateCase, kvalo::levelOf(percent));
+    require(!bound || (std::isfinite(*bound) && *bound > 0),
+            "the bound of a censored result finite and positive, or absent");
   }
 }
 
@@ -140,6 +146,14 @@ bool runOnce(const std::string& output, const char* level) {
   try {
     kvalo::RunOptions options;
     options.extended = toFile;
+    if (toFile) {
+      kvalo::ReportingUnits units;
+      units.perAmount = 100;
+      units.unit = "mL";
+      units.digits = 3;
+      if (level[0] == '-') units.dilution = 10;
+      options.reporting = units;
+    }
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);
   } catch (const kvalo::Fault& fault) {

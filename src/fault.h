@@ -18,4 +18,14 @@ struct Fault {
 /// Ends the run with the given console lines.
 [[noreturn]] void raiseFault(std::vector<std::string> lines);
 
+/// A usage error found once the run has begun, where the command line could
+/// not see it (an option the mode chosen in the dialogue cannot take): main
+/// names it in one line, as the command line's own, and the exit status is 2.
+struct UsageError {
+  std::string problem;
+};
+
+/// Ends the run with a usage error.
+[[noreturn]] void raiseUsageError(std::string problem);
+
 }  // namespace kvalo

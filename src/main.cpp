@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
       kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
     else
       kvalo::runWithDialogue(console, keyboard, commandLine.options, outputs);
+  } catch (const kvalo::UsageError& error) {
+    console.writeUsageError(error.problem);
+    return console.finish(EXIT_USAGE);
   } catch (const kvalo::Fault& fault) {
     return fail(fault.lines);
   } catch (const std::bad_alloc&) {

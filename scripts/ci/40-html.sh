@@ -6,8 +6,10 @@
 #   - the browser logs no error (nothing fetched, nothing refused);
 #   - its DOM holds one plot per data set, and the labels as escaped text;
 #   - a screenshot's plot is drawn (band, curve and points);
-#   - printed to PDF on A4 and on Letter, each data set has a page of its own,
-#     and so has each panel of the forest plot (120 data sets make three).
+#   - printed to PDF on A4 and on Letter, each data set is whole on one page,
+#     two to a page where they fit, each panel of the forest plot (120 data
+#     sets make three) has a page of its own, every page is numbered and names
+#     the data file and the time of the run, and no text is below 8 pt.
 # Chromium is Debian's `chromium` on PATH, or KVALO_CHROMIUM. The pages,
 # screenshots and PDFs stay in build-html/ (KVALO_HTML_BUILD).
 set -euo pipefail
@@ -83,19 +85,21 @@ hostile_texts=(
 # 120 data sets: the forest plot in three panels.
 for _ in $(seq 1 20); do cat "$root/examples/seeds.dat"; echo; done >many_sets.dat
 
-# name, data file, level, data sets in it
+# name, data file, level, data sets in it, the most pages they may print on
+# (two to a page; the hostile file's 50 sizes take a page alone, and push
+# the data set before them onto a page of its own)
 pages=(
-  "seeds $root/examples/seeds.dat 95 6"
-  "dilution $root/examples/dilution.dat -95 4"
-  "all_negative $root/examples/all_negative.dat -95 1"
-  "all_positive $root/examples/all_positive.dat 95 1"
-  "hostile_seeds hostile.dat 95 6"
-  "hostile_density hostile.dat -99 6"
-  "many many_sets.dat 95 120"
+  "seeds $root/examples/seeds.dat 95 6 3"
+  "dilution $root/examples/dilution.dat -95 4 2"
+  "all_negative $root/examples/all_negative.dat -95 1 1"
+  "all_positive $root/examples/all_positive.dat 95 1 1"
+  "hostile_seeds hostile.dat 95 6 4"
+  "hostile_density hostile.dat -99 6 4"
+  "many many_sets.dat 95 120 60"
 )
 
 for entry in "${pages[@]}"; do
-  read -r name data level sets <<<"$entry"
+  read -r name data level sets most_pages <<<"$entry"
   echo "html: $name"
   cp "$data" "$name.dat"
   printf '%s\n%s\n%s\n' "$name.dat" "$name.out" "$level" | "$kvalo" --html "$name.html" >/dev/null
@@ -114,7 +118,7 @@ for entry in "${pages[@]}"; do
     sed "s|</head>|<style>@page{size:$paper}</style></head>|" "$name.html" >"$name.$paper.html"
     browse --no-pdf-header-footer --print-to-pdf="$work/$name.$paper.pdf" \
       "file://$work/$name.$paper.html" 2>"$name.$paper.log" >/dev/null
-    $check pdf "$name.$paper.pdf" "$sets"
+    $check pdf "$name.$paper.pdf" "$sets" "$name.dat" "$most_pages"
   done
 
   errors=$(cat "$name".*log | page_errors)
@@ -125,7 +129,8 @@ for entry in "${pages[@]}"; do
   fi
 done
 
-# The README's picture: the seed lots' first data set, as a reader sees it.
+# The README's picture (docs/html-section.png): the seed lots' first data
+# set, as a reader sees it.
 $check excerpt seeds.html section.html 1
 browse --hide-scrollbars --window-size=1000,540 --screenshot="$work/section.png" \
   "file://$work/section.html" 2>/dev/null >/dev/null

@@ -3,13 +3,14 @@
 # runs the whole suite under Wine, then runs every example through the Linux
 # and the Windows build and compares all they write, byte for byte, the
 # header's clock line aside (and the last digits of the CSV file's numbers,
-# below). Finally packs the Windows download.
+# below). Finally checks the README's example, then packs the Windows
+# download and lists what it holds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The cross compiler and Wine without its recommendations (no desktop parts);
 # GoogleTest's sources come with the googletest package.
-bash scripts/setup.sh test g++-mingw-w64-x86-64-posix wine wine64 googletest
+bash scripts/setup.sh test g++-mingw-w64-x86-64-posix wine wine64 googletest python3
 
 jobs=$(nproc)
 build=build-windows
@@ -94,13 +95,15 @@ differences=0
 for data in examples/*.dat; do
   name=$(basename "$data" .dat)
   for mode in "${modes[@]}"; do
-    # Not the default NAME.OUT: the Windows file system would take
-    # examples/seeds.out for it, which Linux keeps apart.
-    replies="$name\n${name}_report\n95\n"
+    # The data file by its full name: for NAME alone Windows finds NAME.DAT,
+    # which the HTML page then names, where Linux finds NAME.dat. The report
+    # goes to the default NAME.OUT, which no shipped file shares a name with
+    # on either file system.
+    replies="$name.dat\n\n95\n"
     case $mode in
       file) arguments=(--csv "$name.csv") ;;
       screen)
-        replies="$name\n*\n-95\n"
+        replies="$name.dat\n*\n-95\n"
         arguments=()
         ;;
       extended) arguments=(--extended) ;;
@@ -129,4 +132,35 @@ rm -rf "$compared"
   exit 1
 }
 
-(cd "$build" && cpack -G ZIP >/dev/null && echo "windows: $(ls kvalo-*.zip)")
+# The README's example on Windows writes examples\seeds.OUT and leaves the
+# shipped reference as it was.
+readme_run=$(mktemp -d)
+exe=$PWD/$build/kvalo.exe
+cp -r examples "$readme_run/examples"
+(cd "$readme_run" && wine "$exe" 'examples\seeds.dat' </dev/null)
+cmp -s "$readme_run/examples/seeds.expected.out" examples/seeds.expected.out &&
+  [ -s "$readme_run/examples/seeds.OUT" ] || {
+  echo "windows: kvalo examples\\seeds.dat did not leave seeds.expected.out beside its report"
+  exit 1
+}
+rm -rf "$readme_run"
+
+# The download: everything at the top of the ZIP, as the README says, and
+# its README.txt the user's one.
+(cd "$build" && rm -f kvalo-*.zip && cpack -G ZIP >/dev/null)
+zip=$(ls "$build"/kvalo-*.zip)
+python3 - "$zip" <<'CHECK'
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+print("windows: " + sys.argv[1] + " holds")
+for name in names:
+    print("  " + name)
+expected = {"kvalo.exe", "README.txt", "kvalo.txt", "examples/seeds.dat",
+            "examples/seeds.expected.out", "examples/dilution.dat"}
+missing = expected - set(names)
+if missing:
+    sys.exit("windows: the ZIP lacks " + ", ".join(sorted(missing)))
+readme = zipfile.ZipFile(sys.argv[1]).read("README.txt").decode("ascii")
+if "Development" in readme or "](" in readme or "\r\n" not in readme:
+    sys.exit("windows: README.txt is not the user's README with CR LF line ends")
+CHECK

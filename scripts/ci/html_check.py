@@ -8,9 +8,12 @@
   html_check.py screenshot PNG_FILE
       the screenshot's plot is drawn: the band, the fitted curve and the
       observed points each cover a fair number of pixels.
-  html_check.py pdf PDF_FILE SETS
-      the printed page: every data set's heading, figures and plot on one
-      page of their own, and each panel of the forest plot too.
+  html_check.py pdf PDF_FILE SETS DATAFILE MOST_SET_PAGES
+      the printed page: every data set's heading, figures, plot and key on
+      one page, at most two data sets to a page and the data sets on at most
+      MOST_SET_PAGES pages; each panel of the forest plot on a page of its
+      own; every page numbered and naming DATAFILE and the run's time; no
+      text below 8 pt.
   html_check.py excerpt PAGE OUT N
       writes OUT: the page's head and its N-th data set's section alone.
 
@@ -18,6 +21,7 @@ Prints what it found; exits 1 with the reason on the first failed check.
 Only the Python standard library and poppler's pdfinfo and pdftotext.
 """
 
+import html
 import re
 import struct
 import subprocess
@@ -131,34 +135,84 @@ def check_screenshot(path):
 
 FOREST_ROWS_PER_PANEL = 50  # as the page draws them
 FOREST_MOST_ROWS = 1000
+SETS_PER_PAGE = 2
+SMALLEST_TEXT_PT = 8
+PAGE_NUMBER_PT = 8  # the size the page's style gives its page numbers
 
 
-def check_pdf(path, sets):
+def words_of(path, page):
+    """The words of a page and their boxes: (text, width, height), for each line."""
+    layout = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(page), "-l", str(page), path,
+                             "-"], capture_output=True, text=True, check=True).stdout
+    box = r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"'
+    lines = []
+    for line in re.findall(r"<line [^>]*>(.*?)</line>", layout, re.DOTALL):
+        words = [(html.unescape(text), float(x1), float(y1), float(x2), float(y2))
+                 for x1, y1, x2, y2, text in re.findall(r"<word " + box + r">(.*?)</word>", line)]
+        lines.append(words)
+    return lines
+
+
+def text_sizes(lines):
+    """Each word's text size in points, from its box: a word's height (its width
+    in a line turned upright, as an axis title) over the height the page's own
+    page number, set at PAGE_NUMBER_PT, gets in the same font."""
+    measured = []
+    for words in lines:
+        upright = len(words) > 1 and len({round(w[1], 1) for w in words}) == 1
+        for text, x1, y1, x2, y2 in words:
+            measured.append((text, (x2 - x1) if upright else (y2 - y1)))
+    page_word = [extent for text, extent in measured if text == "Page"]
+    if not page_word:
+        return None
+    scale = PAGE_NUMBER_PT / page_word[-1]
+    return [(text, extent * scale) for text, extent in measured]
+
+
+def check_pdf(path, sets, data_file, most_set_pages):
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
     pages = int(re.search(r"^Pages:\s+(\d+)", info, re.MULTILINE).group(1))
     size = re.search(r"^Page size:\s+(.*)$", info, re.MULTILINE).group(1)
     seen = {}
     panels = {}  # forest panel: the pages its rows are on
+    set_pages = 0
+    smallest = None
     for page in range(1, pages + 1):
         text = subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), path, "-"],
                               capture_output=True, text=True, check=True).stdout
+        # Every page names the run and carries its number.
+        if f"Page {page} of {pages}" not in text:
+            fail(f"{path}: page {page} lacks its number 'Page {page} of {pages}'")
+        if "Kvalo: " + data_file not in text or not re.search(r"\d\d:\d\d on \d\d/\d\d/\d\d", text):
+            fail(f"{path}: page {page} does not name the run ({data_file} and its time)")
+        sizes = text_sizes(words_of(path, page))
+        if sizes is None:
+            fail(f"{path}: page {page}: no page number to measure the text by")
+        for word, points in sizes:
+            if points < SMALLEST_TEXT_PT - 0.05:
+                fail(f"{path}: page {page}: {word!r} is {points:.1f} pt, below {SMALLEST_TEXT_PT} pt")
+            if smallest is None or points < smallest:
+                smallest = points
         for row in re.findall(r"^\s*(\d+)\. ", text, re.MULTILINE):
             panels.setdefault((int(row) - 1) // FOREST_ROWS_PER_PANEL, set()).add(page)
         headings = [int(n) for n in re.findall(r"Data set (\d+)\b", text)]
-        if len(headings) > 1:
+        if len(headings) > SETS_PER_PAGE:
             fail(f"{path}: page {page} holds data sets {headings}")
         if not headings:
             continue
-        number = headings[0]
-        if number in seen:
-            fail(f"{path}: data set {number} on pages {seen[number]} and {page}")
-        seen[number] = page
-        # The section's table and figures, and its plot's last text, on its page.
-        for part in ("Tested", "Rarity index", "(log scale)", "observed (area"):
-            if part not in text:
-                fail(f"{path}: data set {number} is split: page {page} lacks {part!r}")
+        set_pages += 1
+        for number in headings:
+            if number in seen:
+                fail(f"{path}: data set {number} on pages {seen[number]} and {page}")
+            seen[number] = page
+        # Each section's table and figures, and its plot's axis and key, on its page.
+        for part in ("Tested", "Rarity index", "(log scale)", "point area: samples tested"):
+            if text.count(part) < len(headings):
+                fail(f"{path}: a data set of {headings} is split: page {page} lacks {part!r}")
     if sorted(seen) != list(range(1, sets + 1)):
         fail(f"{path}: data sets found on pages: {sorted(seen)}, expected 1 to {sets}")
+    if set_pages > most_set_pages:
+        fail(f"{path}: the data sets take {set_pages} pages, expected at most {most_set_pages}")
     expected_panels = (min(sets, FOREST_MOST_ROWS) + FOREST_ROWS_PER_PANEL - 1) // FOREST_ROWS_PER_PANEL
     if len(panels) != expected_panels:
         fail(f"{path}: {len(panels)} forest panels, expected {expected_panels}")
@@ -167,8 +221,9 @@ def check_pdf(path, sets):
             fail(f"{path}: forest panel {panel + 1} split over pages {sorted(on)}")
     if len(set().union(*panels.values())) != len(panels):
         fail(f"{path}: two forest panels share a page")
-    print(f"{path}: {pages} pages of {size}, each of the {sets} data sets and each of the "
-          f"{len(panels)} forest panels on a page of its own")
+    print(f"{path}: {pages} pages of {size}; the {sets} data sets whole on {set_pages} pages, "
+          f"each of the {len(panels)} forest panels on a page of its own; every page numbered "
+          f"and naming the run; the smallest text {smallest:.1f} pt")
 
 
 def excerpt(page, out, number):
@@ -185,12 +240,13 @@ def main(arguments):
         check_dom(arguments[1], int(arguments[2]), arguments[3:])
     elif len(arguments) == 2 and arguments[0] == "screenshot":
         check_screenshot(arguments[1])
-    elif len(arguments) == 3 and arguments[0] == "pdf":
-        check_pdf(arguments[1], int(arguments[2]))
+    elif len(arguments) == 5 and arguments[0] == "pdf":
+        check_pdf(arguments[1], int(arguments[2]), arguments[3], int(arguments[4]))
     elif len(arguments) == 4 and arguments[0] == "excerpt":
         excerpt(arguments[1], arguments[2], int(arguments[3]))
     else:
-        fail("usage: html_check.py dom FILE SETS [TEXT ...] | screenshot PNG | pdf PDF SETS")
+        fail("usage: html_check.py dom FILE SETS [TEXT ...] | screenshot PNG | "
+             "pdf PDF SETS DATAFILE MOST_SET_PAGES | excerpt PAGE OUT N")
 
 
 if __name__ == "__main__":

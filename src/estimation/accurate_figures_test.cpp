@@ -2,33 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "data_set_testing.h"
 #include "estimation/estimate.h"
 
 namespace kvalo {
 namespace {
 
-struct Row {
-  double x;
-  int r, n;
-};
-
-DataSet dataSetOf(std::initializer_list<Row> rows) {
-  DataSet d;
-  for (const Row& row : rows) {
-    d.sampleSize[d.sizeCount] = row.x;
-    d.positive[d.sizeCount] = row.r;
-    d.tested[d.sizeCount] = row.n;
-    ++d.sizeCount;
-  }
-  return d;
-}
+using Row = SizeRow;
 
 void expectRelative(double actual, double expected, double bound, const char* what) {
   EXPECT_LE(std::abs(actual - expected), bound * std::abs(expected))
@@ -219,6 +210,82 @@ Real upperTail(int df, Real chiSquared) {  // Q(df/2, chiSquared/2)
   return std::erfc(std::sqrt(x)) + std::exp(-x) * sum;
 }
 
+// Observed information -d2lnL/dtheta2 at lambda: the sum over the rows of
+// r t^2 e^-t / p^2 - t (r/p - n).
+Real information(const DataSet& d, Real lambda) {
+  Real J = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real t = lambda * d.sampleSize[i];
+    const Real p = -std::expm1(-t);
+    J += d.positive[i] * t * t * std::exp(-t) / (p * p) - t * (d.positive[i] / p - d.tested[i]);
+  }
+  return J;
+}
+
+// lambda - B/(2 I^2), I = sum n x^2 e^-t/p and B = sum n x^3 e^-t/p.
+Real biasAdjusted(const DataSet& d, Real lambda) {
+  Real I = 0, B = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real x = d.sampleSize[i];
+    const Real t = lambda * x;
+    const Real a = d.tested[i] * x * x * std::exp(-t) / -std::expm1(-t);
+    I += a;
+    B += a * x;
+  }
+  return lambda - B / (2 * I * I);
+}
+
+// The probability of the counts seen over that of the most likely counts
+// m = min(n, floor((n + 1) p)), rows independent.
+Real rarityIndex(const DataSet& d, Real lambda) {
+  Real lnRatio = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real t = lambda * d.sampleSize[i];
+    const Real p = -std::expm1(-t);
+    const int n = d.tested[i];
+    const auto lnBinomial = [n, t, p](Real k) {
+      return std::lgamma(Real(n) + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1) +
+             k * std::log(p) - (n - k) * t;
+    };
+    const Real m = std::min<Real>(n, std::floor((n + Real{1}) * p));
+    lnRatio += lnBinomial(d.positive[i]) - lnBinomial(m);
+  }
+  return std::exp(lnRatio);
+}
+
+// Firth's penalised proportion p = 1 - q: the root of
+// sum m y/(1 - q^m) = N - 1/2 + (1/2) sum m w, m the sizes, N = sum n m and w
+// the rows' shares of the information about p, proportional to
+// n m^2 q^m/(1 - q^m). Searched within 60 of thetaHat in ln lambda; 1 where the
+// equation stays positive there, as it does when fewer than about half a seed
+// tests negative: the penalised likelihood then rises all the way to p = 1.
+Real firthProportion(const DataSet& d, Real thetaHat) {
+  const auto equation = [&d](Real theta) {
+    const Real lambda = std::exp(theta);
+    Real left = 0, N = 0, top = -std::numeric_limits<Real>::infinity();
+    Real lnShare[MAX_SIZES] = {};
+    for (int i = 0; i < d.sizeCount; ++i) {
+      const Real m = d.sampleSize[i];
+      const Real oneMinusQm = -std::expm1(-lambda * m);
+      left += m * d.positive[i] / oneMinusQm;
+      N += d.tested[i] * m;
+      lnShare[i] =
+          std::log(Real(d.tested[i])) + 2 * std::log(m) - lambda * m - std::log(oneMinusQm);
+      top = std::max(top, lnShare[i]);
+    }
+    Real sumW = 0, sumMW = 0;
+    for (int i = 0; i < d.sizeCount; ++i) {
+      const Real w = std::exp(lnShare[i] - top);
+      sumW += w;
+      sumMW += d.sampleSize[i] * w;
+    }
+    return left - (N - Real{0.5} + sumMW / sumW / 2);
+  };
+  const Real lo = thetaHat - 60, hi = thetaHat + 60;
+  if (equation(hi) >= 0) return 1;
+  return -std::expm1(-std::exp(bisect(equation, lo, hi)));
+}
+
 }  // namespace reference
 
 // A dilution series begins where every sample is positive or nearly (up to
@@ -245,9 +312,60 @@ DataSet generated(std::mt19937_64& random, bool dilution) {
 
 constexpr double LEVELS[] = {90, 95, 99};
 
+// The largest error of each figure against the reference over a test's data
+// sets, beside the bound asserted on it: printed at the end of the test and
+// recorded as its properties, so that the table of measured accuracy at the
+// top of accurate_figures.cpp can be made again.
+class Accuracy {
+ public:
+  // Expects |actual - expected| <= bound |expected| + absolute, and keeps the
+  // error relative to |expected| + absolute/bound, which the bound then limits.
+  void expect(const char* figure, double actual, double expected, double bound,
+              double absolute = 0) {
+    const double error = std::abs(actual - expected);
+    if (absolute == 0) {
+      expectRelative(actual, expected, bound, figure);
+    } else {
+      EXPECT_LE(error, bound * std::abs(expected) + absolute)
+          << figure << ": " << actual << " against " << expected;
+    }
+    Entry& entry = entryOf(figure, bound);
+    entry.largest = std::max(entry.largest, error / (std::abs(expected) + absolute / bound));
+    ++entry.count;
+  }
+
+  void report() const {
+    std::printf("%-18s %9s %24s %10s\n", "figure", "bound", "largest relative error", "compared");
+    for (const Entry& entry : entries_) {
+      std::printf("%-18s %9.0e %24.1e %10d\n", entry.figure.c_str(), entry.bound, entry.largest,
+                  entry.count);
+      char largest[32];
+      std::snprintf(largest, sizeof largest, "%.2e", entry.largest);
+      testing::Test::RecordProperty(entry.figure, largest);
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string figure;
+    // cppcheck-suppress unusedStructMember ; the table prints it
+    double bound;
+    double largest = 0;
+    int count = 0;
+  };
+
+  Entry& entryOf(const char* figure, double bound) {
+    for (Entry& entry : entries_)
+      if (entry.figure == figure) return entry;
+    return entries_.emplace_back(Entry{figure, bound});
+  }
+
+  std::vector<Entry> entries_;
+};
+
 // Every accurate figure against the reference, within its bound; false for a
 // one-sided data set, which the closed forms cover.
-bool matchesReference(const DataSet& d, double percent) {
+bool matchesReference(const DataSet& d, double percent, Accuracy& accuracy) {
   const AccurateFigures f = figuresOf(d, levelOf(percent));
   using reference::Real;
   int positives = 0, negatives = 0;
@@ -259,8 +377,8 @@ bool matchesReference(const DataSet& d, double percent) {
   const Real thetaHat =
       reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
   const Real lambdaHat = std::exp(thetaHat);
-  expectRelative(*f.lambdaHat, static_cast<double>(lambdaHat), 1e-12, "lambda-hat");
-  expectRelative(*f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12, "proportion");
+  accuracy.expect("lambda-hat", *f.lambdaHat, static_cast<double>(lambdaHat), 1e-12);
+  accuracy.expect("proportion", *f.proportion, static_cast<double>(-std::expm1(-lambdaHat)), 1e-12);
 
   const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
   const Real top = reference::logLikelihood(d, lambdaHat);
@@ -271,12 +389,28 @@ bool matchesReference(const DataSet& d, double percent) {
       std::exp(reference::bisect([&](Real t) { return drop(t); }, thetaHat - 60, thetaHat));
   const Real upper =
       std::exp(reference::bisect([&](Real t) { return -drop(t); }, thetaHat, thetaHat + 60));
-  expectRelative(*f.lowerLimit, static_cast<double>(lower), 1e-10, "lower limit");
-  expectRelative(*f.upperLimit, static_cast<double>(upper), 1e-10, "upper limit");
-  expectRelative(*f.proportionLower, static_cast<double>(-std::expm1(-lower)), 1e-10,
-                 "lower proportion");
-  expectRelative(*f.proportionUpper, static_cast<double>(-std::expm1(-upper)), 1e-10,
-                 "upper proportion");
+  accuracy.expect("lower limit", *f.lowerLimit, static_cast<double>(lower), 1e-10);
+  accuracy.expect("upper limit", *f.upperLimit, static_cast<double>(upper), 1e-10);
+  accuracy.expect("lower proportion", *f.proportionLower, static_cast<double>(-std::expm1(-lower)),
+                  1e-10);
+  accuracy.expect("upper proportion", *f.proportionUpper, static_cast<double>(-std::expm1(-upper)),
+                  1e-10);
+
+  // Log-scale Wald limits, z the square root of the chi-squared(1) quantile.
+  const Real spread = std::sqrt(q / reference::information(d, lambdaHat));
+  accuracy.expect("Wald lower", *f.waldLower, static_cast<double>(lambdaHat * std::exp(-spread)),
+                  1e-12);
+  accuracy.expect("Wald upper", *f.waldUpper, static_cast<double>(lambdaHat * std::exp(spread)),
+                  1e-12);
+  accuracy.expect("bias-adjusted", *f.lambdaAdjusted,
+                  static_cast<double>(reference::biasAdjusted(d, lambdaHat)), 1e-12);
+  // The index is the exponential of a difference of log-factorials of up to
+  // ln 200!, about 863, each rounded by about 1e-13, which the difference keeps.
+  const Real rarity = reference::rarityIndex(d, lambdaHat);
+  if (rarity >= std::numeric_limits<double>::min())
+    accuracy.expect("rarity index", f.rarityIndex, static_cast<double>(rarity), 1e-11);
+  accuracy.expect("Firth proportion", *f.proportionFirth,
+                  static_cast<double>(reference::firthProportion(d, thetaHat)), 1e-12);
 
   if (d.sizeCount < 2) return true;
   Real chiSquared = 0;
@@ -288,21 +422,21 @@ bool matchesReference(const DataSet& d, double percent) {
   }
   // A near-perfect fit leaves chi-squared as small as the rounding of
   // lambda-hat itself moves it: hence the absolute floor.
-  EXPECT_LE(std::abs(*f.chiSquared - static_cast<double>(chiSquared)),
-            1e-10 * static_cast<double>(chiSquared) + 1e-12);
+  accuracy.expect("chi-squared", *f.chiSquared, static_cast<double>(chiSquared), 1e-10, 1e-12);
   const Real P = reference::upperTail(d.sizeCount - 1, *f.chiSquared);
   if (P >= std::numeric_limits<double>::min())
-    expectRelative(*f.P, static_cast<double>(P), 1e-12, "P");
+    accuracy.expect("P", *f.P, static_cast<double>(P), 1e-12);
   return true;
 }
 
 TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
   std::mt19937_64 random(20261224);
+  Accuracy accuracy;
   int twoSided = 0;
   for (int k = 0; k < 2000; ++k) {
     SCOPED_TRACE(testing::Message() << "data set " << k);
     const DataSet d = generated(random, k % 2 == 0);
-    if (!matchesReference(d, LEVELS[k % 3])) continue;
+    if (!matchesReference(d, LEVELS[k % 3], accuracy)) continue;
     ++twoSided;
     // The report's limits, at their own tolerances, are the same limits.
     const Analysis classic = analyse(d, levelOf(LEVELS[k % 3]), Figures::WithAccurate);
@@ -310,6 +444,7 @@ TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
     expectRelative(*classic.upperLimit, *classic.accurate->upperLimit, 1e-3, "classic upper");
   }
   EXPECT_GT(twoSided, 800);
+  accuracy.report();
 }
 
 // Rows far beyond the estimate, every sample positive at t in the thousands,
@@ -317,7 +452,8 @@ TEST(AccurateFigures, MatchIndependentEvaluationOnGeneratedDataSets) {
 TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
   const DataSet well = dataSetOf(
       {{10000, 20, 20}, {1000, 20, 20}, {100, 20, 20}, {10, 20, 20}, {1, 11, 20}, {0.1, 3, 20}});
-  for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent));
+  Accuracy accuracy;
+  for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent, accuracy));
   // The upper limit near 1.484 at 95 %, not where the largest rows' terms give out.
   expectRelative(*figuresOf(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
 }

@@ -9,6 +9,7 @@
 #include "estimation/analysis.h"
 
 #include "estimation/accurate_figures.h"
+#include "estimation/censoring.h"
 #include "estimation/estimate.h"
 #include "estimation/goodness_of_fit.h"
 #include "estimation/likelihood.h"
@@ -90,8 +91,10 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
 
-  if (figures == Figures::WithAccurate)
+  if (figures == Figures::WithAccurate) {
     analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
+  }
   return analysis;
 }
 

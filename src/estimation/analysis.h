@@ -59,10 +59,14 @@ struct Analysis {
   std::optional<double> chiSquared;  // absent without a test (one row)
   std::optional<Float32> P;          // absent without a test
   std::optional<AccurateFigures> accurate;
+  /// With the accurate figures, for a data set without positives (or without
+  /// negatives): the bound of its censored result, lambda units (censoring.h).
+  std::optional<double> censoringBound;
 };
 
 /// Estimates one data set: lambda-hat, its limits at the level, the fitted
-/// values and the goodness of fit, and the accurate figures when asked for.
+/// values and the goodness of fit, and the accurate figures (with the bound
+/// of a censored result) when asked for.
 /// A non-converging iteration or an illegal argument raises its fault.
 Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic);
 

@@ -91,23 +91,30 @@ void Console::writeConsoleLine(Stream& stream, std::string_view line) {
 }
 
 // A line of its own: a console line left open on standard error is ended
-// first, and the warning ends its own.
-void Console::Warnings::takeLine(std::string_view line) {
-  Stream& errorStream = console_.errors_;
-  console_.screen_.stream().flush();
-  std::ostream& out = errorStream.stream();
-  if (console_.last_ == &errorStream) {
+// first, and the line ends its own.
+bool Console::writeOwnLine(std::string_view text) {
+  screen_.stream().flush();
+  std::ostream& out = errors_.stream();
+  if (last_ == &errors_) {
     out << '\n';
-    console_.last_ = nullptr;
+    last_ = nullptr;
   }
-  out << "kvalo: warning: " << line << '\n';
+  out << text << '\n';
   out.flush();
-  if (!out) errorStream.fail();
-  console_.errorsAtLineStart_ = true;
+  errorsAtLineStart_ = true;
+  return static_cast<bool>(out);
+}
+
+void Console::Warnings::takeLine(std::string_view line) {
+  if (!console_.writeOwnLine("kvalo: warning: " + std::string(line))) console_.errors_.fail();
 }
 
 void Console::writeError(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) writeConsoleLine(errors_, line);
+}
+
+void Console::writeUsageError(std::string_view problem) {
+  if (writeOwnLine("kvalo: " + std::string(problem))) writeOwnLine("Try 'kvalo --help'.");
 }
 
 int Console::finish(int status) {

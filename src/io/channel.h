@@ -79,6 +79,10 @@ class Console {
   /// Writes a fault's lines on standard error; never raises, as main calls it
   /// while handling a fault.
   void writeError(const std::vector<std::string>& lines);
+  /// Writes a usage error found during the run on standard error, as the
+  /// command line's own: "kvalo: PROBLEM" and "Try 'kvalo --help'.", each a
+  /// line of its own; never raises.
+  void writeUsageError(std::string_view problem);
   /// Ends the last console line with one "\n" on its stream; returns status,
   /// or EXIT_FAILURE when the console could not be written.
   int finish(int status);
@@ -129,6 +133,9 @@ class Console {
   };
 
   Stream& other(const Stream& stream) { return &stream == &screen_ ? errors_ : screen_; }
+  /// Writes text as a line of its own on standard error; false when it could
+  /// not be written.
+  bool writeOwnLine(std::string_view text);
   void writeConsoleLine(Stream& stream, std::string_view line);
 
   Stream screen_;

@@ -14,7 +14,9 @@ const std::string_view CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,"
     "lambda,lambda_lower,lambda_upper,proportion,proportion_lower,proportion_upper,"
     "chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
+    "data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 namespace {
 
@@ -40,6 +42,18 @@ std::string_view caseName(EstimateCase estimateCase) {
   return "normal";
 }
 
+std::string_view censoringName(Censoring censoring) {
+  switch (censoring) {
+    case Censoring::Below:
+      return "below";
+    case Censoring::Above:
+      return "above";
+    case Censoring::None:
+      break;
+  }
+  return "";
+}
+
 void appendNumber(std::string& line, const std::optional<double>& value) {
   line += SEPARATOR;
   if (value) line += csvNumber(*value);
@@ -54,7 +68,7 @@ std::optional<double> finiteOrNone(double value) {
 }  // namespace
 
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis) {
+                const Analysis& analysis, const ReportingUnits& units) {
   CsvRow row;
   row.label = dataSet.label;
   row.mode = mode;
@@ -68,13 +82,13 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.estimateCase = analysis.estimateCase;
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
-  row.lambdaLower = lambda.lower;
+  row.lambdaLower = lambda.lowerEnd();
   row.lambdaUpper = lambda.upper;
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
     row.proportion = proportion.estimate;
-    row.proportionLower = proportion.lower;
+    row.proportionLower = proportion.lowerEnd();
     row.proportionUpper = proportion.upper;
     row.proportionFirth = proportion.adjusted;
   }
@@ -88,6 +102,15 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+
+  const Reported reported = reportedOf(analysis, mode, units);
+  row.reported = reportedText(reported, units, false);
+  row.censored = censoringName(reported.censoring);
+  row.reportedValue = reported.value;
+  row.reportedLower = reported.lower;
+  row.reportedUpper = reported.upper;
+  row.perAmount = units.amount();
+  row.unit = unitName(units, mode);
   return row;
 }
 
@@ -130,12 +153,24 @@ std::string csvRecord(const CsvRow& row) {
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
     appendNumber(line, value);
+  line += SEPARATOR;
+  line += std::to_string(row.dataSet);
+  line += SEPARATOR;
+  line += row.reported;
+  line += SEPARATOR;
+  line += row.censored;
+  for (const auto& value : {row.reportedValue, row.reportedLower, row.reportedUpper,
+                            std::optional<double>(row.perAmount)})
+    appendNumber(line, value);
+  line += SEPARATOR;
+  line += csvField(sanitisedText(row.unit));  // from an argument: as the page shows it too
   line += LINE_END;
   return line;
 }
 
-CsvOutput::CsvOutput(CheckedFile file, EstimationMode mode, const Level& level)
-    : file_(std::move(file)), mode_(mode), level_(level) {
+CsvOutput::CsvOutput(CheckedFile file, EstimationMode mode, const Level& level,
+                     ReportingUnits units)
+    : file_(std::move(file)), mode_(mode), level_(level), units_(std::move(units)) {
   writeHeader();
 }
 
@@ -146,7 +181,9 @@ void CsvOutput::writeHeader() {
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  file_.write(csvRecord(csvRowOf(dataSet, mode_, level_, analysis)));
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_);
+  row.dataSet = ++dataSets_;
+  file_.write(csvRecord(row));
   file_.flush();
 }
 

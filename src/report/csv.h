@@ -15,6 +15,7 @@
 #include "estimation/analysis.h"
 #include "float32.h"
 #include "io/checked_file.h"
+#include "report/reported.h"
 #include "report/run_output.h"
 
 namespace kvalo {
@@ -39,12 +40,20 @@ struct CsvRow {
   std::optional<double> rarityIndex, lambdaAdjusted;
   std::optional<double> proportionFirth;  // SeedProportion only
   std::optional<double> lambdaWaldLower, lambdaWaldUpper;
+  int dataSet = 0;                      // the data set's number, from 1 in the order read
+  std::string reported;                 // "330", "<3.0", ">1100"; empty without a figure
+  std::string_view censored;            // "below", "above" or empty
+  std::optional<double> reportedValue;  // the reported figures, scaled
+  std::optional<double> reportedLower, reportedUpper;
+  double perAmount = 1;
+  std::string unit;
 };
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when
-/// K > 1) from its accurate figures, which it must hold, and the checks after them.
+/// K > 1) from its accurate figures, which it must hold, the checks after
+/// them, and the result reported in the units; the number is the file's to give.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis);
+                const Analysis& analysis, const ReportingUnits& units = {});
 
 /// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string csvField(std::string_view text);
@@ -62,8 +71,9 @@ std::string csvRecord(const CsvRow& row);
 class CsvOutput : public RunOutput {
  public:
   /// Writes the header to a file already opened and emptied (a file or
-  /// standard output, which is left open at the end).
-  CsvOutput(CheckedFile file, EstimationMode mode, const Level& level);
+  /// standard output, which is left open at the end). The reported columns
+  /// are in the units.
+  CsvOutput(CheckedFile file, EstimationMode mode, const Level& level, ReportingUnits units = {});
 
   bool needsAccurateFigures() const override { return true; }
   /// Writes one data set's row and flushes it to the file.
@@ -80,6 +90,8 @@ class CsvOutput : public RunOutput {
   CheckedFile file_;
   EstimationMode mode_;
   Level level_;
+  ReportingUnits units_;
+  int dataSets_ = 0;
 };
 
 }  // namespace kvalo

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper\n";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit\n";
 
 constexpr EstimationMode MODE = EstimationMode::SeedProportion;
 const Level AT_95 = levelOf(95);
@@ -102,9 +103,11 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   row.chiSquared = 0.0;
   row.degreesOfFreedom = 2;
   row.pValue = 1.0;
+  row.dataSet = 12;
   EXPECT_EQ(
       csvRecord(row),
-      "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1,,,,,\n");
+      "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1,,,,,,"
+      "12,,,,,,1,\n");
 
   CsvRow density;
   density.label = std::string(80, ' ');
@@ -115,14 +118,21 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   density.positiveTotal = 10;
   density.estimateCase = EstimateCase::InfiniteEstimate;
   density.lambdaLower = 0.125;
-  EXPECT_EQ(csvRecord(density), ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,\n");
+  density.reported = ">0.12";
+  density.censored = "above";
+  density.reportedLower = 12.5;
+  density.perAmount = 100;
+  density.unit = "mL, diluted";  // quoted as the label is
+  EXPECT_EQ(csvRecord(density),
+            ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,,0,"
+            ">0.12,above,,12.5,,100,\"mL, diluted\"\n");
 
   // The label as the page shows it: valid UTF-8, nothing hidden in it.
   CsvRow hidden;
   hidden.label = "S\xE4mling\xC2\x85\xEF\xBF\xBE,x";
-  EXPECT_EQ(csvRecord(hidden),
-            "\"S\xC3\xA4mling\xEF\xBF\xBD\xEF\xBF\xBD,x\",seed_proportion,0,0,0,0,normal,,,,,,,,,,,"
-            ",,,\n");
+  const std::string record = csvRecord(hidden);
+  EXPECT_EQ(record.substr(0, record.find(",seed_proportion,")),
+            "\"S\xC3\xA4mling\xEF\xBF\xBD\xEF\xBF\xBD,x\"");
 
   CsvRow checks;
   checks.label = std::string(80, ' ');
@@ -131,7 +141,8 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   checks.proportionFirth = 0.125;
   checks.lambdaWaldLower = 1;
   checks.lambdaWaldUpper = 2;
-  EXPECT_EQ(csvRecord(checks), ",seed_proportion,0,0,0,0,normal,,,,,,,,,,0.5,0.25,0.125,1,2\n");
+  EXPECT_EQ(csvRecord(checks),
+            ",seed_proportion,0,0,0,0,normal,,,,,,,,,,0.5,0.25,0.125,1,2,0,,,,,,1,\n");
 }
 
 TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
@@ -195,24 +206,28 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
     const DataSet& dataSet;
     EstimationMode mode{};
     Analysis analysis;
-    const char* fields = nullptr;  // from the case to the p value
+    const char* fields = nullptr;    // from the case to the p value
+    const char* reported = nullptr;  // the reported columns, per 1 of the sizes' unit
   } cases[] = {
       {two, density, analysis(two, C::Normal, 0.25, 1.0, 0.125, 0.75),
-       "normal,0.5,0.25,1,,,,3,1,0.5"},
-      // Without positives the estimate is 0, without negatives it is infinite:
-      // no number in a CSV field.
+       "normal,0.5,0.25,1,,,,3,1,0.5", "0.50,,0.5,0.25,1,1,"},
+      // Without positives the estimate and its lower end are 0, as the report
+      // shows them; without negatives the estimate is infinite: no number in
+      // a CSV field. Censored without a bound (a single sample), the
+      // one-sided limit stays.
       {two, density, analysis(two, C::ZeroEstimate, none, 1.0, none, 0.75),
-       "zero_estimate,0,,1,,,,3,1,0.5"},
+       "zero_estimate,0,0,1,,,,3,1,0.5", ",below,,0,1,1,"},
       {two, density, analysis(two, C::InfiniteEstimate, 0.25, none, 0.125, none),
-       "infinite_estimate,,0.25,,,,,3,1,0.5"},
+       "infinite_estimate,,0.25,,,,,3,1,0.5", ",above,,0.25,,1,"},
       {two, seeds, analysis(two, C::Normal, 0.25, 1.0, 0.125, 0.75),
-       "normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.5"},
+       "normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.5", "0.38,,0.375,0.125,0.75,1,seeds"},
       {two, seeds, analysis(two, C::ZeroEstimate, none, 1.0, none, 0.75),
-       "zero_estimate,0,,1,0,,0.75,3,1,0.5"},
+       "zero_estimate,0,0,1,0,0,0.75,3,1,0.5", ",below,,0,0.75,1,seeds"},
       {two, seeds, analysis(two, C::InfiniteEstimate, 0.25, none, 0.125, none),
-       "infinite_estimate,,0.25,,1,0.125,,3,1,0.5"},
+       "infinite_estimate,,0.25,,1,0.125,,3,1,0.5", ",above,,0.125,,1,seeds"},
       {one, seeds, analysis(one, C::Normal, 0.25, 1.0, 0.125, 0.75),
-       "normal,0.5,0.25,1,0.375,0.125,0.75,,,"},  // no test on a single row
+       "normal,0.5,0.25,1,0.375,0.125,0.75,,,",  // no test on a single row
+       "0.38,,0.375,0.125,0.75,1,seeds"},
   };
   for (const auto& c : cases) {
     const CsvRow row = csvRowOf(c.dataSet, c.mode, levelOf(95.0), c.analysis);
@@ -220,7 +235,7 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
         std::string(c.mode == EstimationMode::Density ? ",density,95," : ",seed_proportion,95,") +
         (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
     // The rarity index 1, no other check.
-    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",1,,,,\n");
+    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",1,,,,,0," + c.reported + "\n");
   }
 }
 
@@ -256,10 +271,11 @@ TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
   a.accurate = f;
   EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::SeedProportion, levelOf(95.0), a)),
             ",seed_proportion,95,2,20,0,normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.0625,"
-            "0.03125,0.4375,0.3125,0.1875,1.5\n");
+            "0.03125,0.4375,0.3125,0.1875,1.5,0,0.38,,0.375,0.125,0.75,1,seeds\n");
   // Firth's proportion is a seed figure.
   EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::Density, levelOf(95.0), a)),
-            ",density,95,2,20,0,normal,0.5,0.25,1,,,,3,1,0.0625,0.03125,0.4375,,0.1875,1.5\n");
+            ",density,95,2,20,0,normal,0.5,0.25,1,,,,3,1,0.0625,0.03125,0.4375,,0.1875,1.5,0,"
+            "0.50,,0.5,0.25,1,1,\n");
 }
 
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
@@ -274,11 +290,12 @@ TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   analysis.estimateCase = EstimateCase::ZeroEstimate;
   analysis.accurate = AccurateFigures{};
   file.add(dataSet, analysis);
-  const std::string row = "A,seed_proportion,95,0,0,0,zero_estimate,0,,,0,,,,,,1,,,,\n";
-  EXPECT_EQ(fileContents(csv), HEADER_LINE + row);  // on disk before the next data set begins
+  const std::string row = "A,seed_proportion,95,0,0,0,zero_estimate,0,0,,0,0,,,,,1,,,,,";
+  const std::string reported = ",,below,,0,,1,seeds\n";
+  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + "1" + reported);  // on disk before the next
   file.add(dataSet, analysis);
   file.finish();
-  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + row);
+  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + "1" + reported + row + "2" + reported);
   file.finish();  // closing twice is harmless
 }
 

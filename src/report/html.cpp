@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "report/csv.h"
 #include "report/html_plot.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
@@ -79,12 +80,55 @@ void appendFigure(std::string& out, std::string_view name, const std::string& va
   out += "</dt><dd>" + value + "</dd>";
 }
 
+// What the reported figures are per, as HTML text.
+std::string unitPhraseHtml(const ReportingUnits& units, EstimationMode mode) {
+  return htmlEscaped(unitHeading(units, mode));
+}
+
+// The ends of a reported interval that has none: 0, and the top of the scale.
+std::string reportedLowerHtml(const Reported& reported, const ReportingUnits& units) {
+  return reported.lower ? reportedFigureText(*reported.lower, units) : scaleEndText(0);
+}
+
+std::string reportedUpperHtml(const Reported& reported, const ReportingUnits& units,
+                              EstimationMode mode) {
+  if (reported.upper) return reportedFigureText(*reported.upper, units);
+  const double top = reportedScaleTop(units, mode);
+  return std::isinf(top) ? scaleEndText(top) : reportedFigureText(top, units);
+}
+
+std::string reportedResultHtml(const Reported& reported, const ReportingUnits& units) {
+  return reported.value ? htmlEscaped(reportedText(reported, units, true)) : "none";
+}
+
+// The reported result beside the estimate: "330 per 100 mL; 95 % limits 110
+// to 980", a censored result with the one-sided limit it keeps.
+void appendReported(std::string& out, const Analysis& analysis, const HtmlRunHeader& header,
+                    const ReportingUnits& units) {
+  const Reported reported = reportedOf(analysis, header.mode, units);
+  std::string text = "<strong>" + reportedResultHtml(reported, units) + "</strong> " +
+                     unitPhraseHtml(units, header.mode);
+  if (reported.value && (reported.lower || reported.upper)) {
+    text += "; " + percentText(header.level.percent);
+    if (reported.censoring == Censoring::Below) {
+      text += " upper limit " + reportedUpperHtml(reported, units, header.mode);
+    } else if (reported.censoring == Censoring::Above) {
+      text += " lower limit " + reportedLowerHtml(reported, units);
+    } else {
+      text += " limits " + reportedLowerHtml(reported, units) + " to " +
+              reportedUpperHtml(reported, units, header.mode);
+    }
+  }
+  appendFigure(out, "Reported result", text);
+}
+
 void appendFigures(std::string& out, const Analysis& analysis, const AccurateFigures& accurate,
-                   const HtmlRunHeader& header) {
+                   const HtmlRunHeader& header, const std::optional<ReportingUnits>& reporting) {
   const EstimationMode mode = header.mode;
   const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
   out += "<dl class=\"figures\">";
   appendFigure(out, estimateName(mode), "<strong>" + estimateText(shown) + "</strong>");
+  if (reporting) appendReported(out, analysis, header, *reporting);
   appendFigure(out, percentText(header.level.percent) + " confidence limits",
                lowerText(shown) + " to " + upperText(shown));
   if (accurate.chiSquared && accurate.P) {
@@ -130,8 +174,9 @@ std::string_view timeOf(std::string_view timeLine) {
 struct SummaryRecord {
   char label[LABEL_READ_LENGTH];
   EstimateCase estimateCase;
-  bool hasLower, hasUpper, hasP, improbable;
+  bool hasLower, hasUpper, hasP, improbable, hasBound;
   double estimate, lower, upper, P, rarityIndex;
+  double bound;  // of a censored result, lambda units
 };
 
 SummaryRecord recordOf(const DataSet& dataSet, const Analysis& analysis,
@@ -153,6 +198,8 @@ SummaryRecord recordOf(const DataSet& dataSet, const Analysis& analysis,
   record.P = accurate.P.value_or(0);
   record.rarityIndex = accurate.rarityIndex;
   record.improbable = isImprobable(accurate);
+  record.hasBound = analysis.censoringBound.has_value();
+  record.bound = analysis.censoringBound.value_or(0);
   return record;
 }
 
@@ -168,6 +215,23 @@ Shown shownOf(const SummaryRecord& record, EstimationMode mode) {
   if (record.hasLower) shown.lower = record.lower;
   if (record.hasUpper) shown.upper = record.upper;
   return shown;
+}
+
+// The estimate and limits cells of a summary row: as the section gives them,
+// or in the reporting units.
+std::string summaryFigures(const SummaryRecord& record, EstimationMode mode,
+                           const std::optional<ReportingUnits>& reporting) {
+  const Shown shown = shownOf(record, mode);
+  if (!reporting)
+    return "<td>" + estimateText(shown) + "</td><td>" + lowerText(shown) + "</td><td>" +
+           upperText(shown) + "</td>";
+  const ReportingUnits& units = *reporting;
+  const std::optional<double> bound =
+      record.hasBound ? std::optional<double>(record.bound) : std::nullopt;
+  const Reported reported = reportedFrom(shown, bound, mode, units);
+  return "<td>" + reportedResultHtml(reported, units) + "</td><td>" +
+         reportedLowerHtml(reported, units) + "</td><td>" +
+         reportedUpperHtml(reported, units, mode) + "</td>";
 }
 
 const std::vector<std::string> READ_BACK_FAULT = {
@@ -186,7 +250,8 @@ constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 }  // namespace
 
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
-                          const Analysis& analysis, const HtmlRunHeader& header) {
+                          const Analysis& analysis, const HtmlRunHeader& header,
+                          const std::optional<ReportingUnits>& reporting) {
   const AccurateFigures& accurate = accurateOf(analysis);
   out.reserve(out.size() + SECTION_BYTES);
   out += "<section class=\"data-set";
@@ -199,35 +264,51 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
   appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent);
-  appendFigures(out, analysis, accurate, header);
+  appendFigures(out, analysis, accurate, header, reporting);
   out += "</div></section>\n";
 }
 
-HtmlPage::HtmlPage(CheckedFile file, HtmlRunHeader header)
+HtmlPage::HtmlPage(CheckedFile file, HtmlRunHeader header, std::optional<ReportingUnits> reporting)
     : file_(std::move(file)),
       header_(std::move(header)),
+      reporting_(std::move(reporting)),
       rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
   writeHead();
 }
 
 void HtmlPage::writeHead() {
-  const std::string dataFile = htmlEscaped(trimmed(header_.dataFileName));
+  const std::string dataFile = htmlEscaped(header_.dataFileName);
+  const std::string_view time = timeOf(header_.timeLine);
+  // Every printed page names the run: its data file and its time.
+  const std::string printedPages =
+      "@page{@top-left{content:" + cssString("Kvalo: " + header_.dataFileName) +
+      "}@top-right{content:" + cssString(time) + "}}";
   std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Kvalo: " +
-      dataFile + "</title>\n<style>" + std::string(PAGE_STYLE) +
+      dataFile + "</title>\n<style>" + std::string(PAGE_STYLE) + printedPages +
       "</style>\n</head>\n<body>\n<header class=\"run\"><h1>" + htmlEscaped(header_.title) +
-      "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" +
-      htmlEscaped(timeOf(header_.timeLine)) + "</dd><dt>Confidence level</dt><dd>" +
-      percentText(header_.level.percent) + "</dd><dt>Mode</dt><dd>" +
+      "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" + htmlEscaped(time) +
+      "</dd><dt>Confidence level</dt><dd>" + percentText(header_.level.percent) +
+      "</dd><dt>Mode</dt><dd>" +
       (header_.mode == EstimationMode::Density
            ? "density: the sizes are amounts of material, the estimate is the density &#955;"
            : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "
              "of infected seeds 1 &#8722; e<sup>&#8722;&#955;</sup>") +
-      "</dd></dl></header>\n";
+      "</dd>" + reportingHtml() + "</dl></header>\n";
   file_.write(head);
   file_.flush();
+}
+
+std::string HtmlPage::reportingHtml() const {
+  if (!reporting_) return {};
+  std::string text = "<dt>Results reported</dt><dd>" + unitPhraseHtml(*reporting_, header_.mode) +
+                     ", to " + std::to_string(reporting_->digits) + " significant digits";
+  if (header_.mode == EstimationMode::Density && reporting_->dilution)
+    text += ", of the sample before its " + htmlEscaped(csvNumber(*reporting_->dilution)) +
+            "-fold dilution";
+  return text + "</dd>";
 }
 
 HtmlPage::~HtmlPage() { endQuietly({" The run stopped before its end."}); }
@@ -241,7 +322,7 @@ void HtmlPage::keepRange(double value) {
 
 void HtmlPage::add(const DataSet& dataSet, const Analysis& analysis) {
   text_.clear();
-  appendDataSetSection(text_, dataSets_ + 1, dataSet, analysis, header_);
+  appendDataSetSection(text_, dataSets_ + 1, dataSet, analysis, header_, reporting_);
   const AccurateFigures& accurate = *analysis.accurate;
   const SummaryRecord record = recordOf(dataSet, analysis, accurate, header_.mode);
   std::memcpy(rows_.next(), &record, sizeof record);
@@ -270,7 +351,11 @@ void HtmlPage::writeSummaryTable() {
            "below.</p>";
   out +=
       "<table class=\"summary-table\"><thead><tr><th>No.</th><th class=\"label\">Data set</th><th>";
-  out += density ? "Density" : "Proportion infected";
+  if (reporting_) {
+    out += "Reported, " + unitPhraseHtml(*reporting_, header_.mode);
+  } else {
+    out += density ? "Density" : "Proportion infected";
+  }
   out +=
       "</th><th>Lower limit</th><th>Upper limit</th><th>P (fit)</th><th>Rarity index</th></tr>"
       "</thead><tbody>\n";
@@ -279,15 +364,14 @@ void HtmlPage::writeSummaryTable() {
   rows_.forEach(
       [&](const char* bytes) {
         const SummaryRecord record = recordAt(bytes);
-        const Shown shown = shownOf(record, header_.mode);
         const std::string count = std::to_string(++number);
+        const std::string figures = summaryFigures(record, header_.mode, reporting_);
         std::string row = record.improbable ? "<tr class=\"is-improbable\">" : "<tr>";
         row += "<td><a href=\"#set-" + count + "\">" + count + "</a></td><td class=\"label\">" +
-               labelHtml(std::string_view(record.label, LABEL_READ_LENGTH)) + "</td><td>" +
-               estimateText(shown) + "</td><td>" + lowerText(shown) + "</td><td>" +
-               upperText(shown) + "</td><td>" + (record.hasP ? figureText(record.P) : "&#8211;") +
-               "</td><td>" + figureText(record.rarityIndex) +
-               (record.improbable ? " &#9888; improbable" : "") + "</td></tr>\n";
+               labelHtml(std::string_view(record.label, LABEL_READ_LENGTH)) + "</td>" + figures +
+               "<td>" + (record.hasP ? figureText(record.P) : "&#8211;") + "</td><td>" +
+               figureText(record.rarityIndex) + (record.improbable ? " &#9888; improbable" : "") +
+               "</td></tr>\n";
         file_.write(row);
       },
       READ_BACK_FAULT);

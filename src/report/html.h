@@ -19,6 +19,7 @@
 #include "io/checked_file.h"
 #include "report/html_text.h"
 #include "report/record_store.h"
+#include "report/reported.h"
 #include "report/run_output.h"
 
 namespace kvalo {
@@ -28,7 +29,7 @@ class ForestPlot;
 /// What the page shows of the run, as the report header gives it.
 struct HtmlRunHeader {
   std::string title;         // the report's title line
-  std::string dataFileName;  // as the header shows it
+  std::string dataFileName;  // as typed, with the extension that found it
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
@@ -39,17 +40,22 @@ constexpr int FOREST_ROWS_PER_PANEL = 50;
 constexpr int FOREST_MOST_ROWS = 1000;
 
 /// The section of one data set, as the page holds it, added to out; number
-/// counts from 1. The analysis must hold the accurate figures.
+/// counts from 1. The analysis must hold the accurate figures. With reporting
+/// units, the reported result stands beside the estimate.
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
-                          const Analysis& analysis, const HtmlRunHeader& header);
+                          const Analysis& analysis, const HtmlRunHeader& header,
+                          const std::optional<ReportingUnits>& reporting = std::nullopt);
 
 /// The page, written as the run goes. A failed create, write or close raises
 /// " *** FAULT - cannot write the HTML file NAME ***".
 class HtmlPage : public RunOutput {
  public:
   /// Writes the head of the page to a file already opened and emptied (a
-  /// file or standard output, which is left open at the end).
-  HtmlPage(CheckedFile file, HtmlRunHeader header);
+  /// file or standard output, which is left open at the end). With reporting
+  /// units, each section shows the reported result and the summary table's
+  /// estimate and limits are in the reported units.
+  HtmlPage(CheckedFile file, HtmlRunHeader header,
+           std::optional<ReportingUnits> reporting = std::nullopt);
   /// A page not finished is ended with a note that the run stopped early.
   ~HtmlPage() override;
   HtmlPage(const HtmlPage&) = delete;
@@ -68,6 +74,7 @@ class HtmlPage : public RunOutput {
 
  private:
   void writeHead();
+  std::string reportingHtml() const;
   void writeSummaryTable();
   void writeForestPlot();
   void writePanel(ForestPlot& forest, std::string& panel);
@@ -78,6 +85,7 @@ class HtmlPage : public RunOutput {
 
   CheckedFile file_;
   HtmlRunHeader header_;
+  std::optional<ReportingUnits> reporting_;
   RecordStore rows_;
   int dataSets_ = 0;
   int improbable_ = 0;

@@ -23,21 +23,21 @@ namespace {
 
 constexpr std::size_t NUMBER_CHARACTERS = 40;
 
+// The frame leaves room around it for text of up to 20.5 units, the print
+// size (9 pt on the plot's 100 mm), with half a tick label to spare on the right.
 constexpr double PLOT_WIDTH = 640;
 constexpr double PLOT_HEIGHT = 400;
-constexpr double PLOT_FRAME_LEFT = 64;
-constexpr double PLOT_FRAME_TOP = 14;
-const plot::Frame PLOT_FRAME = {PLOT_FRAME_LEFT, PLOT_FRAME_TOP, 560, 324};
+const plot::Frame PLOT_FRAME = {82, 12, 518, 318};
 constexpr struct {
   double fraction;
   const char* label;
 } Y_TICKS[] = {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}};
 constexpr double TICK_LENGTH = 5;
-constexpr double TICK_LABEL_GAP = 16;     // from the axis to a label's baseline
+constexpr double TICK_LABEL_GAP = 25;     // from the axis to a label's baseline
 constexpr double TICK_LABEL_SPACE = 3;    // between a tick and its label
-constexpr double TEXT_BASELINE_DROP = 4;  // centres 12-unit text on its point
-constexpr double X_TITLE_RAISE = 14;      // the x title's baseline above the bottom
-constexpr double Y_TITLE_X = 16;
+constexpr double TEXT_BASELINE_DROP = 5;  // centres a label's digits on its tick
+constexpr double X_TITLE_RAISE = 12;      // the x title's baseline above the bottom
+constexpr double Y_TITLE_X = 18;
 
 // A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
 // as a page holds hundreds of them per data set.
@@ -74,8 +74,19 @@ void appendPoints(std::string& out, const std::vector<plot::Point>& points) {
   out += '"';
 }
 
-std::string tickText(const plot::Tick& tick) {
-  return tickValueText(tick.mantissa, tick.exponent, Markup::Svg);
+// One notation for all the labels of an axis: written out when every one of
+// them can be, else every one a power of ten.
+bool labelsWrittenOut(const std::vector<plot::Tick>& ticks) {
+  int lowest = 0;
+  int highest = 0;
+  bool any = false;
+  for (const plot::Tick& tick : ticks) {
+    if (!tick.labelled) continue;
+    lowest = any ? std::min(lowest, tick.exponent) : tick.exponent;
+    highest = any ? std::max(highest, tick.exponent) : tick.exponent;
+    any = true;
+  }
+  return ticksWrittenOut(lowest, highest);
 }
 
 // Forest plot geometry, in SVG units.
@@ -112,11 +123,14 @@ void appendText(std::string& out, const char* cls, double x, double y, const std
 
 void appendXAxis(std::string& out, const plot::LogAxis& axis, const plot::Frame& frame) {
   out += "<g class=\"x-axis\">";
-  for (const plot::Tick& tick : plot::ticksOf(axis)) {
+  const std::vector<plot::Tick> ticks = plot::ticksOf(axis);
+  const bool writtenOut = labelsWrittenOut(ticks);
+  for (const plot::Tick& tick : ticks) {
     const double x = axis.position(tick.log10Value(), frame);
     appendLine(out, "tick", x, frame.bottom(), x, frame.bottom() + TICK_LENGTH);
     if (tick.labelled)
-      appendText(out, "tick-label", x, frame.bottom() + TICK_LABEL_GAP, tickText(tick));
+      appendText(out, "tick-label", x, frame.bottom() + TICK_LABEL_GAP,
+                 tickValueText(tick.mantissa, tick.exponent, writtenOut, Markup::Svg));
   }
   out += "</g>";
 }
@@ -129,9 +143,9 @@ std::string plotFrameMarkup(EstimationMode mode) {
                     coordinate(frame.top) + "\" width=\"" + coordinate(frame.width) +
                     "\" height=\"" + coordinate(frame.height) + "\"/><g class=\"y-axis\">";
   for (const auto& tick : Y_TICKS) {
+    // 0 and 1 stand inside the frame: each gets its line too.
     const double y = plot::heightOf(tick.fraction, frame);
-    if (tick.fraction > 0 && tick.fraction < 1)
-      appendLine(out, "grid", frame.left, y, frame.right(), y);
+    appendLine(out, "grid", frame.left, y, frame.right(), y);
     appendLine(out, "tick", frame.left - TICK_LENGTH, y, frame.left, y);
     appendText(out, "tick-label y", frame.left - TICK_LENGTH - TICK_LABEL_SPACE,
                y + TEXT_BASELINE_DROP, tick.label);
@@ -146,18 +160,16 @@ std::string plotFrameMarkup(EstimationMode mode) {
   return out;
 }
 
-// The key stands top left in the frame, where a rising curve leaves room.
+// The key stands under the plot, where it covers nothing of it, in the
+// words of the lab: what the band, the line and the points are.
 constexpr std::string_view KEY_BAND =
-    "<g class=\"key\"><rect class=\"key-box\" x=\"74\" y=\"24\" width=\"214\" "
-    "height=\"58\"/><rect class=\"band\" x=\"82\" y=\"31\" width=\"22\" height=\"10\"/>"
-    "<text class=\"key-text\" x=\"112\" y=\"40\">";
+    "<figcaption class=\"key\"><span class=\"key-item\"><span class=\"swatch "
+    "band-swatch\"></span><span>";
 constexpr std::string_view KEY_FIT_AND_POINTS =
-    " confidence band</text><line class=\"fit\" x1=\"82\" y1=\"53\" x2=\"104\" y2=\"53\"/>"
-    "<text class=\"key-text\" x=\"112\" y=\"57\">fitted 1 &#8722; e<tspan "
-    "class=\"exponent\" dy=\"-0.45em\">&#8722;&#955;&#770;x</tspan></text><circle "
-    "class=\"key-point\" cx=\"93\" cy=\"70\" r=\"4\"/><text class=\"key-text\" x=\"112\" "
-    "y=\"74\">observed (area &#8733; tested, most ";
-static_assert(PLOT_FRAME_LEFT == 64 && PLOT_FRAME_TOP == 14, "the key's place follows the frame");
+    " confidence band</span></span><span class=\"key-item\"><span class=\"swatch "
+    "fit-swatch\"></span><span>fitted curve 1 &#8722; "
+    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
+    "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
 
 // An arrowhead pointing off the axis (direction -1 left, 1 right), its tip
 // just past a bar's end.
@@ -175,9 +187,11 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
   static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
   const plot::Frame& frame = PLOT_FRAME;
   const plot::LogAxis axis = plot::logAxisOf(dataSet.sampleSize, dataSet.sizeCount);
-  out += "<svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-         coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
-         "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
+  out +=
+      "<figure class=\"plot-figure\"><svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" "
+      "viewBox=\"0 0 " +
+      coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
+      "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
   out += mode == EstimationMode::Density ? DENSITY_FRAME : SEED_FRAME;
   appendXAxis(out, axis, frame);
 
@@ -199,11 +213,11 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
            " positive at " + dataNumberText(dataSet.sampleSize[i], Markup::Plain) + ", fitted " +
            figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
   }
-  out += "</g>";
+  out += "</g></svg>";
   out += KEY_BAND;
   out += percentText(confidencePercent);
   out += KEY_FIT_AND_POINTS;
-  out += std::to_string(mostTested) + ")</text></g></svg>";
+  out += std::to_string(mostTested) + ")</span></span></figcaption></figure>";
 }
 
 std::string_view sizeName(EstimationMode mode) {

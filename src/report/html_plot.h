@@ -15,10 +15,10 @@ namespace kvalo {
 /// What the sizes are called: on the plot's axis and over the rows' column.
 std::string_view sizeName(EstimationMode mode);
 
-/// Appends the plot of one data set to out: the observed fraction positive of
-/// each size (a point whose area grows with the samples tested), the fitted
-/// curve and the confidence band, with the key. The analysis must hold the
-/// accurate figures.
+/// Appends the plot of one data set to out, as a figure: the observed fraction
+/// positive of each size (a point whose area grows with the samples tested),
+/// the fitted curve and the confidence band, with the key under it. The
+/// analysis must hold the accurate figures.
 void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
                        EstimationMode mode, double confidencePercent);
 

@@ -22,9 +22,10 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 std::string dataSetSection(int number, const DataSet& dataSet, const Analysis& analysis,
-                           const HtmlRunHeader& header) {
+                           const HtmlRunHeader& header,
+                           const std::optional<ReportingUnits>& reporting = std::nullopt) {
   std::string out;
-  appendDataSetSection(out, number, dataSet, analysis, header);
+  appendDataSetSection(out, number, dataSet, analysis, header, reporting);
   return out;
 }
 
@@ -103,6 +104,41 @@ TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
   EXPECT_EQ(count(section, "<circle cx="), 3u) << "one point per row";
   EXPECT_EQ(section.find("improbable"), std::string::npos);
   EXPECT_EQ(section.find("nan"), std::string::npos);
+}
+
+// The key stands under the plot, where it covers none of it, in plain words.
+TEST(Html, KeyUnderThePlotInPlainWords) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  const std::string section =
+      dataSetSection(1, LOT, analysis, headerOf(EstimationMode::SeedProportion));
+  const std::size_t plotEnd = section.find("</svg>");
+  const std::size_t key = section.find("<figcaption class=\"key\">");
+  ASSERT_NE(key, std::string::npos);
+  EXPECT_GT(key, plotEnd);
+  EXPECT_NE(section.find("95&#160;% confidence band", key), std::string::npos);
+  EXPECT_NE(section.find("observed (point area: samples tested, largest 10)", key),
+            std::string::npos);
+  EXPECT_EQ(section.find("&#8733;"), std::string::npos) << "no proportional-to sign";
+}
+
+// An axis keeps one notation for all its labels: a dilution series down to
+// 10^-5 is all powers of ten, none written out beside them.
+TEST(Html, EachAxisKeepsOneTickNotation) {
+  const Analysis analysis = analysisOf(EstimateCase::Normal, 2000, 500, 8000);
+  const auto labels = [&](const std::vector<double>& sizes) {
+    const std::string section = dataSetSection(1, dataSetOf("Well", sizes, {1, 3, 5}, {5, 5, 5}),
+                                               analysis, headerOf(EstimationMode::Density));
+    const std::size_t axis = section.find("<g class=\"x-axis\">");
+    return section.substr(axis, section.find("</g>", axis) - axis);
+  };
+  const std::string powers = labels({1e-5, 1e-4, 1e-3});
+  EXPECT_EQ(count(powers, "class=\"tick-label\""), 3u);
+  EXPECT_EQ(count(powers, ">10<tspan class=\"exponent\""), 3u) << powers;
+  EXPECT_EQ(powers.find("0.00"), std::string::npos) << powers;
+  const std::string writtenOut = labels({1e-3, 1e-2, 1e-1});
+  EXPECT_EQ(writtenOut.find("exponent"), std::string::npos) << writtenOut;
+  for (const char* tick : {">0.001<", ">0.01<", ">0.1<"})
+    EXPECT_NE(writtenOut.find(tick), std::string::npos) << tick;
 }
 
 TEST(Html, OneSidedCasesAndAnImprobableOutcome) {
@@ -185,6 +221,55 @@ TEST_F(HtmlPageTest, FinishedPageHoldsEverySectionTheSummaryAndTheForestPanels) 
   EXPECT_NE(text.find("The run completed: 120 data sets."), std::string::npos);
   EXPECT_EQ(text.find("<script"), std::string::npos);
   EXPECT_EQ(text.find("http:"), text.find("http://www.w3.org/2000/svg")) << "nothing fetched";
+}
+
+// With reporting units: the reported result beside the estimate, the one-sided
+// limit of a censored result with it, and the summary table in the units; the
+// unit's name escaped like any text from outside.
+TEST_F(HtmlPageTest, ReportedResultsBesideTheEstimateAndInTheSummary) {
+  ReportingUnits units;
+  units.perAmount = 100;
+  units.unit = "mL <i>";
+  Analysis normal = analysisOf(EstimateCase::Normal, 3.2906, 1.0723, 9.7537);
+  Analysis zero = analysisOf(EstimateCase::ZeroEstimate, 0, std::nullopt, 0.5398);
+  zero.censoringBound = 0.18034;
+  Analysis single = analysisOf(EstimateCase::InfiniteEstimate, INFINITY, 0.5, std::nullopt);
+  const HtmlRunHeader header = headerOf(EstimationMode::Density);
+  const struct {
+    const Analysis& analysis;
+    const char* reported;
+  } cases[] = {
+      {normal,
+       "<dt>Reported result</dt><dd><strong>330</strong> per 100 mL &lt;i&gt;; 95&#160;% limits "
+       "110 to 980</dd>"},
+      {zero,
+       "<dt>Reported result</dt><dd><strong>&lt; 18</strong> per 100 mL &lt;i&gt;; 95&#160;% "
+       "upper limit 54</dd>"},
+      {single, "<dt>Reported result</dt><dd><strong>none</strong> per 100 mL &lt;i&gt;</dd>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(dataSetSection(1, LOT, c.analysis, header, units).find(c.reported), std::string::npos)
+        << c.reported;
+  }
+  EXPECT_EQ(dataSetSection(1, LOT, normal, header).find("Reported"), std::string::npos)
+      << "not without the units";
+
+  const fs::path path = dir_ / "reported.html";
+  {
+    HtmlPage page(CheckedFile(path.string(), "HTML file"), header, units);
+    page.add(LOT, normal);
+    page.add(LOT, zero);
+    page.finish();
+  }
+  const std::string text = contentOf(path);
+  EXPECT_NE(text.find("<dt>Results reported</dt><dd>per 100 mL &lt;i&gt;, to 2 significant "
+                      "digits</dd>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<th>Reported, per 100 mL &lt;i&gt;</th><th>Lower limit</th>"),
+            std::string::npos);
+  EXPECT_NE(text.find("</td><td>330</td><td>110</td><td>980</td>"), std::string::npos);
+  EXPECT_NE(text.find("</td><td>&lt; 18</td><td>0</td><td>54</td>"), std::string::npos);
+  EXPECT_EQ(text.find("<i>"), std::string::npos);
 }
 
 TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {

@@ -132,14 +132,40 @@ std::string percentText(double percent) {
   return std::string(text, result.ptr) + "&#160;%";
 }
 
+std::string cssString(std::string_view text) {
+  constexpr std::string_view PLAIN_PUNCTUATION = " .,:/-_()";
+  std::string out(1, '"');
+  for (const char c : sanitisedText(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    // Bytes from 0x80 on are of UTF-8 characters that show.
+    if (byte >= 0x80 || letter || isDigit(c) ||
+        PLAIN_PUNCTUATION.find(c) != std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    char hex[8];
+    const auto result = std::to_chars(hex, hex + sizeof hex, unsigned{byte}, 16);
+    // The blank ends the escape, so that a digit after it is not taken for part of it.
+    out += '\\';
+    out.append(hex, result.ptr);
+    out += ' ';
+  }
+  out += '"';
+  return out;
+}
+
 std::string scaleEndText(double value) {
   if (std::isinf(value)) return std::string(INFINITY_SIGN);
   return value == 0 ? "0" : "1";
 }
 
-std::string tickValueText(int mantissa, int exponent, Markup markup) {
-  if (exponent >= PLAIN_LOWEST_EXPONENT && exponent <= PLAIN_HIGHEST_EXPONENT)
-    return numberText({false, std::to_string(mantissa), exponent}, markup);
+bool ticksWrittenOut(int lowestExponent, int highestExponent) {
+  return lowestExponent >= PLAIN_LOWEST_EXPONENT && highestExponent <= PLAIN_HIGHEST_EXPONENT;
+}
+
+std::string tickValueText(int mantissa, int exponent, bool writtenOut, Markup markup) {
+  if (writtenOut) return numberText({false, std::to_string(mantissa), exponent}, markup);
   std::string text = mantissa == 1 ? "" : std::to_string(mantissa) + std::string(TIMES);
   return text + powerOfTen(exponent, markup);
 }

@@ -29,8 +29,20 @@ std::string scaleEndText(double value);
 /// A level in percent, shortest form, and its sign after a no-break space.
 std::string percentText(double percent);
 
-/// An axis tick's value mantissa x 10^exponent, written out where it is short.
-std::string tickValueText(int mantissa, int exponent, Markup markup);
+/// Whether the ticks of an axis, whose labels run from the decade
+/// 10^lowestExponent to 10^highestExponent, are written out (0.001 ... 1000)
+/// rather than as powers of ten: one notation for the whole axis.
+bool ticksWrittenOut(int lowestExponent, int highestExponent);
+
+/// An axis tick's value mantissa x 10^exponent, written out or as a power of ten.
+std::string tickValueText(int mantissa, int exponent, bool writtenOut, Markup markup);
+
+/// Text from the data file or a reply as a quoted CSS string, safe in a style
+/// sheet: sanitised as htmlEscaped's text is, then letters, digits, blanks,
+/// . , : / - _ ( ) and every character beyond ASCII as they are, every other
+/// character by its code point (so no quote, backslash or "</style" ends the
+/// string or the sheet).
+std::string cssString(std::string_view text);
 
 /// A label without its trailing blanks, escaped; "(no label)" in emphasis for an empty one.
 std::string labelHtml(std::string_view label);

@@ -94,7 +94,8 @@ std::vector<Tick> ticksOf(const LogAxis& axis) {
 }
 
 double heightOf(double fraction, const Frame& frame) {
-  return frame.bottom() - frame.height * std::clamp(fraction, 0.0, 1.0);
+  return frame.bottom() - FRACTION_INSET -
+         (frame.height - 2 * FRACTION_INSET) * std::clamp(fraction, 0.0, 1.0);
 }
 
 std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame) {

@@ -14,6 +14,12 @@ namespace kvalo::plot {
 /// Coordinates are written to a tenth of a unit: 10 steps to the unit.
 constexpr double COORDINATE_STEPS = 10;
 
+/// The radii of the observed points, in SVG user units (see markerRadius).
+constexpr double MAX_MARKER_RADIUS = 9;
+constexpr double MIN_MARKER_RADIUS = 1.5;
+/// The largest point's radius and its outline, with a unit to spare.
+constexpr double FRACTION_INSET = MAX_MARKER_RADIUS + 2;
+
 /// The area inside a plot's axes, in SVG user units; y grows downwards.
 struct Frame {
   double left = 0, top = 0, width = 0, height = 0;
@@ -57,7 +63,9 @@ constexpr int MAX_TICK_LABELS = 8;
 constexpr double MANY_DECADES = 2.5;
 std::vector<Tick> ticksOf(const LogAxis& axis);
 
-/// The height of fraction positive y (0 ... 1) in the frame.
+/// The height of fraction positive y (0 ... 1) in the frame: 0 and 1 stand
+/// FRACTION_INSET inside its bottom and top, so that the largest observed
+/// point at either stays inside the frame, clear of the tick labels.
 double heightOf(double fraction, const Frame& frame);
 
 /// Points across the frame's whole width on the curve 1 - e^(-lambda x):
@@ -75,8 +83,6 @@ std::vector<Point> bandOutline(std::optional<double> lowerLimit, std::optional<d
 /// The radius of an observed point whose area grows with the samples tested,
 /// the most tested of the data set drawn at MAX_MARKER_RADIUS, none below
 /// MIN_MARKER_RADIUS so that every point shows.
-constexpr double MAX_MARKER_RADIUS = 9;
-constexpr double MIN_MARKER_RADIUS = 1.5;
 double markerRadius(int tested, int mostTested);
 
 /// One data set's row of the forest plot, its horizontal positions in the frame.

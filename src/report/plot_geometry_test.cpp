@@ -8,7 +8,19 @@
 namespace kvalo::plot {
 namespace {
 
-const Frame FRAME = {50, 10, 500, 300};  // x 50 ... 550, y 10 (fraction 1) ... 310 (fraction 0)
+// x 50 ... 550, y 10 ... 310; fraction 1 at 21 and 0 at 299, FRACTION_INSET inside.
+const Frame FRAME = {50, 10, 500, 300};
+constexpr double AT_ZERO = 299;
+constexpr double SPAN = 278;
+
+TEST(PlotGeometry, PointsAtZeroAndOneStayInsideTheFrame) {
+  EXPECT_DOUBLE_EQ(heightOf(0, FRAME), AT_ZERO);
+  EXPECT_DOUBLE_EQ(heightOf(1, FRAME), AT_ZERO - SPAN);
+  EXPECT_DOUBLE_EQ(heightOf(0.5, FRAME), 160);
+  EXPECT_DOUBLE_EQ(heightOf(-1, FRAME), AT_ZERO) << "clamped";
+  EXPECT_LT(heightOf(0, FRAME) + MAX_MARKER_RADIUS, FRAME.bottom());
+  EXPECT_GT(heightOf(1, FRAME) - MAX_MARKER_RADIUS, FRAME.top);
+}
 
 TEST(PlotGeometry, AxisCoversTheSizesWithAMarginOnEachSide) {
   const struct {
@@ -72,9 +84,9 @@ TEST(PlotGeometry, CurveFollowsOneMinusExpOfMinusLambdaXAcrossTheWholeWidth) {
   EXPECT_DOUBLE_EQ(points.front().x, FRAME.left);
   EXPECT_DOUBLE_EQ(points.back().x, FRAME.right());
   // Ends and middle: x = 10, 100 and 1000.
-  EXPECT_NEAR(points.front().y, 310 - 300 * (1 - std::exp(-0.1)), 1e-9);
-  EXPECT_NEAR(points[points.size() / 2].y, 310 - 300 * (1 - std::exp(-1.0)), 1e-9);
-  EXPECT_NEAR(points.back().y, 310 - 300 * (1 - std::exp(-10.0)), 1e-9);
+  EXPECT_NEAR(points.front().y, AT_ZERO - SPAN * (1 - std::exp(-0.1)), 1e-9);
+  EXPECT_NEAR(points[points.size() / 2].y, AT_ZERO - SPAN * (1 - std::exp(-1.0)), 1e-9);
+  EXPECT_NEAR(points.back().y, AT_ZERO - SPAN * (1 - std::exp(-10.0)), 1e-9);
   for (std::size_t i = 1; i < points.size(); ++i) {
     EXPECT_GT(points[i].x, points[i - 1].x);
     EXPECT_LE(points[i].y, points[i - 1].y) << "a rising curve climbs the page";
@@ -84,15 +96,15 @@ TEST(PlotGeometry, CurveFollowsOneMinusExpOfMinusLambdaXAcrossTheWholeWidth) {
 TEST(PlotGeometry, FlatRunsKeepOnlyTheirEndsAndExtremeProductsStayFinite) {
   const LogAxis axis{1, 3};
   // The estimate of no positives is 0 and of no negatives infinity: straight lines.
-  EXPECT_EQ(curvePoints(0, axis, FRAME), (std::vector<Point>{{50, 310}, {550, 310}}));
-  EXPECT_EQ(curvePoints(INFINITY, axis, FRAME), (std::vector<Point>{{50, 10}, {550, 10}}));
+  EXPECT_EQ(curvePoints(0, axis, FRAME), (std::vector<Point>{{50, 299}, {550, 299}}));
+  EXPECT_EQ(curvePoints(INFINITY, axis, FRAME), (std::vector<Point>{{50, 21}, {550, 21}}));
 
   // lambda x from 1e-310 to 1e310: 0, a step, 1; every coordinate finite.
   const LogAxis huge{-330, 330};
   const std::vector<Point> step = curvePoints(1e-20, huge, FRAME);
   EXPECT_LT(step.size(), 10u) << "the flat runs collapse";
-  EXPECT_EQ(step.front().y, 310);
-  EXPECT_EQ(step.back().y, 10);
+  EXPECT_EQ(step.front().y, 299);
+  EXPECT_EQ(step.back().y, 21);
   for (const Point& point : step) EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
 }
 
@@ -103,11 +115,11 @@ TEST(PlotGeometry, BandRunsBetweenTheLimitCurvesOrToTheLineAtZeroOrOne) {
     double lowerEdgeY, upperEdgeY;  // at the frame's left end, where both curves are low
     const char* catches;
   } cases[] = {
-      {0.001, 0.1, 310 - 300 * (1 - std::exp(-0.01)), 310 - 300 * (1 - std::exp(-1.0)),
+      {0.001, 0.1, AT_ZERO - SPAN * (1 - std::exp(-0.01)), AT_ZERO - SPAN * (1 - std::exp(-1.0)),
        "both limits: the curves at each"},
-      {std::nullopt, 0.1, 310, 310 - 300 * (1 - std::exp(-1.0)),
+      {std::nullopt, 0.1, AT_ZERO, AT_ZERO - SPAN * (1 - std::exp(-1.0)),
        "no positives: from the line at 0 to the upper limit's curve"},
-      {0.001, std::nullopt, 310 - 300 * (1 - std::exp(-0.01)), 10,
+      {0.001, std::nullopt, AT_ZERO - SPAN * (1 - std::exp(-0.01)), AT_ZERO - SPAN,
        "no negatives: from the lower limit's curve to the line at 1"},
   };
   for (const auto& c : cases) {

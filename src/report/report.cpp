@@ -62,6 +62,17 @@ constexpr std::string_view ADJUSTED_PROPORTION = "Bias-adjusted proportion of in
 constexpr std::string_view RARITY_INDEX = "Rarity index";
 const Layout IMPROBABLE = {
     X(1), "Improbable outcome (rarity index < 0.0001): check the counts and sizes"};
+// The reported result: its figure and what it is per, then the limits that
+// exist; a censored result stands alone, as the published tables give it.
+const Layout REPORTED = {X(1), "Reported: ", A(), A()};
+const Layout REPORTED_LIMITS = {X(1),         "Reported: ", A(),    A(), " (", F(4, 1),
+                                " % limits ", A(),          " to ", A(), ")"};
+const Layout REPORTED_LOWER = {X(1),    "Reported: ",      A(), A(), " (",
+                               F(4, 1), " % lower limit ", A(), ")"};
+const Layout REPORTED_UPPER = {X(1),    "Reported: ",      A(), A(), " (",
+                               F(4, 1), " % upper limit ", A(), ")"};
+const Layout REPORTED_NONE = {X(1), "Reported: none"};
+
 // F12.10 shows a fraction from 0.0000000001 to 0.9999999999; beyond, the
 // line takes the plain 0 or 1 (or says how small) that trimming cannot give.
 constexpr double SMALLEST_SHOWN = 5e-11;
@@ -173,6 +184,30 @@ void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, 
   writeSeedEstimate(out, faultSink, shown, confidencePercent);
 }
 
+void writeReportedLine(Channel& out, const Reported& reported, const ReportingUnits& units,
+                       EstimationMode mode, double confidencePercent) {
+  if (!reported.value) {
+    out.write(REPORTED_NONE);
+    return;
+  }
+  const std::string value = reportedText(reported, units, true);
+  const std::string phrase = unitPhrase(units, mode);
+  const std::string per = phrase.empty() ? phrase : " " + phrase;
+  if (reported.censoring != Censoring::None || (!reported.lower && !reported.upper)) {
+    out.write(REPORTED, {value, per});
+    return;
+  }
+  const auto figure = [&units](double limit) { return reportedFigureText(limit, units); };
+  if (reported.lower && reported.upper) {
+    out.write(REPORTED_LIMITS,
+              {value, per, confidencePercent, figure(*reported.lower), figure(*reported.upper)});
+  } else if (reported.lower) {
+    out.write(REPORTED_LOWER, {value, per, confidencePercent, figure(*reported.lower)});
+  } else {
+    out.write(REPORTED_UPPER, {value, per, confidencePercent, figure(*reported.upper)});
+  }
+}
+
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
   if (isBelowReportedP(P)) {
     out.write(FIT_LOW_P, {chiSquared, degreesOfFreedom});
@@ -186,7 +221,7 @@ void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
-                      bool extended) {
+                      bool extended, const std::optional<ReportingUnits>& reporting) {
   writeTableHead(out, mode, dataSet.label);
   for (int i = 0; i < dataSet.sizeCount; ++i)
     writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
@@ -194,6 +229,8 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
   writeTableEnd(out);
   writeEstimateLines(out, faultSink, mode, shownOf(analysis, scaleOf(mode), Precision::Report),
                      level.percent);
+  if (reporting && analysis.accurate)
+    writeReportedLine(out, reportedOf(analysis, mode, *reporting), *reporting, mode, level.percent);
   if (analysis.chiSquared && analysis.P) {
     writeGoodnessOfFit(out, *analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
   } else {

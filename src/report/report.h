@@ -12,6 +12,7 @@
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "float32.h"
+#include "report/reported.h"
 #include "report/shown.h"
 
 namespace kvalo {
@@ -41,15 +42,22 @@ void writeTableEnd(Channel& out);
 /// The whole report block of one data set; trimming faults go to faultSink.
 /// Extended, and with the accurate figures, the block ends with the
 /// bias-adjusted estimate, the rarity index and, below 1e-4, the warning of
-/// an improbable outcome.
+/// an improbable outcome. With reporting units, and the accurate figures, the
+/// reported result follows the estimate lines.
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
-                      bool extended = false);
+                      bool extended = false,
+                      const std::optional<ReportingUnits>& reporting = std::nullopt);
 
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
                         double confidencePercent);
+
+/// The reported result's line: " Reported: 330 per 100 mL (95.0 % limits 110
+/// to 980)", " Reported: < 3.0 per g".
+void writeReportedLine(Channel& out, const Reported& reported, const ReportingUnits& units,
+                       EstimationMode mode, double confidencePercent);
 
 /// The goodness-of-fit line for a test with at least one degree of freedom.
 void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P);

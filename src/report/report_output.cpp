@@ -10,24 +10,34 @@
 namespace kvalo {
 
 ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-                           EstimationMode mode, const Level& level, bool extended)
+                           EstimationMode mode, const Level& level, bool extended,
+                           std::optional<ReportingUnits> reporting)
     : file_(std::move(file)),
       out_(out),
       faultSink_(faultSink),
       mode_(mode),
       level_(level),
-      extended_(extended) {}
+      extended_(extended),
+      reporting_(std::move(reporting)) {
+  // The summary keeps its classic figures unless results are given per an amount.
+  if (reporting_ && reporting_->perAmount) summaryUnits_ = reporting_;
+}
 
 ReportOutput::~ReportOutput() = default;
 
 void ReportOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_);
+  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_, reporting_);
+  if (summaryUnits_) {
+    summary_.append(summaryEntryOf(dataSet.label, analysis.estimateCase,
+                                   reportedOf(analysis, mode_, *summaryUnits_)));
+    return;
+  }
   summary_.append(
       summaryEntryOf(dataSet.label, shownOf(analysis, scaleOf(mode_), Precision::Report)));
 }
 
 void ReportOutput::finish() {
-  writeSummary(out_, faultSink_, mode_, summary_);
+  writeSummary(out_, faultSink_, mode_, summary_, summaryUnits_);
   out_.finish();
 }
 

@@ -3,11 +3,13 @@
 // go, and the summary of all of them at the end.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
+#include "report/reported.h"
 #include "report/run_output.h"
 #include "report/summary_store.h"
 
@@ -22,14 +24,17 @@ class ReportOutput : public RunOutput {
  public:
   /// Writes to out: the report file, which it then owns and closes at the
   /// end, or a console channel (file null). Trimming faults go to faultSink.
-  /// Extended, each block adds the lines of the accurate figures' checks.
+  /// Extended, each block adds the lines of the accurate figures' checks;
+  /// with reporting units, the reported result, and the summary is in the
+  /// reported units when their amount is given.
   ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
-               EstimationMode mode, const Level& level, bool extended);
+               EstimationMode mode, const Level& level, bool extended,
+               std::optional<ReportingUnits> reporting = std::nullopt);
   ~ReportOutput() override;
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
-  bool needsAccurateFigures() const override { return extended_; }
+  bool needsAccurateFigures() const override { return extended_ || reporting_.has_value(); }
   /// Writes the data set's block and keeps its summary row.
   void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Writes the summary and hands the report to its destination.
@@ -46,6 +51,8 @@ class ReportOutput : public RunOutput {
   EstimationMode mode_;
   Level level_;
   bool extended_;
+  std::optional<ReportingUnits> reporting_;
+  std::optional<ReportingUnits> summaryUnits_;  // with the amount given only
   SummaryStore summary_;
 };
 

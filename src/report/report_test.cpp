@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_set_testing.h"
 #include "io/channel_testing.h"
 
 namespace kvalo {
@@ -19,13 +20,13 @@ using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
 // The figures an estimate line shows, as a case table writes them.
-struct Reported {
+struct EstimateFigures {
   EstimateCase estimateCase;
   double estimate;
   std::optional<double> lower, upper;
 };
 
-Lines estimateLines(EstimationMode mode, const Reported& reported, double level,
+Lines estimateLines(EstimationMode mode, const EstimateFigures& reported, double level,
                     Lines* faults = nullptr) {
   LineRecorder out, faultChannel;
   Shown shown;
@@ -86,10 +87,10 @@ TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
   EXPECT_TRUE(faults.empty());
   // The bound the command line keeps levels below: the largest level under it
   // still shows, the bound itself does not.
-  const Reported reported = {NORMAL, 5.3, 2.1, 13.0};
-  EXPECT_THAT(estimateLines(DENSITY, reported, std::nextafter(LEVEL_SHOWN_BELOW, 0.0)),
+  const EstimateFigures figures = {NORMAL, 5.3, 2.1, 13.0};
+  EXPECT_THAT(estimateLines(DENSITY, figures, std::nextafter(LEVEL_SHOWN_BELOW, 0.0)),
               ElementsAre(testing::_, testing::StartsWith(" 99.9 % confidence limits ")));
-  EXPECT_THAT(estimateLines(DENSITY, reported, LEVEL_SHOWN_BELOW),
+  EXPECT_THAT(estimateLines(DENSITY, figures, LEVEL_SHOWN_BELOW),
               ElementsAre(testing::_, testing::StartsWith(" **** % confidence limits ")));
 }
 
@@ -221,6 +222,69 @@ TEST(Report, ExtendedLinesFollowTheGoodnessOfFit) {
   // No bias-adjusted estimate without negatives; none of the lines unasked.
   EXPECT_THAT(extendedLines(DENSITY, std::nullopt, 0.2, 0.5), ElementsAre(" Rarity index = 0.50"));
   EXPECT_THAT(extendedLines(SEEDS, 0.17, 0.0123456, 1e-9, false), ElementsAre());
+}
+
+}  // namespace
+}  // namespace kvalo
+
+namespace kvalo {
+namespace {
+
+Lines reportedLines(const Reported& reported, const ReportingUnits& units, EstimationMode mode,
+                    double level = 95.0) {
+  LineRecorder out;
+  writeReportedLine(out, reported, units, mode, level);
+  return out.lines;
+}
+
+TEST(Report, ReportedLineGivesTheResultWithTheLimitsThatExist) {
+  ReportingUnits mL;
+  mL.perAmount = 100;
+  mL.unit = "mL";
+  const ReportingUnits plain;
+  const auto none = std::nullopt;
+  const struct {
+    Reported reported;
+    const ReportingUnits& units;
+    EstimationMode mode;
+    double level;
+    const char* line;
+  } cases[] = {
+      {Reported{Censoring::None, 329.06, 107.2, 975.4}, mL, DENSITY, 95.0,
+       " Reported: 330 per 100 mL (95.0 % limits 110 to 980)"},
+      // A censored result stands alone, as the tables give it.
+      {Reported{Censoring::Below, 3.0075, none, 9.0}, plain, DENSITY, 95.0, " Reported: < 3.0"},
+      {Reported{Censoring::Above, 1098.95, 465.1, none}, mL, DENSITY, 95.0,
+       " Reported: > 1100 per 100 mL"},
+      {Reported{Censoring::None, 0.0014196, 0.000762, 0.00242}, plain, SEEDS, 5.0,
+       " Reported: 0.0014 per seed ( 5.0 % limits 0.00076 to 0.0024)"},  // F4.1, as the report's
+      {Reported{Censoring::None, 3.3, 1.1, none}, plain, DENSITY, 95.0,
+       " Reported: 3.3 (95.0 % lower limit 1.1)"},
+      {Reported{Censoring::None, 3.3, none, 9.8}, plain, DENSITY, 95.0,
+       " Reported: 3.3 (95.0 % upper limit 9.8)"},
+      {Reported{Censoring::None, 3.3, none, none}, plain, DENSITY, 95.0, " Reported: 3.3"},
+      {Reported{Censoring::Below, none, none, 3.0}, mL, DENSITY, 95.0, " Reported: none"},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(reportedLines(c.reported, c.units, c.mode, c.level), ElementsAre(c.line));
+}
+
+// With reporting units the line follows the estimate lines, from the accurate
+// figures; without them the block is the classic one.
+TEST(Report, ReportedLineStandsAfterTheEstimateLines) {
+  const DataSet tubes = dataSetOf({{0.1, 0, 3}, {0.01, 0, 3}, {0.001, 0, 3}});
+  const Analysis analysis = analyse(tubes, levelOf(95), Figures::WithAccurate);
+  ReportingUnits grams;
+  grams.unit = "g";
+  LineRecorder with, without, faults;
+  writeReportBlock(with, faults, DENSITY, tubes, analysis, levelOf(95), false, grams);
+  writeReportBlock(without, faults, DENSITY, tubes, analysis, levelOf(95));
+  const auto reported = std::find(with.lines.begin(), with.lines.end(), " Reported: < 3.0 per g");
+  ASSERT_NE(reported, with.lines.end());
+  EXPECT_EQ(*(reported - 1), " Upper confidence limit =        9.0    ");
+  Lines classic = with.lines;
+  classic.erase(classic.begin() + (reported - with.lines.begin()));
+  EXPECT_EQ(classic, without.lines);
 }
 
 }  // namespace

@@ -8,15 +8,19 @@ namespace kvalo {
 
 namespace {
 
-constexpr double INFINITE_DENSITY = std::numeric_limits<double>::infinity();
 constexpr double WHOLE_PROPORTION = 1;
+
+// Infinity on the density's scale, 1 on the proportion's.
+double topOf(Scale scale) {
+  if (scale == Scale::Proportion) return WHOLE_PROPORTION;
+  return std::numeric_limits<double>::infinity();
+}
 
 // The estimate of a case without a finite one: 0 without positives; without
 // negatives the top of the scale.
 double scaleEndOf(EstimateCase estimateCase, Scale scale) {
   if (estimateCase == EstimateCase::ZeroEstimate) return 0;
-  if (scale == Scale::Density) return INFINITE_DENSITY;
-  return WHOLE_PROPORTION;
+  return topOf(scale);
 }
 
 Shown reportFigures(const Analysis& analysis, Scale scale) {
@@ -65,9 +69,12 @@ Scale scaleOf(EstimationMode mode) {
   return mode == EstimationMode::Density ? Scale::Density : Scale::Proportion;
 }
 
-double Shown::scaleTop() const {
-  if (scale == Scale::Density) return INFINITE_DENSITY;
-  return WHOLE_PROPORTION;
+double Shown::scaleTop() const { return topOf(scale); }
+
+std::optional<double> Shown::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate) return 0.0;
+  return std::nullopt;
 }
 
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {

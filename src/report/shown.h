@@ -38,6 +38,9 @@ struct Shown {
   bool estimateIsScaleEnd() const { return estimateCase != EstimateCase::Normal; }
   /// Where an interval without an upper limit reaches: infinity, or 1 as a proportion.
   double scaleTop() const;
+  /// The lower end of the interval as the report shows it: the limit, or 0
+  /// where the estimate is 0 (no positive sample); absent otherwise.
+  std::optional<double> lowerEnd() const;
 };
 
 /// The figures of an analysis on a scale, at a precision. The accurate ones

@@ -1,6 +1,7 @@
 #include "report/summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "io/channel.h"
@@ -38,6 +39,20 @@ const Layout HEADING = {SLASH(),
                         X(1),
                         RULE};
 const Layout CLOSING = {X(1), RULE};
+
+// In reported units: the units under the title, and each figure as a lab
+// writes it, beginning under its head word as the proportion rows do.
+const Layout REPORTED_TITLE = {SLASH(), SLASH(), X(8),       "S U M M A R Y   O F   R E S U L T S",
+                               SLASH(), X(8),    "Results ", A()};
+const Layout REPORTED_HEADS = {
+    SLASH(), X(1), RULE,
+    SLASH(), X(1), "             Reported",
+    SLASH(), X(1), " Data-set     result       Lower limit   Upper limit",
+    SLASH(), X(1), RULE};
+const Layout REPORTED_ROW = {X(2), A(10), X(2), A(), A(), A()};
+constexpr int REPORTED_COLUMN_WIDTH = 14;
+constexpr std::string_view NO_FIGURE = "none";
+constexpr std::string_view INFINITE_FIGURE = "infinity";
 
 const Layout DENSITY_INFINITE = {X(1), A(10), "      infinity", G(14, 2), "      infinity"};
 const Layout DENSITY_ZERO = {X(1), A(10), "      0             0       ", G(14, 2)};
@@ -81,13 +96,68 @@ void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
   }
 }
 
-}  // namespace
-
-SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
+SummaryEntry entryLabelled(std::string_view label) {
   SummaryEntry entry;
   // Cut where a character begins; the blanks of the entry pad it to its ten columns.
   const std::string_view shownLabel = utf8Prefix(label, SUMMARY_LABEL_LENGTH);
   std::copy(shownLabel.begin(), shownLabel.end(), entry.label);
+  return entry;
+}
+
+// A figure in its column, blank padded to the next one and at least one
+// blank after it.
+std::string inColumn(std::string_view figure) {
+  std::string column(std::max<std::size_t>(REPORTED_COLUMN_WIDTH, figure.size() + 1), ' ');
+  renderInto(column, {A()}, {figure});
+  return column;
+}
+
+void writeReportedRow(Channel& out, const SummaryEntry& row, EstimationMode mode,
+                      const ReportingUnits& units) {
+  const auto figure = [&units](bool has, double value) {
+    return has ? reportedFigureText(value, units) : std::string(NO_FIGURE);
+  };
+  Reported reported;
+  reported.censoring = censoringOf(row.estimateCase);
+  if (row.hasEstimate) reported.value = row.estimate;
+  const std::string result =
+      reported.value ? reportedText(reported, units, true) : std::string(NO_FIGURE);
+  const std::string lower = figure(row.hasLower, row.lowerLimit);
+  std::string upper;
+  if (row.estimateCase != EstimateCase::InfiniteEstimate) {
+    upper = figure(row.hasUpper, row.upperLimit);
+  } else {
+    const double top = reportedScaleTop(units, mode);
+    upper = std::isinf(top) ? std::string(INFINITE_FIGURE) : reportedFigureText(top, units);
+  }
+  out.write(REPORTED_ROW, {row.labelText(), inColumn(result), inColumn(lower), upper});
+}
+
+void writeReportedSummary(Channel& out, EstimationMode mode, SummaryStore& rows,
+                          const ReportingUnits& units) {
+  out.write(REPORTED_TITLE, {unitHeading(units, mode)});
+  out.write(REPORTED_HEADS);
+  rows.forEach([&](const SummaryEntry& row) { writeReportedRow(out, row, mode, units); });
+  out.write(CLOSING);
+}
+
+}  // namespace
+
+SummaryEntry summaryEntryOf(std::string_view label, EstimateCase estimateCase,
+                            const Reported& reported) {
+  SummaryEntry entry = entryLabelled(label);
+  entry.estimateCase = estimateCase;
+  entry.hasEstimate = reported.value.has_value();
+  entry.estimate = reported.value.value_or(0);
+  entry.hasLower = reported.lower.has_value();
+  entry.lowerLimit = reported.lower.value_or(0);
+  entry.hasUpper = reported.upper.has_value();
+  entry.upperLimit = reported.upper.value_or(0);
+  return entry;
+}
+
+SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
+  SummaryEntry entry = entryLabelled(label);
   entry.estimateCase = shown.estimateCase;
   // The row's layout shows the case; a figure the case lacks stays 0, and is
   // never printed.
@@ -97,7 +167,12 @@ SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
   return entry;
 }
 
-void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, SummaryStore& rows) {
+void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, SummaryStore& rows,
+                  const std::optional<ReportingUnits>& reporting) {
+  if (reporting) {
+    writeReportedSummary(out, mode, rows, *reporting);
+    return;
+  }
   out.write(HEADING);
   rows.forEach([&](const SummaryEntry& row) {
     if (mode == EstimationMode::Density) {

@@ -6,10 +6,18 @@
 namespace kvalo {
 namespace {
 
+// The case byte: the case in its low bits, then one bit per figure that exists.
+constexpr int CASE_BITS = 0x3;
+constexpr int HAS_ESTIMATE = 0x4;
+constexpr int HAS_LOWER = 0x8;
+constexpr int HAS_UPPER = 0x10;
+
 void pack(const SummaryEntry& entry, char* row) {
   std::memcpy(row, entry.label, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
-  *row++ = static_cast<char>(entry.estimateCase);
+  *row++ = static_cast<char>(static_cast<int>(entry.estimateCase) |
+                             (entry.hasEstimate ? HAS_ESTIMATE : 0) |
+                             (entry.hasLower ? HAS_LOWER : 0) | (entry.hasUpper ? HAS_UPPER : 0));
   for (const double value : {entry.estimate, entry.lowerLimit, entry.upperLimit}) {
     std::memcpy(row, &value, sizeof value);
     row += sizeof value;
@@ -25,7 +33,11 @@ SummaryEntry SummaryStore::unpack(const char* row) {
   SummaryEntry entry;
   std::memcpy(entry.label, row, SUMMARY_LABEL_LENGTH);
   row += SUMMARY_LABEL_LENGTH;
-  entry.estimateCase = static_cast<EstimateCase>(*row++);
+  const int caseByte = static_cast<unsigned char>(*row++);
+  entry.estimateCase = static_cast<EstimateCase>(caseByte & CASE_BITS);
+  entry.hasEstimate = (caseByte & HAS_ESTIMATE) != 0;
+  entry.hasLower = (caseByte & HAS_LOWER) != 0;
+  entry.hasUpper = (caseByte & HAS_UPPER) != 0;
   for (double* value : {&entry.estimate, &entry.lowerLimit, &entry.upperLimit}) {
     std::memcpy(value, row, sizeof *value);
     row += sizeof *value;

@@ -19,17 +19,22 @@ namespace kvalo {
 /// Characters of a data set's label that the summary shows.
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
-/// Bytes of a row as kept: the label's characters, the case in one byte, then
-/// the three doubles' bytes, with no padding between them.
+/// Bytes of a row as kept: the label's characters, the case and which figures
+/// exist in one byte, then the three doubles' bytes, with no padding between them.
 constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
 
 /// What the summary prints of one data set.
 struct SummaryEntry {
   char label[SUMMARY_LABEL_LENGTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   EstimateCase estimateCase = EstimateCase::Normal;
-  double estimate = 0;    // Normal only
+  double estimate = 0;    // Normal only; in reported units the bound of a censored result too
   double lowerLimit = 0;  // not read without positives
   double upperLimit = 0;  // not read without negatives
+  /// Whether each figure exists where the case has it: in reported units a
+  /// figure can be missing (reported.h); the report's own always exist.
+  bool hasEstimate = true;
+  bool hasLower = true;
+  bool hasUpper = true;
 
   /// The label's characters as a text of SUMMARY_LABEL_LENGTH.
   std::string_view labelText() const { return {label, SUMMARY_LABEL_LENGTH}; }

@@ -21,6 +21,10 @@ SummaryEntry rowNumber(int i) {
   entry.estimate = i % 3 == 0 ? -1.0 : std::nextafter(1.0 / (i + 1), 1.0);
   entry.lowerLimit = i * 1e-300;
   entry.upperLimit = std::ldexp(1.0 + i * 0x1p-52, i % 2000 - 1000);
+  entry.estimateCase = static_cast<EstimateCase>(i % 3);
+  entry.hasEstimate = i % 2 == 0;
+  entry.hasLower = i % 5 != 0;
+  entry.hasUpper = i % 7 != 0;
   return entry;
 }
 
@@ -39,6 +43,10 @@ void expectRows(const std::vector<SummaryEntry>& rows, int count) {
     ASSERT_EQ(rows[i].estimate, expected.estimate) << i;
     ASSERT_EQ(rows[i].lowerLimit, expected.lowerLimit) << i;
     ASSERT_EQ(rows[i].upperLimit, expected.upperLimit) << i;
+    ASSERT_EQ(rows[i].estimateCase, expected.estimateCase) << i;
+    ASSERT_EQ(rows[i].hasEstimate, expected.hasEstimate) << i;
+    ASSERT_EQ(rows[i].hasLower, expected.hasLower) << i;
+    ASSERT_EQ(rows[i].hasUpper, expected.hasUpper) << i;
   }
 }
 

@@ -111,5 +111,44 @@ TEST(Summary, EntryCutsTheLabelWhereACharacterBegins) {
     EXPECT_EQ(summaryEntryOf(c.label, Shown{}).labelText(), c.shown) << c.label;
 }
 
+// In reported units: the units under the title, the figures to the units'
+// digits from the columns of the proportion rows, censored results with their
+// sign, the top of a seed scale the amount itself, a missing figure none.
+TEST(Summary, ReportedUnitsNameTheUnitsAndGiveTheFiguresAsReported) {
+  ReportingUnits units;
+  units.perAmount = 100;
+  units.unit = "mL";
+  SummaryStore store;
+  store.append(
+      summaryEntryOf("Sample A  5-1-0", NORMAL, Reported{Censoring::None, 329.06, 107.2, 975.4}));
+  store.append(summaryEntryOf("Sample B", ZERO, Reported{Censoring::Below, 18.03, 0.0, 53.98}));
+  store.append(
+      summaryEntryOf("Sample C", INFINITE, Reported{Censoring::Above, 16094, 7973, std::nullopt}));
+  store.append(
+      summaryEntryOf("Single", ZERO, Reported{Censoring::Below, std::nullopt, 0.0, 299.6}));
+  store.append(summaryEntryOf("Huge", NORMAL, Reported{Censoring::None, std::nullopt, 2e9, 8e9}));
+  LineRecorder out, faults;
+  writeSummary(out, faults, EstimationMode::Density, store, units);
+  EXPECT_THAT(out.lines,
+              ElementsAre("", "", "        S U M M A R Y   O F   R E S U L T S",
+                          "        Results per 100 mL", "", RULE, "              Reported",
+                          "  Data-set     result       Lower limit   Upper limit", RULE,
+                          "  Sample A    330           110           980",
+                          "  Sample B    < 18          0             54",
+                          "  Sample C    > 16000       8000          infinity",
+                          "  Single      none          0             300",
+                          "  Huge        none          2.0E+09       8.0E+09", RULE));
+
+  units.unit.reset();
+  SummaryStore seeds;
+  seeds.append(
+      summaryEntryOf("Lot 3-3-3", INFINITE, Reported{Censoring::Above, 66.68, 37.2, std::nullopt}));
+  LineRecorder seedOut;
+  writeSummary(seedOut, faults, EstimationMode::SeedProportion, seeds, units);
+  EXPECT_EQ(seedOut.lines.at(3), "        Results per 100 seeds");
+  EXPECT_EQ(seedOut.lines.at(9), "  Lot 3-3-3   > 67          37            100");
+  EXPECT_EQ(faults.lines, Lines{});
+}
+
 }  // namespace
 }  // namespace kvalo

@@ -1,12 +1,14 @@
 #include "run/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "estimation/analysis.h"
 #include "report/report.h"
+#include "report/reported.h"
 #include "text/text.h"
 #include "text/utf8.h"
 
@@ -15,7 +17,7 @@ namespace kvalo {
 const std::string_view VERSION = "Kvalo 1.0\n";
 
 const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
-       kvalo [--csv FILE] [--extended] [--html FILE]
+       kvalo [OPTIONS OF BOTH FORMS]
        kvalo --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
@@ -62,6 +64,23 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --per AMOUNT    report results per AMOUNT of the sizes' unit; in seed
+                      mode per AMOUNT seeds (--per 100: the percentage of
+                      infected seeds)
+      --unit TEXT     the name of the sizes' unit (--per 100 --unit mL: per
+                      100 mL); in seed mode "seeds" unless given
+      --dilution FACTOR
+                      density mode only: the sample was diluted FACTOR-fold
+                      before the series; results are for the sample itself
+      --digits N      significant digits of the reported results, 1 to 6
+                      (default 2)
+                      Any of these four adds to each report block a line
+                      "Reported:" with the result in these units: without a
+                      positive sample "< V", without a negative one "> V", V
+                      the estimate with one sample of the smallest size
+                      turned positive (or negative), as the MPN tables give
+                      it. The CSV file's reported columns and the HTML page
+                      take the same units; with --per the summary too
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -243,6 +262,58 @@ std::optional<std::string> levelProblem(const std::string& text, double& level) 
   return std::nullopt;
 }
 
+/// A number above 0 given as text to an option, or what is wrong with it.
+std::optional<std::string> positiveProblem(const std::string& name, const std::string& text,
+                                           std::optional<double>& value) {
+  const std::optional<double> number = readNumber(text);
+  if (!number) return name + " " + text + " is not a number";
+  if (!(*number > 0)) return name + " " + text + " is out of range: it must lie above 0";
+  if (!std::isfinite(*number)) return name + " " + text + " is out of range: it is too large";
+  value = *number;
+  return std::nullopt;
+}
+
+struct ReportingOptions {
+  CLI::Option* per;
+  CLI::Option* unit;
+  CLI::Option* dilution;
+  CLI::Option* digits;
+  std::string perText, unitText, dilutionText, digitsText;
+};
+
+/// The results in the lab's units, when any of their options is given, or
+/// what is wrong with them. --dilution is checked against the mode later.
+std::optional<std::string> reportingProblem(const ReportingOptions& given,
+                                            std::optional<ReportingUnits>& reporting) {
+  if (given.per->count() + given.unit->count() + given.dilution->count() + given.digits->count() ==
+      0)
+    return std::nullopt;
+  ReportingUnits units;
+  if (given.per->count() > 0)
+    if (auto problem = positiveProblem("--per", given.perText, units.perAmount)) return problem;
+  if (given.dilution->count() > 0)
+    if (auto problem = positiveProblem("--dilution", given.dilutionText, units.dilution))
+      return problem;
+  if (given.unit->count() > 0) {
+    if (given.unitText.find_first_not_of(' ') == std::string::npos) return "--unit is empty";
+    for (const char c : given.unitText)
+      if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+        return "--unit holds a control character";
+    units.unit = given.unitText;
+  }
+  if (given.digits->count() > 0) {
+    const std::string& text = given.digitsText;
+    const std::optional<double> number = readNumber(text);
+    if (!number) return "--digits " + text + " is not a number";
+    if (*number != std::floor(*number)) return "--digits " + text + " is not a whole number";
+    if (*number < MIN_REPORTED_DIGITS || *number > MAX_REPORTED_DIGITS)
+      return "--digits " + text + " is out of range: it must lie from 1 to 6";
+    units.digits = static_cast<int>(*number);
+  }
+  reporting = units;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -270,6 +341,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* csvOption = app.add_option("--csv", csv)->type_name(FILE_TYPE.data());
   CLI::Option* htmlOption = app.add_option("--html", html)->type_name(FILE_TYPE.data());
   app.add_flag("--extended", extended);
+  ReportingOptions reporting{};
+  reporting.per = app.add_option("--per", reporting.perText)->type_name("AMOUNT");
+  reporting.unit = app.add_option("--unit", reporting.unitText)->type_name("TEXT");
+  reporting.dilution = app.add_option("--dilution", reporting.dilutionText)->type_name("FACTOR");
+  reporting.digits = app.add_option("--digits", reporting.digitsText)->type_name("N");
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
 
@@ -317,6 +393,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (csvOption->count() > 0) commandLine.options.csvPath = csv;
   if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
   commandLine.options.extended = extended;
+  if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
+    return usageError(*problem);
 
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.
@@ -336,6 +414,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (std::optional<std::string> problem = levelProblem(level, start.confidencePercent))
       return usageError(*problem);
   if (density) start.estimationMode = EstimationMode::Density;
+  if (reporting.dilution->count() > 0 && !density) return usageError("--dilution needs --density");
   if (start.dataFile == STANDARD_STREAM && !start.output)
     return usageError("data on standard input need -o FILE: there is no name to derive it from");
   return commandLine;

@@ -101,5 +101,28 @@ TEST(CommandLineParsing, DashesAndTheDialogue) {
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::Version);
 }
 
+// The options of the lab's units reach their units in both forms; none of
+// them given, there are none, and the report stays the classic one.
+TEST(CommandLineParsing, ReportingOptionsGiveTheirUnits) {
+  EXPECT_FALSE(parse({"seeds"}).options.reporting);
+  const CommandLine run =
+      parse({"--density", "--per=100", "--unit", "µL", "--dilution", "1e3", "--digits=3", "d"});
+  ASSERT_EQ(run.action, CommandLine::Action::Run) << run.problem;
+  ASSERT_TRUE(run.options.reporting);
+  EXPECT_EQ(run.options.reporting->perAmount, 100.0);
+  EXPECT_EQ(run.options.reporting->unit, "µL");  // bytes beyond ASCII are text
+  EXPECT_EQ(run.options.reporting->dilution, 1000.0);
+  EXPECT_EQ(run.options.reporting->digits, 3);
+
+  const CommandLine dialogue = parse({"--digits", "4"});
+  ASSERT_EQ(dialogue.action, CommandLine::Action::Dialogue) << dialogue.problem;
+  ASSERT_TRUE(dialogue.options.reporting);
+  EXPECT_FALSE(dialogue.options.reporting->perAmount);
+  EXPECT_FALSE(dialogue.options.reporting->unit);
+  EXPECT_EQ(dialogue.options.reporting->digits, 4);
+  // In the dialogue the level chooses the mode: --dilution waits for it.
+  EXPECT_EQ(parse({"--dilution", "10"}).action, CommandLine::Action::Dialogue);
+}
+
 }  // namespace
 }  // namespace kvalo

@@ -17,6 +17,7 @@
 #include "report/html.h"
 #include "report/report_output.h"
 #include "report/run_output.h"
+#include "run/warnings.h"
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -61,13 +62,15 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended));
-  if (csvFile) outputs.add(std::make_unique<CsvOutput>(files.take(*csvFile), mode, level));
+                                             mode, level, options.extended, options.reporting));
+  if (csvFile)
+    outputs.add(std::make_unique<CsvOutput>(files.take(*csvFile), mode, level,
+                                            options.reporting.value_or(ReportingUnits{})));
   if (htmlFile)
     outputs.add(std::make_unique<HtmlPage>(
-        files.take(*htmlFile), HtmlRunHeader{std::string(REPORT_TITLE),
-                                             std::string(withoutTrailingBlanks(run.dataFileName)),
-                                             run.timeLine, level, mode}));
+        files.take(*htmlFile),
+        HtmlRunHeader{std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode},
+        options.reporting));
 }
 
 // Analyses one data set once and hands the result to every output.
@@ -77,15 +80,17 @@ void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outp
 }
 
 // The reports of a started run, one data set at a time, and the end of every
-// output. Only the dialogue pauses and announces where the report went.
+// output. Only the dialogue pauses and announces where the report went;
+// warnings go to their sink.
 void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const RunOptions& options,
-                RunOutputs& outputs) {
+                LineSink& warningSink, RunOutputs& outputs) {
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
   const bool pauses = run.dialogue && settings.reportToScreen;
-  // The dialogue form gives no warnings.
-  Reader reader(*run.dataFile, run.dialogue ? nullptr : &console.warnings());
+  RunWarnings warnings(warningSink, settings.estimationMode);
+  warnings.checkLevel(settings.confidencePercent);
+  Reader reader(*run.dataFile, &warningSink);
   DataSet dataSet;
 
   bool started = false;
@@ -93,8 +98,10 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
+    warnings.checkDataSet(dataSet);
     processDataSet(dataSet, level, outputs);
   }
+  warnings.checkEnd();
 
   if (pauses) pause(console, *keyboard);
   // Only a report that reached the disk is announced as sent.
@@ -107,14 +114,19 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {
-  StartedRun run = startWithDialogue(console, keyboard);
-  runReports(console, &keyboard, run, options, outputs);
+  // The dialogue's level chooses the mode, which --dilution needs to be density.
+  const bool dilution = options.reporting && options.reporting->dilution;
+  StartedRun run = startWithDialogue(
+      console, keyboard, dilution ? std::optional<std::string>("--dilution") : std::nullopt);
+  // The dialogue's texts stay as they always were: it gives no warning.
+  DiscardedLines noWarnings;
+  runReports(console, &keyboard, run, options, noWarnings, outputs);
 }
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
   StartedRun run = startFromCommandLine(start);
-  runReports(console, nullptr, run, options, outputs);
+  runReports(console, nullptr, run, options, console.warnings(), outputs);
 }
 
 }  // namespace kvalo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "report/reported.h"
 #include "startup/start.h"
 
 namespace kvalo {
@@ -19,6 +20,9 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
+  /// them adds the reported result to the report.
+  std::optional<ReportingUnits> reporting;
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go

@@ -100,7 +100,8 @@ void askLevel(Console& console, Keyboard& keyboard, RunSettings& settings) {
 
 }  // namespace
 
-StartedRun startWithDialogue(Console& console, Keyboard& keyboard) {
+StartedRun startWithDialogue(Console& console, Keyboard& keyboard,
+                             const std::optional<std::string>& densityOnly) {
   StartedRun run;
   RunSettings& settings = run.settings;
   console.clearScreen();
@@ -112,6 +113,8 @@ StartedRun startWithDialogue(Console& console, Keyboard& keyboard) {
   openDataFile(run, dataFile);
 
   askLevel(console, keyboard, settings);
+  if (densityOnly && settings.estimationMode != EstimationMode::Density)
+    raiseUsageError(*densityOnly + " needs density mode: give a negative level");
 
   if (settings.outputFileName[0] == SCREEN_MARK) {
     settings.reportToScreen = true;

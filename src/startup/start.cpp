@@ -81,6 +81,7 @@ std::string shownName(const std::string& name) {
 
 void openDataFile(StartedRun& run, const DataFileName& dataFile) {
   run.dataFileName = shownName(dataFile.typed);
+  run.dataFileTyped = dataFile.standardInput ? std::string(STANDARD_INPUT_NAME) : dataFile.path;
   run.dataFilePath = dataFile.path;
   if (dataFile.standardInput)
     run.dataFile = std::make_unique<DescriptorInput>(STANDARD_INPUT_DESCRIPTOR);
@@ -130,14 +131,14 @@ void beginReports(StartedRun& run, Console& console, OutputFiles& files,
 
 namespace {
 
-// The fault for a name under which no readable data file was found: what
-// is there instead, or the name that was looked for.
 // A fault that names a file: one line on a terminal, whatever the name holds.
 [[noreturn]] void fault(const std::string& before, const std::string& name,
                         const std::string& after) {
   raiseFault({" *** FAULT - " + before + escapedControls(name) + after + " ***"});
 }
 
+// The fault for a name under which no readable data file was found: what
+// is there instead, or the name that was looked for.
 [[noreturn]] void dataFileNotFound(const std::string& typed) {
   const bool hasExtension = pathStemLength(typed) != -1;
   const std::vector<std::string> looked =

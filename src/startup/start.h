@@ -25,6 +25,9 @@ inline constexpr std::string_view REPORT_TITLE =
 /// The name that stands for standard input or standard output.
 constexpr std::string_view STANDARD_STREAM = "-";
 
+/// How a data file read from standard input is named where a name is shown as typed.
+constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
+
 /// What a start hands the run driver: the settings, the data file open at its
 /// start, and where the reports go. The report file is opened with the
 /// run's other outputs (addReportFile, beginReports), so that none is emptied
@@ -32,6 +35,7 @@ constexpr std::string_view STANDARD_STREAM = "-";
 struct StartedRun {
   RunSettings settings;
   std::string dataFileName = std::string(60, ' ');  // upper case, as shown in the header
+  std::string dataFileTyped;  // as typed, with the extension that found it: a name that exists
   std::unique_ptr<std::istream> dataFile;
   std::unique_ptr<OutputFile> outputFile;  // once opened; null when the reports go to the console
   std::string dataFilePath;                // the name under which the data file can be found again

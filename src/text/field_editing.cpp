@@ -658,6 +658,40 @@ std::string renderLine(const Layout& layout, Values values) {
   return buffer;
 }
 
+std::string significantText(double x, int digits) {
+  // The value lies in [10^(k-1), 10^k) once rounded: plain for k from -3 to 6.
+  constexpr int PLAIN_LOWEST_K = -3;
+  constexpr int PLAIN_HIGHEST_K = 6;
+  constexpr int TWO_DIGIT_EXPONENT = 10;
+  if (!std::isfinite(x) || digits < 1) return "*";
+  Decimal value;
+  expandRounded(std::fabs(x), Keep::SignificantDigits, digits, value);
+  if (value.count == 0) return "0";
+  std::string text = x < 0 ? "-" : "";
+  const int k = value.pointPos;
+  if (k >= PLAIN_LOWEST_K && k <= PLAIN_HIGHEST_K) {
+    if (k <= 0) {
+      text += "0.";
+      text.append(static_cast<std::size_t>(-k), '0');
+    }
+    // Integer digits past the digits kept are zeros; no point after them.
+    const int shown = std::max(digits, k);
+    for (int i = 0; i < shown; ++i) {
+      if (i == k && k > 0) text += '.';
+      text += value.digitAt(i);
+    }
+    return text;
+  }
+  text += value.digitAt(0);
+  if (digits > 1) text += '.';
+  for (int i = 1; i < digits; ++i) text += value.digitAt(i);
+  const int exponent = k - 1;
+  text += exponent < 0 ? "E-" : "E+";
+  if (std::abs(exponent) < TWO_DIGIT_EXPONENT) text += '0';
+  text += std::to_string(std::abs(exponent));
+  return text;
+}
+
 void renderInto(std::string& text, const Layout& layout, Values values) {
   const std::string line = renderLine(layout, values);
   const std::size_t n = std::min(text.size(), line.size());

@@ -121,4 +121,11 @@ std::string renderLine(const Layout& layout, Values values = {});
 /// to the text's length (longer results are cut to it).
 void renderInto(std::string& text, const Layout& layout, Values values = {});
 
+/// x to `digits` significant digits (at least 1), as a lab writes a
+/// result: rounded as every field is, the zeros that count kept; in plain
+/// decimals from 0.0001 up to below 1000000 (3.0, 330, 1100, 0.0046),
+/// otherwise as a mantissa and a power of ten (2.4E+08, 1.5E-05). Zero is
+/// "0"; a value with no finite form is "*", as a field it does not fit.
+std::string significantText(double x, int digits);
+
 }  // namespace kvalo

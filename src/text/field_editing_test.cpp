@@ -237,6 +237,36 @@ TEST(FieldEditing, GeneralFieldsMatchTheExactValueForRandomValues) {
   EXPECT_GT(ties, TRIALS / 20);  // the generator really produced ties
 }
 
+TEST(FieldEditing, SignificantTextWritesTheDigitsThatCount) {
+  const struct {
+    double value;
+    int digits;
+    const char* expected;
+  } cases[] = {
+      {329.06, 2, "330"},    // integer digits past the kept ones are zeros, no point
+      {1098.95, 2, "1100"},  //
+      {3.0075, 2, "3.0"},    // the zero that counts stays
+      {0.0045678901, 2, "0.0046"},
+      {0.125, 2, "0.13"},       // exact tie: away from zero
+      {2.675, 3, "2.67"},       // 2.675 lies below its decimal
+      {9.96, 2, "10"},          // rounding adds a digit
+      {99999.96, 6, "100000"},  //
+      {999999.4, 6, "999999"},  // the last plain value
+      {999999.5, 6, "1.00000E+06"},
+      {1234567.0, 2, "1.2E+06"},   //
+      {0.0001, 2, "0.00010"},      // the first plain value
+      {0.0000999, 2, "0.00010"},   // the form follows the rounded value
+      {0.00009949, 2, "9.9E-05"},  //
+      {2.4e8, 1, "2E+08"},         // one digit: no point
+      {1.5e-120, 2, "1.5E-120"},   //
+      {-330.0, 2, "-330"},         //
+      {0.0, 2, "0"},               //
+      {std::numeric_limits<double>::infinity(), 2, "*"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(significantText(c.value, c.digits), c.expected) << c.value << " to " << c.digits;
+}
+
 TEST(FieldEditing, IntegersAndTexts) {
   expectFields({
       {{I(2)}, 100, "**"},   //

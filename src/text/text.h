@@ -11,7 +11,7 @@ namespace kvalo {
 
 /// Whether c is one of the decimal digits 0 ... 9 (whatever the locale).
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-/// The same for a byte taken as unsigned, as the scanner compares them.
+/// The same for a byte as read.
 constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 /// A reply read as one number in free form, blanks around it allowed (an

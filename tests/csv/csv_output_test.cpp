@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
-    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper";
+    "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
 // single size; the first label holds a comma and quotes.
@@ -266,6 +267,7 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       const Row row{(*csv)[r + 1], (*csv)[0]};
       SCOPED_TRACE(rows[r].label);
       EXPECT_EQ(row.text("label"), rows[r].label);
+      EXPECT_EQ(row.text("data_set"), std::to_string(r + 1));
       EXPECT_EQ(row.text("mode"), isDensity ? "density" : "seed_proportion");
       EXPECT_EQ(row.text("confidence_percent"), "95");
       EXPECT_EQ(
@@ -274,10 +276,14 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
       EXPECT_EQ(row.text("case"), rows[r].estimateCase);
       const std::string estimateCase = rows[r].estimateCase;
       EXPECT_EQ(row.empty("lambda"), estimateCase == "infinite_estimate");
-      EXPECT_EQ(row.empty("lambda_lower"), estimateCase == "zero_estimate");
+      // Without positives the lower limit is 0, as the report gives it.
+      EXPECT_EQ(row.text("lambda_lower") == "0", estimateCase == "zero_estimate");
       EXPECT_EQ(row.empty("lambda_upper"), estimateCase == "infinite_estimate");
       EXPECT_EQ(row.empty("proportion"), isDensity);
-      EXPECT_EQ(row.empty("proportion_lower"), isDensity || estimateCase == "zero_estimate");
+      EXPECT_EQ(row.empty("proportion_lower"), isDensity);
+      if (!isDensity) {
+        EXPECT_EQ(row.text("proportion_lower") == "0", estimateCase == "zero_estimate");
+      }
       EXPECT_EQ(row.empty("proportion_upper"), isDensity || estimateCase == "infinite_estimate");
       const bool oneRow = row.text("sizes") == "1";
       EXPECT_EQ(row.empty("chi_squared"), oneRow);
@@ -311,6 +317,68 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
   EXPECT_EQ(clean.text("lambda_adjusted"), "0");
   // The misfit: 10 of 10, 0 of 10 and 10 of 10 at sizes 1, 5 and 10 cannot happen together.
   EXPECT_LT((Row{seedCsv[4], seedCsv[0]}.number("rarity_index")), 1e-4);
+}
+
+// The reported columns of the golden report's file (reported_per_100_ml): the
+// figures the report rounds, in the units, beside the ones they come from.
+TEST_F(CsvOutput, ReportsInTheLabsUnitsWithTheCensoringOfThePublishedTables) {
+  write("lots.dat", harness::contentOf(fs::path(KVALO_SOURCE_DIR) / "tests" / "end_to_end" /
+                                       "reported_per_100_ml" / "input" / "tubes.dat"));
+  const RunResult result = runKvalo({"--density", "--per", "100", "--unit", "mL", "-o", "lots.out",
+                                     "--csv", "lots.csv", "lots.dat"},
+                                    "");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::vector<Record> csv = parseCsv(result.csv);
+  ASSERT_EQ(csv.size(), 4u);
+  const struct {
+    const char* reported;
+    const char* censored;
+    double value;  // per 100 mL, from the published tables' neighbours where censored
+    bool hasLower, hasUpper;
+  } rows[] = {
+      {"330", "", 329.06, true, true},          // 5-1-0
+      {"<18", "below", 18.034, true, true},     // 0-0-1 at 1, 0.1 and 0.01 mL; lower end 0
+      {">16000", "above", 16094, true, false},  // 5-5-4
+  };
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const Row row{csv[r + 1], csv[0]};
+    SCOPED_TRACE(row.text("label"));
+    EXPECT_EQ(row.text("reported"), rows[r].reported);
+    EXPECT_EQ(row.text("censored"), rows[r].censored);
+    EXPECT_NEAR(row.number("reported_value"), rows[r].value, 5e-5 * rows[r].value);
+    EXPECT_EQ(row.text("per_amount"), "100");
+    EXPECT_EQ(row.text("unit"), "mL");
+    // The interval's ends, the one-sided limit of a censored result and the
+    // 0 of one without positives included, are the density's own, scaled.
+    EXPECT_EQ(row.empty("reported_lower"), !rows[r].hasLower);
+    EXPECT_EQ(row.empty("reported_upper"), !rows[r].hasUpper);
+    if (rows[r].hasLower) {
+      EXPECT_EQ(row.number("reported_lower"), row.number("lambda_lower") * 100);
+    }
+    if (rows[r].hasUpper) {
+      EXPECT_EQ(row.number("reported_upper"), row.number("lambda_upper") * 100);
+    }
+  }
+  EXPECT_EQ((Row{csv[1], csv[0]}.number("reported_value")),
+            (Row{csv[1], csv[0]}.number("lambda")) * 100);
+
+  // Without the options: per 1 of a unit not named, to 2 digits; in seed mode
+  // per seed, the bound a proportion.
+  const RunResult plain =
+      runKvalo({"--density", "-o", "lots.out", "--csv", "lots.csv", "lots.dat"}, "");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::vector<Record> plainCsv = parseCsv(plain.csv);
+  const Row first{plainCsv[1], plainCsv[0]};
+  EXPECT_EQ(first.text("reported"), "3.3");
+  EXPECT_EQ(first.text("per_amount") + "," + first.text("unit"), "1,");
+  const RunResult seeds = runKvalo({"-o", "lots.out", "--csv", "lots.csv", "lots.dat"}, "");
+  ASSERT_EQ(seeds.status, 0) << seeds.err;
+  const std::vector<Record> seedCsv = parseCsv(seeds.csv);
+  const Row clean{seedCsv[2], seedCsv[0]};
+  EXPECT_EQ(clean.text("reported"), "<0.17");  // 1 - e^-0.18034 = 0.165
+  EXPECT_EQ(clean.text("per_amount") + "," + clean.text("unit"), "1,seeds");
+  EXPECT_EQ(clean.number("reported_upper"), clean.number("proportion_upper"));
 }
 
 TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {

@@ -226,6 +226,59 @@ TEST(CommandLine, CsvWorksInTheDialogueToo) {
   EXPECT_EQ(sandbox.read("seeds.csv").rfind("label,mode,", 0), 0u);
 }
 
+// A run that completes but looks mistaken warns on standard error, one line
+// each, and still exits 0 with the report it always gave; the dialogue, given
+// the same, says nothing.
+TEST(CommandLine, WarnsOfARunThatLooksMistaken) {
+  const std::string SIZES =
+      "kvalo: warning: sizes are not whole numbers of seeds (0.1 in data set Well 1): did you "
+      "mean --density?\n";
+  const std::string LEVEL =
+      "kvalo: warning: the level is a percentage (0.95 means 0.95 %): did you mean 95?\n";
+  const std::string EMPTY = "kvalo: warning: the data file holds no data set\n";
+  const struct {
+    Arguments arguments;
+    const char* replies;  // the same run in the dialogue
+    std::string err;
+  } cases[] = {
+      {{"dilution.dat"}, "dilution.dat\n\n95\n", SIZES},  // all four data sets, one warning
+      {{"-l", "0.95", "seeds.dat"}, "seeds.dat\n\n0.95\n", LEVEL},
+      {{"--level=0.95", "dilution"}, "dilution\n\n0.95\n", LEVEL + SIZES},
+      {{"empty.dat"}, "empty.dat\n\n95\n", EMPTY},
+      {{"--density", "dilution.dat"}, "dilution.dat\n\n-95\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replies);
+    const Examples sandbox;
+    sandbox.write("empty.dat", "");
+    const Result run = sandbox.run("", c.arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    const std::string stem = c.arguments.back().substr(0, c.arguments.back().find('.'));
+    const std::string report = masked(sandbox.read(stem + ".OUT"));
+    fs::remove(sandbox.dir() / (stem + ".OUT"));
+    const Result dialogue = sandbox.run(c.replies);
+    EXPECT_EQ(dialogue.status, 0);
+    EXPECT_EQ(dialogue.err, "");
+    EXPECT_EQ(masked(sandbox.read(stem + ".OUT")), report);
+  }
+}
+
+// Dense wells as seed lots: the warning comes first, then the classic
+// trimming faults of proportions that print as 1.0000000000.
+TEST(CommandLine, WarningComesBeforeTheDataSetsTrimmingFaults) {
+  const Sandbox sandbox;
+  sandbox.write("dense.dat", "Dense well\n3\n0.1 0.01 0.001\n5 3 1\n5 5 5\n:\n");
+  const Result result = sandbox.run("", {"-o", "-", "dense.dat"});
+  EXPECT_EQ(result.status, 0);
+  const std::string warning =
+      "kvalo: warning: sizes are not whole numbers of seeds (0.1 in data set Dense well): did "
+      "you mean --density?\n";
+  EXPECT_EQ(result.err.substr(0, warning.size()), warning);
+  EXPECT_NE(result.err.find("Fault - no non-zero digits", warning.size()), std::string::npos);
+}
+
 // The dialogue's fault texts and status; nothing the user named is overwritten.
 TEST(CommandLine, FaultsAreTheDialoguesOnStandardError) {
   const struct {

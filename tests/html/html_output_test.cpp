@@ -56,8 +56,49 @@ TEST(HtmlOutput, PageBesideAnUnchangedRun) {
     EXPECT_NE(page.find("Lot &lt;script&gt;alert(1)&lt;/script&gt; &amp; &lt;/svg&gt;"),
               std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_NE(page.find("<dt>Data file</dt><dd>LOTS.DAT</dd>"), std::string::npos);
+    EXPECT_NE(page.find("<dt>Data file</dt><dd>lots.dat</dd>"), std::string::npos);
     EXPECT_TRUE(page.ends_with("</html>\n"));
+  }
+}
+
+// The page names the data file as typed, with the extension that found it,
+// where the report's header shows the classic upper-case name; so does every
+// printed page, through the style sheet, where the name cannot end its string.
+TEST(HtmlOutput, NamesTheDataFileAsTyped) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* replies;
+    const char* dataFile;  // the name of the file written
+    const char* shown;     // on the page
+    const char* printed;   // the style sheet's string
+  } cases[] = {
+      // Not the report's LOTS.DAT, whether or not the file system tells case.
+      {{"--html", "p.html"}, "lots\n\n95\n", "lots.DAT", "lots.DAT", "\"Kvalo: lots.DAT\""},
+      {{"--html", "p.html", "./lots.dat"}, "", "lots.dat", "./lots.dat", "\"Kvalo: ./lots.dat\""},
+      {{"--html", "p.html", "-o", "r.out", "-"},
+       LOTS,
+       "unread.dat",
+       "standard input",
+       "\"Kvalo: standard input\""},
+      // A name any file system takes; the quote and "</style" are the unit test's.
+      {{"--html", "p.html", "a'}{b&c;.dat"},
+       "",
+       "a'}{b&c;.dat",
+       "a&#39;}{b&amp;c;.dat",
+       "\"Kvalo: a\\27 \\7d \\7b b\\26 c\\3b .dat\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    harness::Sandbox sandbox;
+    sandbox.write(c.dataFile, LOTS);
+    const harness::Outcome outcome = sandbox.run(c.replies, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string page = sandbox.read("p.html");
+    EXPECT_NE(page.find(std::string("<dt>Data file</dt><dd>") + c.shown + "</dd>"),
+              std::string::npos);
+    EXPECT_NE(page.find(std::string("@page{@top-left{content:") + c.printed + "}@top-right{"),
+              std::string::npos);
+    EXPECT_EQ(count(page, "</style>"), 1u);
   }
 }
 

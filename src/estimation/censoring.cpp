@@ -1,0 +1,43 @@
+#include "estimation/censoring.h"
+
+#include "estimation/accurate_figures.h"
+#include "estimation/estimate.h"
+
+namespace kvalo {
+
+Censoring censoringOf(EstimateCase estimateCase) {
+  switch (estimateCase) {
+    case EstimateCase::ZeroEstimate:
+      return Censoring::Below;
+    case EstimateCase::InfiniteEstimate:
+      return Censoring::Above;
+    case EstimateCase::Normal:
+      break;
+  }
+  return Censoring::None;
+}
+
+DataSet censoringNeighbour(const DataSet& dataSet, EstimateCase estimateCase) {
+  DataSet neighbour = dataSet;
+  const Censoring censoring = censoringOf(estimateCase);
+  if (censoring == Censoring::None || dataSet.sizeCount < 1) return neighbour;
+  int smallest = 0;
+  for (int i = 1; i < dataSet.sizeCount; ++i)
+    if (dataSet.sampleSize[i] < dataSet.sampleSize[smallest]) smallest = i;
+  // Every row holds a sample: without positives none of them is positive,
+  // without negatives all of them are.
+  neighbour.positive[smallest] += censoring == Censoring::Below ? 1 : -1;
+  return neighbour;
+}
+
+std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estimateCase,
+                                     const Level& level) {
+  if (censoringOf(estimateCase) == Censoring::None) return std::nullopt;
+  const DataSet neighbour = censoringNeighbour(dataSet, estimateCase);
+  const EstimateCase neighbourCase =
+      estimateCaseOf(neighbour.sizeCount, neighbour.positive, neighbour.tested);
+  if (neighbourCase != EstimateCase::Normal) return std::nullopt;  // a single sample
+  return accurateFigures(neighbour, neighbourCase, level).lambdaHat;
+}
+
+}  // namespace kvalo
