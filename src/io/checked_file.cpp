@@ -158,10 +158,17 @@ void OutputFiles::open() {
     if (const std::string* role = sameAsEarlier(i, entry.identity, inputs))
       raiseFault(differenceFault(entry.kind, *role));
   }
-  for (Entry& entry : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
     entry.file =
         entry.standardOutput ? stdout : openForWritingKeepingContents(entry.path, &entry.created);
-    if (entry.file == nullptr) abandon(writeFault(entry.kind, entry.shownName));
+    if (entry.file == nullptr) {
+      // A file opened for writing a moment ago, under this name or another,
+      // cannot be opened again on every system: it is that file.
+      if (const std::string* role = sameAsEarlier(i, identityOf(entry.path), inputs))
+        abandon(differenceFault(entry.kind, *role));
+      abandon(writeFault(entry.kind, entry.shownName));
+    }
     entry.identity = identityOf(entry.file);
   }
   // Then on the open files themselves.
