@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
-targets=(field_editing reader run html command_line)
+targets=(field_editing reader table_reader run html command_line)
 
 bash scripts/setup.sh fuzz
 
@@ -30,13 +30,19 @@ mkdir -p "$artifacts"
 # file of the tests, faulty ones included, and fuzz/seeds, whose values lie
 # at the ends of the ranges.
 seeds=$work/seeds
-mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run" "$seeds/html"
+mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/table_reader" "$seeds/run" "$seeds/html"
 # Numbered, as data files of the same name stand in several test folders.
 count=0
 while IFS= read -r -d '' file; do
   count=$((count + 1))
   cp "$file" "$seeds/reader/$count.dat"
 done < <(find examples tests fuzz/seeds -name '*.dat' -type f -print0 2>/dev/null)
+# Tables seed the table reader: the examples, the tests' and fuzz/seeds'.
+count=0
+while IFS= read -r -d '' file; do
+  count=$((count + 1))
+  cp "$file" "$seeds/table_reader/$count.csv"
+done < <(find examples tests fuzz/seeds -name '*.csv' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
 cp -rT "$seeds/reader" "$seeds/html"
 # Argument lists for the command line, a NUL byte after each argument: the
@@ -56,6 +62,7 @@ for target in "${targets[@]}"; do
   dictionary=()
   case $target in
     field_editing) ;;
+    table_reader) dictionary=(-dict=fuzz/table.dict) ;;
     command_line) dictionary=(-dict=fuzz/command_line.dict) ;;
     *) dictionary=(-dict=fuzz/data_file.dict) ;;
   esac

@@ -52,7 +52,8 @@ bool isLevelInRange(double percent) {
   return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
 }
 
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
+                 const IntervalRequest* methods) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
@@ -91,8 +92,9 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
 
-  if (figures == Figures::WithAccurate) {
-    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
+  const bool asksMethods = methods != nullptr && !methods->methods.empty();
+  if (figures == Figures::WithAccurate || asksMethods) {
+    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level, methods);
     analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
   }
   return analysis;

@@ -12,7 +12,7 @@
 
 #include "fault.h"
 #include "io/channel_testing.h"
-#include "reader/reader_testing.h"
+#include "reader/stream_testing.h"
 
 namespace kvalo {
 namespace {

@@ -5,12 +5,11 @@
 // buffer and position live in a ScannerState that the reader owns, so the
 // position survives from one call to the next.
 
-#include <cstddef>
 #include <istream>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "reader/read_buffer.h"
 #include "text/field_editing.h"
 
 namespace kvalo {
@@ -45,25 +44,16 @@ class DataFile {
   bool textPastKept() const { return textPastKept_; }
 
  private:
-  /// Reads more of the file behind what is not taken yet; false at its end.
-  bool refill();
   /// Passes over a byte-order mark at the start of the file.
   void skipByteOrderMark();
-  /// Raises the NUL fault when [first, last) holds a NUL byte.
-  void requireText(const char* first, const char* last) const;
   /// Takes note of the characters of the line past the kept ones.
   void notePastKept(const char* first, const char* last);
 
-  std::istream& stream_;
-  bool ended_ = false;
-  bool failed_ = false;  // the last read failed after what it got
+  ReadBuffer buffer_;
   bool atStart_ = true;
   int lineNumber_ = 0;
   bool textPastKept_ = false;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t start_ = 0;  // the first character not taken yet
-  std::size_t end_ = 0;    // one past the last character read
-  std::string longLine_;   // the kept characters of a line longer than the buffer
+  std::string longLine_;  // the kept characters of a line longer than the buffer
 };
 
 /// The scanner's state between calls. The line and the token lie in the data

@@ -5,14 +5,13 @@
 
 #include <cmath>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fault.h"
 #include "io/channel_testing.h"
-#include "reader/reader_testing.h"
+#include "reader/stream_testing.h"
 
 namespace kvalo {
 namespace {

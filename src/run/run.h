@@ -4,7 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "estimation/interval_methods.h"
+#include "reader/data_set_source.h"
 #include "report/reported.h"
 #include "startup/start.h"
 
@@ -20,9 +23,11 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  std::optional<DataFormat> format;     // absent: the data file's name decides
   /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
+  std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go

@@ -61,6 +61,14 @@ int pathStemLength(std::string_view name) {
   return length < 0 ? length : static_cast<int>(start) + length;
 }
 
+DataFormat dataFormatOf(std::string_view typed) {
+  constexpr std::string_view TABLE_EXTENSION = ".CSV";
+  if (typed.size() < TABLE_EXTENSION.size()) return DataFormat::Classic;
+  std::string extension(typed.substr(typed.size() - TABLE_EXTENSION.size()));
+  toUpperCase(extension);
+  return extension == TABLE_EXTENSION ? DataFormat::Table : DataFormat::Classic;
+}
+
 std::string stemOf(const std::string& name) {
   const std::size_t start = fileNameStart(name);
   const int length = stemLength(std::string_view(name).substr(start));

@@ -15,6 +15,7 @@
 #include "data_set.h"
 #include "io/channel.h"
 #include "io/checked_file.h"
+#include "reader/data_set_source.h"
 
 namespace kvalo {
 
@@ -68,6 +69,10 @@ std::optional<DataFileName> findDataFile(const std::string& typed);
 /// component), or -1 when the last component has no extension. A dot in a
 /// folder's name is no extension.
 int pathStemLength(std::string_view name);
+
+/// The form of a data file by its name: a table when it ends in ".csv", in
+/// any case, the classic form otherwise.
+DataFormat dataFormatOf(std::string_view typed);
 
 /// The stem of a data-file name: the name before its extension.
 std::string stemOf(const std::string& name);
