@@ -25,6 +25,7 @@ bool ReadBuffer::refill() {
 bool ReadBuffer::refillToLookAhead() { return !failed_ && !nulLine_ && readMore(); }
 
 void ReadBuffer::raiseNotText() const {
+  if (notText_) notText_(*nulLine_);
   raiseFault({" *** FAULT - the data file is not text: line " + std::to_string(*nulLine_) +
               " holds a NUL byte ***"});
 }

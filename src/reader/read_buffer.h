@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kvalo {
 
@@ -46,6 +48,9 @@ class ReadBuffer {
   /// refill for a reader that looks ahead: a failed read or a NUL byte only
   /// ends what it gets, and the next refill raises the fault.
   bool refillToLookAhead();
+  /// Who phrases the NUL byte's fault, in its reader's words: called with the
+  /// line, it raises the fault (the plain one is raised when it returns).
+  void onNotText(std::function<void(std::uint64_t line)> raise) { notText_ = std::move(raise); }
 
  private:
   bool readMore();
@@ -56,6 +61,7 @@ class ReadBuffer {
   bool failed_ = false;                   // the last read failed after what it got
   std::uint64_t lineEnds_ = 0;            // LFs read so far
   std::optional<std::uint64_t> nulLine_;  // the line of the first NUL byte, once read
+  std::function<void(std::uint64_t)> notText_;
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0;  // the first character not taken yet
   std::size_t end_ = 0;    // one past the last character read

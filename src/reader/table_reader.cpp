@@ -91,7 +91,14 @@ std::string rowsText(const LabelHistory::Rows& rows) {
 }  // namespace
 
 TableReader::TableReader(std::istream& file, std::string place, LabelHistory::SpillOpener openSpill)
-    : file_(file), place_(std::move(place)), history_(std::move(openSpill)) {}
+    : file_(file), place_(std::move(place)), history_(std::move(openSpill)) {
+  // The NUL byte stands in the record being read, or, before the first, in
+  // its line.
+  file_.onNotText([this](std::uint64_t line) {
+    const std::uint64_t row = file_.recordNumber() > 0 ? file_.recordNumber() : line;
+    faultAt(row, "", "the file is not text: it holds a NUL byte");
+  });
+}
 
 void TableReader::faultAt(std::uint64_t row, std::string_view column,
                           const std::string& what) const {

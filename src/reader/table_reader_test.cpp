@@ -216,7 +216,7 @@ TEST(TableReader, QuotesTheTextFoundOnOneLineCutAtACharacter) {
 }
 
 // A table is text as a classic file is: its label cut to 79 bytes where a
-// character begins, and a NUL byte a fault that names its line.
+// character begins, and a NUL byte a fault that names its row.
 TEST(TableReader, CutsALabelWhereACharacterBeginsAndRefusesANulByte) {
   const std::string euro = "\xE2\x82\xAC";
   std::string euros;
@@ -227,8 +227,9 @@ TEST(TableReader, CutsALabelWhereACharacterBeginsAndRefusesANulByte) {
   ASSERT_TRUE(reader.read(dataSet));
   EXPECT_EQ(dataSet.label, "Lots " + euros.substr(0, 24 * euro.size()) + std::string(3, ' '));
   using namespace std::string_literals;
-  EXPECT_EQ(readTable("label,size,tested,positive\nLot 1,1,5,1\nLot\0 2,1,5,1\n"s).fault,
-            " *** FAULT - the data file is not text: line 3 holds a NUL byte ***");
+  EXPECT_EQ(
+      readTable("label,size,tested,positive\nLot 1,1,5,1\nLot\0 2,1,5,1\n"s).fault,
+      " *** FAULT - data file lots.csv, row 3: the file is not text: it holds a NUL byte ***");
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ const EdgeCase CASES[] = {
      {{"r.out", header("-")}}, "", "", "/dev/zero"},
     {"NUL bytes read as a table, from /dev/zero too",
      {}, {"-o", "r.out", "--format", "csv", "-"}, 1,
-     "\n*** FAULT - the data file is not text: line 1 holds a NUL byte ***\n",
+     "\n*** FAULT - data on standard input, row 1: the file is not text: it holds a NUL byte "
+     "***\n",
      {{"r.out", header("-")}}, "", "", "/dev/zero"},
     {"a NUL byte in the second data set: the first one's report kept",
      {{"lots.dat", NUL_IN_SECOND}},
