@@ -1,7 +1,10 @@
 #include "run/run.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +12,7 @@
 
 #include "data_set.h"
 #include "estimation/analysis.h"
+#include "fault.h"
 #include "io/channel.h"
 #include "io/checked_file.h"
 #include "io/keyboard.h"
@@ -131,6 +135,27 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 }
 
 }  // namespace
+
+int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<void()>& run) {
+  const auto fail = [&](const std::vector<std::string>& lines) {
+    console.writeError(lines);
+    console.writeError(outputs.endWithFault(lines));
+    return console.finish(EXIT_FAILURE);
+  };
+  try {
+    run();
+  } catch (const UsageError& error) {
+    console.writeUsageError(error.problem);
+    return console.finish(EXIT_USAGE);
+  } catch (const Fault& fault) {
+    return fail(fault.lines);
+  } catch (const std::bad_alloc&) {
+    return fail({" *** FAULT - out of memory ***"});
+  } catch (const std::exception& error) {
+    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
+  }
+  return console.finish(EXIT_SUCCESS);
+}
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {
