@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "estimation/analysis.h"
+#include "report/report.h"
 #include "report/reported.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -36,7 +39,7 @@ reads the data from standard input.
                       with .OUT in place of its extension); - writes them to
                       standard output, as the screen shows them
   -l, --level PERCENT the level of the confidence limits, above 0 and below
-                      100 (default 95)
+                      99.95 (default 95)
       --seeds         the sizes are numbers of seeds: report the proportion of
                       infected seeds (the default)
       --density       the sizes are concentrations: report the density lambda
@@ -119,20 +122,29 @@ Examples:
   kvalo --density -o dilution.out dilution.dat
   kvalo --csv - -o /dev/null seeds.dat > seeds.csv
 
-The output files must differ from the data file and from each other.
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form, and -- ends the options. The output files must differ from the data
+file and from each other; none is written before all are checked and open.
 Exit status: 0 after a completed run, 1 after a fault, 2 after a usage error.
 )";
 
 namespace {
 
-CommandLine usageError(std::string problem) {
+// The type name that marks an option whose value is a file's name.
+constexpr std::string_view FILE_TYPE = "FILE";
+constexpr std::string_view END_OF_OPTIONS = "--";
+
+CommandLine usageError(const std::string& problem) {
   CommandLine commandLine;
   commandLine.action = CommandLine::Action::UsageError;
-  commandLine.problem = std::move(problem);
+  // One line, whatever the arguments held: a line end or an escape sequence
+  // in an argument must neither break it nor act on the terminal.
+  commandLine.problem = escapedControls(problem);
   return commandLine;
 }
 
-/// CLI11's text for a value that is missing, given twice or given to a flag, in our words.
+/// CLI11's text for a value that is given twice or given to a flag, in our words.
 std::string problemOf(const CLI::ParseError& error) {
   std::string what = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
@@ -147,17 +159,128 @@ std::string problemOf(const CLI::ParseError& error) {
   return what;
 }
 
-/// The level given as text: a number above 0 and below 100. A negative level,
-/// which the dialogue takes as a choice of mode, is refused: here the mode has
-/// its own option.
+bool takesValue(const CLI::Option& option) {
+  return !option.get_positional() && option.get_expected_min() > 0;
+}
+
+/// Whether the argument after an option that takes a value is that value:
+/// "--" never is, and one that begins with "-" is only "-" itself or, for
+/// an option whose value is no file, a negative number; anything else there
+/// is taken for an option, so that a forgotten value never makes a file of
+/// the next option's name. "--opt=VALUE" gives any value.
+bool isValueArgument(const CLI::Option& option, std::string_view argument) {
+  if (argument == END_OF_OPTIONS) return false;
+  if (!argument.starts_with('-') || argument == STANDARD_STREAM) return true;
+  return option.get_type_name() != FILE_TYPE && argument.size() > 1 &&
+         (isDigit(argument[1]) || argument[1] == '.');
+}
+
+/// The options as CLI11 reads them without a guess: every option's value
+/// attached to the option itself, from "--opt=VALUE", "-oVALUE", "-o=VALUE"
+/// or the next argument where that is a value. Every option with a value,
+/// present and future, keeps to these rules through its declaration alone.
+/// The other arguments, and all after "--", are names: they go to `names`
+/// as they stand (CLI11 would split "[a,b]"). Returns the problem of a value
+/// that is missing or an option that is unknown.
+std::optional<std::string> normalise(const CLI::App& app, int argc, const char* const* argv,
+                                     std::vector<std::string>& arguments,
+                                     std::vector<std::string>& names) {
+  const auto optionNamed = [&app](std::string_view name) {
+    return app.get_option_no_throw(std::string(name));
+  };
+  // Attached with "=" where the option has a long name, so that a value "--" is no end of options.
+  const auto attach = [&arguments](const CLI::Option& option, std::string_view value) {
+    const std::string name = option.get_name();
+    arguments.push_back(name.starts_with("--") ? name + "=" + std::string(value)
+                                               : name + std::string(value));
+  };
+  // The value from the next argument, when there is one.
+  int i = 1;
+  const auto nextValue = [&](const CLI::Option& option) -> std::optional<std::string> {
+    const std::string needs = option.get_name() + " needs a value";
+    if (i + 1 >= argc) return needs;
+    const std::string_view next = argv[i + 1];
+    if (next == END_OF_OPTIONS) return needs + ": -- ends the options";
+    if (!isValueArgument(option, next))
+      return needs + ": " + std::string(next) + " is taken for an option (" + option.get_name() +
+             "=" + std::string(next) + " would be the value)";
+    ++i;
+    arguments.push_back(option.get_name());
+    arguments.emplace_back(next);
+    return std::nullopt;
+  };
+
+  arguments.emplace_back(argc > 0 ? argv[0] : "kvalo");
+  for (; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == END_OF_OPTIONS) {
+      for (++i; i < argc; ++i) names.emplace_back(argv[i]);
+      break;
+    }
+    if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const CLI::Option* option = optionNamed(argument.substr(0, equals));
+      // Before "--" whatever begins with "-" is an option: no name a file
+      // could have slips through as one.
+      if (option == nullptr) return "unknown option " + std::string(argument);
+      if (!takesValue(*option)) {  // a flag: CLI11 refuses a value given to it
+        arguments.emplace_back(argument);
+        continue;
+      }
+      if (equals == std::string_view::npos) {
+        if (std::optional<std::string> problem = nextValue(*option)) return problem;
+        continue;
+      }
+      const std::string_view value = argument.substr(equals + 1);
+      if (value.empty()) return option->get_name() + " needs a value";
+      attach(*option, value);
+      continue;
+    }
+    if (argument.size() < 2 || !argument.starts_with('-')) {  // a data file, or "-"
+      names.emplace_back(argument);
+      continue;
+    }
+    // Short options: flags, then perhaps one with a value, which is the rest
+    // of the argument (after an "=") or else the next argument.
+    std::vector<std::string> flags;
+    const CLI::Option* valued = nullptr;
+    std::size_t k = 1;
+    for (; k < argument.size() && valued == nullptr; ++k) {
+      const CLI::Option* option = optionNamed("-" + std::string(1, argument[k]));
+      if (option == nullptr) break;
+      if (takesValue(*option))
+        valued = option;
+      else
+        flags.push_back("-" + std::string(1, argument[k]));
+    }
+    if (valued == nullptr && k < argument.size()) return "unknown option " + std::string(argument);
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    if (valued == nullptr) continue;
+    std::string_view value = argument.substr(k);
+    if (value.starts_with('=')) {
+      value.remove_prefix(1);
+      if (value.empty()) return valued->get_name() + " needs a value";
+    }
+    if (!value.empty()) {
+      attach(*valued, value);
+      continue;
+    }
+    if (std::optional<std::string> problem = nextValue(*valued)) return problem;
+  }
+  return std::nullopt;
+}
+
+/// The level given as text: a number above 0 and below the highest the
+/// report shows. A negative level, which the dialogue takes as a choice of
+/// mode, is refused: here the mode has its own option.
 std::optional<std::string> levelProblem(const std::string& text, double& level) {
   const std::optional<double> number = readNumber(text);
   if (!number) return "--level " + text + " is not a number";
   level = *number;
   if (level < 0)
     return "--level " + text + " is negative: for the density, give --density and a positive level";
-  if (!isLevelInRange(level))
-    return "--level " + text + " is out of range: it must lie above 0 and below 100";
+  if (!isLevelInRange(level) || level >= LEVEL_SHOWN_BELOW)
+    return "--level " + text + " is out of range: it must lie above 0 and below 99.95";
   return std::nullopt;
 }
 
@@ -258,18 +381,12 @@ std::optional<std::string> reportingProblem(const ReportingOptions& given,
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
-  // "--csv=" would let the parser take the next argument as the value.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    if (argument.size() > 3 && argument.starts_with("--") && argument.ends_with("="))
-      return usageError(std::string(argument.substr(0, argument.size() - 1)) + " needs a value");
-  }
-
   CLI::App app;
   app.set_help_flag();  // the hand-written USAGE instead of CLI11's
   app.allow_extras();   // unknown options are named below, each in its own words
   app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
+  // A new option is declared here and nowhere else: the type name FILE marks
+  // a file's name, and normalise() gives every option its value by the same rules.
   std::string output;
   std::string level;
   std::string csv;
@@ -284,13 +401,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   bool density = false;
   bool seeds = false;
   bool extended = false;
-  CLI::Option* outputOption = app.add_option("-o,--output", output)->type_name("FILE");
+  CLI::Option* outputOption = app.add_option("-o,--output", output)->type_name(FILE_TYPE.data());
   CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
   CLI::Option* densityOption = app.add_flag("--density", density);
   CLI::Option* seedsOption = app.add_flag("--seeds", seeds);
   densityOption->excludes(seedsOption);
-  CLI::Option* csvOption = app.add_option("--csv", csv)->type_name("FILE");
-  CLI::Option* htmlOption = app.add_option("--html", html)->type_name("FILE");
+  CLI::Option* csvOption = app.add_option("--csv", csv)->type_name(FILE_TYPE.data());
+  CLI::Option* htmlOption = app.add_option("--html", html)->type_name(FILE_TYPE.data());
   CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
   app.add_flag("--extended", extended);
   CLI::Option* intervalOption =
@@ -304,14 +421,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* specificityOption = app.add_option("--specificity", specificity)->type_name("SP");
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
-  app.add_option("DATAFILE", dataFiles);
+
+  std::vector<std::string> arguments;
+  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments, dataFiles))
+    return usageError(*problem);
+  std::vector<const char*> normalised;
+  normalised.reserve(arguments.size());
+  for (const std::string& argument : arguments) normalised.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(normalised.size()), normalised.data());
   } catch (const CLI::ParseError& error) {
     return usageError(problemOf(error));
   }
-  for (const std::string& extra : app.remaining())
-    if (extra != "--") return usageError("unknown option " + extra);
+  if (!app.remaining().empty()) return usageError("unknown option " + app.remaining().front());
 
   CommandLine commandLine;
   if (help) {
