@@ -262,6 +262,13 @@ constexpr int MEMORY_BLOCKS = 8;
 constexpr std::size_t SECTION_BYTES = 8192;  // room for most sections at once
 constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
+// The run's test beside the level and the mode, where it is imperfect.
+std::string testTerm(const Assay& assay) {
+  if (isPerfect(assay)) return "";
+  return "<dt>Test</dt><dd>sensitivity " + csvNumber(assay.sensitivity) + ", specificity " +
+         csvNumber(assay.specificity) + "</dd>";
+}
+
 }  // namespace
 
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
@@ -311,7 +318,7 @@ void HtmlPage::writeHead() {
            ? "density: the sizes are amounts of material, the estimate is the density &#955;"
            : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "
              "of infected seeds 1 &#8722; e<sup>&#8722;&#955;</sup>") +
-      "</dd>" + reportingHtml() + "</dl></header>\n";
+      "</dd>" + reportingHtml() + testTerm(header_.assay) + "</dl></header>\n";
   file_.write(head);
   file_.flush();
 }
