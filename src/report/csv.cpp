@@ -197,11 +197,11 @@ class FileSink {
 // The longest field of a number: its separator and the number.
 constexpr std::size_t NUMBER_FIELD = 1 + NUMBER_CHARACTERS;
 
-// Printable ASCII but the comma and the quote: a text that sanitising and
-// quoting leave as it is, which most labels and units are.
-bool isPlainField(std::string_view text) {
+// Printable ASCII: a text that sanitising leaves as it is, as most labels
+// and units are, and that holds no line break.
+bool isPrintableAscii(std::string_view text) {
   for (const char c : text)
-    if (c < ' ' || c > '~' || c == SEPARATOR || c == QUOTE) return false;
+    if (c < ' ' || c > '~') return false;
   return true;
 }
 
@@ -210,13 +210,25 @@ class RowWriter {
  public:
   explicit RowWriter(Sink& sink) : sink_(sink) {}
 
-  // A text from the data or an argument, as the page shows it: a CSV reader
-  // expects UTF-8.
+  // A text from the data or an argument, as the page shows it (a CSV reader
+  // expects UTF-8), quoted as csvField quotes it.
   void text(std::string_view value) {
-    if (isPlainField(value))
-      sink_.write(value);
-    else
+    if (!isPrintableAscii(value)) {
       sink_.write(csvField(sanitisedText(value)));
+      return;
+    }
+    if (value.find_first_of(",\"") == std::string_view::npos) {
+      sink_.write(value);
+      return;
+    }
+    put(QUOTE);
+    for (std::size_t quote; (quote = value.find(QUOTE)) != std::string_view::npos;) {
+      sink_.write(value.substr(0, quote + 1));
+      put(QUOTE);
+      value.remove_prefix(quote + 1);
+    }
+    sink_.write(value);
+    put(QUOTE);
   }
   void name(std::string_view value) { sink_.write(value); }
   void separator() { put(SEPARATOR); }
