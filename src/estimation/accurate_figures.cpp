@@ -542,7 +542,21 @@ AccurateFigures oneSidedFigures(const Rows& rows, const Tail& tail, bool zero) {
   return figures;
 }
 
+// The mode of the binomial distribution of n samples positive with
+// probability P each: the most likely number positive.
+int mostLikelyCount(int n, double P) {
+  return static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+}
+
 }  // namespace
+
+void mostLikelyOutcome(const DataSet& dataSet, double lambda, int positive[]) {
+  const Rows rows = rowsOf(dataSet);
+  const double theta = std::log(lambda);
+  for (int i = 0; i < rows.K; ++i)
+    positive[i] =
+        mostLikelyCount(rows.n[i], probabilityPositive(unitsPerSample(theta + rows.lnX[i])));
+}
 
 double rarityIndex(const DataSet& dataSet, double lambda) {
   const Rows rows = rowsOf(dataSet);
@@ -554,7 +568,7 @@ double rarityIndex(const DataSet& dataSet, double lambda) {
     const double P = probabilityPositive(t);
     const int n = rows.n[i];
     const int y = rows.r[i];
-    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+    const int m = mostLikelyCount(n, P);
     if (y == m) continue;
     const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
     lnRatio += lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +

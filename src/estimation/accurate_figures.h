@@ -22,4 +22,8 @@ AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCas
 /// independent.
 double rarityIndex(const DataSet& dataSet, double lambda);
 
+/// The most likely counts at lambda, against which the rarity index measures
+/// the counts seen: m = min(n, floor((n + 1) p)) positive in each row.
+void mostLikelyOutcome(const DataSet& dataSet, double lambda, int positive[]);
+
 }  // namespace kvalo

@@ -44,23 +44,13 @@ void analyseNormal(const DataSet& dataSet, const Level& level, Analysis& analysi
   for (int i = 0; i < K; ++i) analysis.fitted[i] = n[i] * estimate.p[i];
 }
 
-}  // namespace
-
-Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
-
-bool isLevelInRange(double percent) {
-  return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
-}
-
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+// The report's own figures: the estimate, the limits that exist, the fitted
+// values and the goodness of fit, by the classic routines.
+void analyseClassic(const DataSet& dataSet, const Level& level, Analysis& analysis) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
   const double* x = dataSet.sampleSize;
-
-  Analysis analysis;
-  analysis.sizeCount = K;
-  analysis.estimateCase = estimateCaseOf(K, r, n);
   // Without positives the fit is exact at lambda = 0, without negatives at
   // lambda = infinity: every fitted value is 0 or n, chi-squared 0 and P = 1.
   switch (analysis.estimateCase) {
@@ -82,7 +72,6 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
       break;
   }
 
-  analysis.degreesOfFreedom = degreesOfFreedom(K);
   if (analysis.degreesOfFreedom > 0) {
     double chiSquared = 0;
     for (int i = 0; i < K; ++i)
@@ -90,8 +79,24 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
     analysis.chiSquared = chiSquared;
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
+}
 
-  if (figures == Figures::WithAccurate) {
+}  // namespace
+
+Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
+
+bool isLevelInRange(double percent) {
+  return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
+}
+
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+  const int K = dataSet.sizeCount;
+  Analysis analysis;
+  analysis.sizeCount = K;
+  analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
+  analysis.degreesOfFreedom = degreesOfFreedom(K);
+  if (figures != Figures::AccurateOnly) analyseClassic(dataSet, level, analysis);
+  if (figures != Figures::Classic) {
     analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
     analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
   }

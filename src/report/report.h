@@ -20,6 +20,9 @@ namespace kvalo {
 class Channel;
 class LineSink;
 
+/// The first lines of a report: its title and a rule of equals signs as long.
+void writeTitle(Channel& out, std::string_view title);
+
 /// The sample size as a whole number of seeds: truncated toward zero after
 /// adding 0.1, saturating at the largest 64-bit value (which prints as asterisks).
 std::int64_t seedCount(double sampleSize);

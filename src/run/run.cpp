@@ -33,14 +33,6 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-std::unique_ptr<RunOutput> csvOutput(const std::string& path,
-                                     const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units) {
-  if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units);
-  return std::make_unique<CsvOutput>(path, others, mode, level, units);
-}
-
 std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
                                       const std::vector<DistinctFile>& others, HtmlRunHeader header,
                                       const std::optional<ReportingUnits>& reporting) {
@@ -110,6 +102,14 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 }
 
 }  // namespace
+
+std::unique_ptr<RunOutput> csvOutput(const std::string& path,
+                                     const std::vector<DistinctFile>& others, EstimationMode mode,
+                                     const Level& level, const ReportingUnits& units) {
+  if (path == STANDARD_STREAM)
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units);
+}
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs) {

@@ -2,8 +2,10 @@
 // The run driver (the classic _MAIN): the start, one analysis per data set
 // handed to every output, the end of the outputs.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/reported.h"
 #include "startup/start.h"
@@ -12,7 +14,10 @@ namespace kvalo {
 
 class Console;
 class Keyboard;
+class RunOutput;
 class RunOutputs;
+struct DistinctFile;
+struct Level;
 
 /// What a run writes beside the classic report. A path of STANDARD_STREAM
 /// is standard output.
@@ -24,6 +29,12 @@ struct RunOptions {
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
 };
+
+/// The CSV output at path, or on standard output for STANDARD_STREAM; it
+/// must differ from the others.
+std::unique_ptr<RunOutput> csvOutput(const std::string& path,
+                                     const std::vector<DistinctFile>& others, EstimationMode mode,
+                                     const Level& level, const ReportingUnits& units);
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
 /// into outputs, which the caller keeps, so that a fault, which ends the run

@@ -112,10 +112,12 @@ std::string headerTimeLine(const std::tm& localTime) {
   return renderLine(TIME_LINE, {time, date.substr(3, 2), date.substr(0, 2), date.substr(5, 3)});
 }
 
+std::string currentTimeLine() { return headerTimeLine(localNow()); }
+
 void writeHeader(StartedRun& run, Console& console) {
   Channel& reports = run.reports(console);
   reports.write(HEADER, {REPORT_TITLE, run.dataFileName});
-  run.timeLine = headerTimeLine(localNow());
+  run.timeLine = currentTimeLine();
   reports.writeLine(run.timeLine);
   reports.writeLine("");
 }
