@@ -101,10 +101,14 @@ PlanRow rowOf(const PlanRequest& request, double poolSize, double z) {
     }
   }
   if (request.precision && request.expected) {
-    const double theta = positiveProbability(mode, poolSize, *request.expected, SE);
+    const double lnFree = lnFreeOfInfection(mode, poolSize, *request.expected);
+    const double theta = SE * -std::expm1(lnFree);
+    // 1 - theta from the pool's own chance of no infection, which keeps its
+    // digits where nearly every pool tests positive and tells nothing.
+    const double miss = (1 - SE) + SE * std::exp(lnFree);
     const double slope = slopeOfPositive(mode, poolSize, *request.expected, SE);
     const double E = *request.precision;
-    row.precisionSamples = samplesFor(z * z * theta * (1 - theta) / (E * slope * E * slope));
+    row.precisionSamples = samplesFor(z * z * theta * miss / (E * slope * E * slope));
   }
   return row;
 }

@@ -132,10 +132,11 @@ std::vector<std::string> TableHtmlPage::endWithFault(
 
 bool TableHtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {
   if (!file_.isOpen()) return true;
-  const std::string out = "</tbody></table></section>\n" +
-                          faultEndHtml("The " + countText(listed_, "outcome", "outcomes") +
-                                           " above were analysed before it.",
-                                       faultLines);
+  const std::string out =
+      "</tbody></table></section>\n" +
+      faultEndHtml("The " + countText(listed_, "outcome", "outcomes") +
+                       (listed_ == 1 ? " above was" : " above were") + " analysed before it.",
+                   faultLines);
   // A failed write has closed the file; a fault is already on its way.
   return file_.writeQuietly(out) && file_.closeQuietly();
 }
