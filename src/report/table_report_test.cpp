@@ -49,21 +49,20 @@ Lines tableOf(const TableHeading& heading) {
 TEST(TableReport, ASingleSampleInSeedMode) {
   const Lines lines = tableOf(headingOf(dataSetOf({{10, 0, 1}}), EstimationMode::SeedProportion));
   const std::string rule = " " + std::string(8 + 67, '-');
-  EXPECT_THAT(lines,
-              ElementsAre(" Title", " =====", "",
-                          " Table of the outcomes of a design, results per seed",
-                          " Time: 12:00 on 24/12/26", "", " ---------------------------------",
-                          "   Size   No. seeds    No. samples",
-                          "          in sample      tested",
-                          " ---------------------------------",
-                          "      1          10           1",  // seeds as the report counts them
-                          " ---------------------------------", " Outcomes:          2", "", rule,
-                          " Positive  Result         95.0 % confidence limits      Rarity",
-                          "        1                 Lower          Upper          index", rule,
-                          // 1 - 0.05^(1/10) = 0.259; 1 - 0.95^(1/10) = 0.00512
-                          "        0  none           0              0.26           1.0",
-                          "        1  none           0.0051         1.0            1.0", rule,
-                          " Improbable:        0  (rarity index below 0.0001)"));
+  EXPECT_THAT(
+      lines,
+      ElementsAre(" Title", " =====", "", " Table of the outcomes of a design, results per seed",
+                  " Time: 12:00 on 24/12/26", "", " ---------------------------------",
+                  "   Size   No. seeds    No. samples", "          in sample      tested",
+                  " ---------------------------------",
+                  "      1          10           1",  // seeds as the report counts them
+                  " ---------------------------------", " Outcomes:          2", "", rule,
+                  " Positive  Result         95.0 % confidence limits      Rarity",
+                  "        1                 Lower          Upper          index", rule,
+                  // 1 - 0.05^(1/10) = 0.259; 1 - 0.95^(1/10) = 0.00512
+                  "        0  none           0              0.26           1.0",
+                  "        1  none           0.0051         1.0            1.0", rule,
+                  " Improbable:        0  (rarity index below 0.0001)"));
 }
 
 // Counts of three digits widen every count's column; the improbable
@@ -72,7 +71,7 @@ TEST(TableReport, WideCountsAndImprobableOutcomes) {
   const DataSet design = dataSetOf({{1, 0, 100}, {0.001, 0, 1}});
   const Lines all = tableOf(headingOf(design, EstimationMode::Density));
   EXPECT_EQ(all[17], "     1    2" + std::string(2 + 15, ' ') + "Lower" + std::string(10, ' ') +
-                        "Upper" + std::string(10, ' ') + "index");
+                         "Upper" + std::string(10, ' ') + "index");
   int marked = 0;
   for (const std::string& line : all)
     if (line.ends_with("improbable")) ++marked;

@@ -312,17 +312,16 @@ std::optional<std::string> countProblem(const std::string& name, const std::stri
 /// The items of a list given as "0.1,0.01,0.001", or what is wrong with it.
 std::optional<std::string> listProblem(const std::string& name, const std::string& text,
                                        std::vector<std::string>& items) {
-  std::size_t start = 0;
-  for (;;) {
+  for (std::size_t start = 0;;) {
     const std::size_t end = text.find(LIST_SEPARATOR, start);
-    const std::string item =
+    std::string item =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (item.find_first_not_of(' ') == std::string::npos)
-      return name + " " + text + " has an empty item: give numbers separated by commas";
-    items.push_back(item);
+    if (item.find_first_not_of(' ') == std::string::npos) break;
+    items.push_back(std::move(item));
     if (end == std::string::npos) return std::nullopt;
     start = end + 1;
   }
+  return name + " " + text + " has an empty item: give numbers separated by commas";
 }
 
 /// A list of numbers above 0, or what is wrong with it.
@@ -489,7 +488,9 @@ CommandLine parseTable(int argc, const char* const* argv) {
   CLI::App app("", std::string(TABLE_COMMAND));
   configure(app);
   CommonOptions common;
-  std::string sizes, tested, level;
+  std::string sizes;
+  std::string tested;
+  std::string level;
   bool probable = false;
   CLI::Option* sizesOption = app.add_option("--sizes", sizes)->type_name("LIST");
   CLI::Option* testedOption = app.add_option("--tested", tested)->type_name("LIST");
@@ -564,7 +565,13 @@ CommandLine parsePlan(int argc, const char* const* argv) {
   CLI::App app("", std::string(PLAN_COMMAND));
   configure(app);
   CommonOptions common;
-  std::string detect, samples, precision, expected, poolSizes, confidence, sensitivity;
+  std::string detect;
+  std::string samples;
+  std::string precision;
+  std::string expected;
+  std::string poolSizes;
+  std::string confidence;
+  std::string sensitivity;
   CLI::Option* detectOption = app.add_option("--detect", detect)->type_name("P");
   CLI::Option* samplesOption = app.add_option("--samples", samples)->type_name("N");
   CLI::Option* precisionOption = app.add_option("--precision", precision)->type_name("E");
