@@ -1,7 +1,10 @@
 // Writes a large, realistic Kvalo data file on standard output for the
 // end-to-end benchmarks:
 //
-//   kvalo_generate_data COUNT [SEED]
+//   kvalo_generate_data [--table counts|samples] COUNT [SEED]
+//
+// With --table the same data sets are written as a table: one row per size
+// (counts) or one row per sample (samples), the labels quoted.
 //
 // About half the data sets are dilution series (concentrations falling by a
 // factor of 2 to 10, three to twenty tubes a step), the others seed lots
@@ -241,11 +244,39 @@ void appendList(std::string& out, const int values[], int K, char separator) {
   }
 }
 
+/// How the data sets are written: the classic data file, or a table.
+enum class Form { Classic, Counts, Samples };
+
+std::string quoted(const std::string& label) {
+  std::string text = "\"";
+  for (const char c : label) text += c == '"' ? "\"\"" : std::string(1, c);
+  return text + "\"";
+}
+
+void writeRows(std::string& out, Form form, const Draft& d) {
+  const std::string label = quoted(d.label);
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const std::string start = label + ',' + d.sizeText[i] + ',';
+    if (form == Form::Counts) {
+      out += start + std::to_string(d.tested[i]) + ',' + std::to_string(d.positive[i]) + '\n';
+      continue;
+    }
+    for (int sample = 0; sample < d.tested[i]; ++sample)
+      out += start + (sample < d.positive[i] ? "1\n" : "0\n");
+  }
+}
+
 // Three layouts, as different lab programs write them: a line per list (the
-// common one), everything on one line, or one value per line.
-void write(std::string& out, Random& random, const Draft& d) {
+// common one), everything on one line, or one value per line. A table takes
+// the same draws, so that it holds the same data sets.
+void write(std::string& out, Random& random, const Draft& d, Form form) {
   const int K = d.sizeCount;
   const double layout = random.uniform();
+  if (form != Form::Classic) {
+    writeRows(out, form, d);
+    static_cast<void>(random.chance(0.8));
+    return;
+  }
   out += d.label;
   out += '\n';
   if (layout < 0.75) {
@@ -275,13 +306,15 @@ void write(std::string& out, Random& random, const Draft& d) {
   if (random.chance(0.8)) out += '\n';
 }
 
-int generate(long count, std::uint64_t seed) {
+int generate(long count, std::uint64_t seed, Form form) {
   Random random(seed);
   std::string out;
+  if (form == Form::Counts) out = "label,size,tested,positive\n";
+  if (form == Form::Samples) out = "label,size,result\n";
   long redraws = 0;
   for (long index = 1; index <= count; ++index) {
     const Draft draft = drawDataSet(random, index, redraws);
-    write(out, random, draft);
+    write(out, random, draft, form);
     if (out.size() > (1 << 20)) {
       if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return EXIT_FAILURE;
       out.clear();
@@ -297,13 +330,21 @@ int generate(long count, std::uint64_t seed) {
 }  // namespace kvalo
 
 int main(int argc, char** argv) {
+  using kvalo::Form;
+  Form form = Form::Classic;
+  int first = 1;
+  if (argc >= 3 && std::string_view(argv[1]) == "--table") {
+    const std::string_view shape = argv[2];
+    form = shape == "counts" ? Form::Counts : shape == "samples" ? Form::Samples : Form::Classic;
+    first = form == Form::Classic ? argc : 3;
+  }
   char* end = nullptr;
-  const long count = argc >= 2 ? std::strtol(argv[1], &end, 10) : -1;
-  if (argc < 2 || argc > 3 || *end != '\0' || count < 0) {
-    std::fprintf(stderr, "usage: %s COUNT [SEED]\n", argv[0]);
+  const long count = argc > first ? std::strtol(argv[first], &end, 10) : -1;
+  if (argc <= first || argc > first + 2 || *end != '\0' || count < 0) {
+    std::fprintf(stderr, "usage: %s [--table counts|samples] COUNT [SEED]\n", argv[0]);
     return 2;
   }
   std::uint64_t seed = kvalo::DEFAULT_SEED;
-  if (argc == 3) seed = std::strtoull(argv[2], nullptr, 10);
-  return kvalo::generate(count, seed);
+  if (argc == first + 2) seed = std::strtoull(argv[first + 1], nullptr, 10);
+  return kvalo::generate(count, seed, form);
 }

@@ -46,8 +46,10 @@ void htmlSection(benchmark::State& state) {
                                       .lambdaAdjusted = 0.0119,
                                       .proportionFirth = 0.0118,
                                       .waldLower = 0.0085,
-                                      .waldUpper = 0.0179};
-  const HtmlRunHeader header{"Kvalo", "SETS.DAT", " Time: 12:00 on 01/01/26", levelOf(95), mode};
+                                      .waldUpper = 0.0179,
+                                      .intervals = {}};
+  const HtmlRunHeader header{"Kvalo",     "SETS.DAT", " Time: 12:00 on 01/01/26",
+                             levelOf(95), mode,       {}};
   std::size_t bytes = 0;
   std::string section;  // reused, as the page reuses its own
   for (auto _ : state) {

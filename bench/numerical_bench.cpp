@@ -2,15 +2,18 @@
 // analysis (estimate, limits, fitted values, statistic and P), and the same
 // with the accurate figures that CSV, --extended, HTML and the reported
 // results ask for; for a data set without positives or negatives, the bound
-// of its censored result among them.
+// of its censored result among them; and each interval method's limits that
+// --interval adds.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
 #include "estimation/censoring.h"
+#include "estimation/interval_methods.h"
 
 namespace kvalo {
 namespace {
@@ -79,6 +82,57 @@ void censoringBoundOfTubes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(censoringBound(d, estimateCase, level));
 }
 BENCHMARK(censoringBoundOfTubes)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// One interval method's limits on their own, beside the accurate figures
+// they start from (the estimate): its cost per data set.
+void intervalMethod(benchmark::State& state) {
+  const DataSet d = dilutionSeries(static_cast<int>(state.range(1)));
+  const IntervalMethod method = INTERVAL_METHODS.at(static_cast<std::size_t>(state.range(0)));
+  const IntervalRequest request = {{method}, methodLevelOf(95.0)};
+  const Analysis check = analyse(d, levelOf(95.0), Figures::WithAccurate, &request);
+  if (check.estimateCase != EstimateCase::Normal ||
+      !check.accurate->intervals[methodIndex(method)] ||
+      check.accurate->intervals[methodIndex(method)]->none)
+    state.SkipWithError("no limits for the data set");
+  const double thetaHat = std::log(*check.accurate->lambdaHat);
+  state.SetLabel(std::string(methodName(method)));
+  for (auto _ : state) {
+    MethodLimits limits;
+    switch (method) {
+      case IntervalMethod::Score:
+        limits = scoreLimits(d, EstimateCase::Normal, thetaHat, request.level);
+        break;
+      case IntervalMethod::SkewScore:
+        limits = skewScoreLimits(d, EstimateCase::Normal, thetaHat, request.level);
+        break;
+      case IntervalMethod::Exact:
+        limits = exactLimits(d, EstimateCase::Normal, thetaHat, request.level);
+        break;
+      case IntervalMethod::Jeffreys:
+        limits = jeffreysLimits(d, EstimateCase::Normal, thetaHat, request.level);
+        break;
+      case IntervalMethod::Wald:  // part of the accurate figures
+        break;
+    }
+    benchmark::DoNotOptimize(limits);
+  }
+}
+BENCHMARK(intervalMethod)
+    ->ArgsProduct({{0, 1, 3, 4}, {3, 8}})
+    ->ArgNames({"method", "K"})
+    ->Unit(benchmark::kMicrosecond);
+
+// A whole analysis with every method asked, as a run with --interval gives it.
+void treatDataSetWithEveryMethod(benchmark::State& state) {
+  const DataSet d = dilutionSeries(static_cast<int>(state.range(0)));
+  const IntervalRequest request = {{INTERVAL_METHODS.begin(), INTERVAL_METHODS.end()},
+                                   methodLevelOf(95.0)};
+  for (auto _ : state) {
+    const Analysis analysis = analyse(d, levelOf(95.0), Figures::WithAccurate, &request);
+    benchmark::DoNotOptimize(analysis);
+  }
+}
+BENCHMARK(treatDataSetWithEveryMethod)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

@@ -1,6 +1,7 @@
 // Reading one data set from the data file: the label line, the values through
 // the scanner with their form tests and conversions, the end marker and the
-// rows check. The file is held in memory so that only the reader is timed.
+// rows check; and the same data set from a table. The file is held in memory
+// so that only the reader is timed.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "data_set.h"
 #include "reader/reader.h"
+#include "reader/table_reader.h"
 
 namespace kvalo {
 namespace {
@@ -60,6 +62,44 @@ void readDataSet(benchmark::State& state) {
 }
 
 BENCHMARK(readDataSet)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The same dilution series as a table of counts, one row per size, as a
+// spreadsheet saves it: each data set's label quoted on each of its rows,
+// and a label of its own, as a table's data sets must have.
+std::string dilutionSeriesTable(int K) {
+  std::string table = "label,size,tested,positive\n";
+  for (int n = 0; n < DATA_SETS_PER_FILE; ++n) {
+    const std::string label =
+        "\"S" + std::to_string(1000000 + n) + " river water, 2-fold series from 100, plot H18\",";
+    for (int i = 0; i < K; ++i) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%g", 100 * std::pow(0.5, i));
+      table += label + size + ",20," + std::to_string(20 - 20 * i / K) + "\n";
+    }
+  }
+  return table;
+}
+
+void readTableDataSet(benchmark::State& state) {
+  const std::string file = dilutionSeriesTable(static_cast<int>(state.range(0)));
+  std::istringstream stream(file);
+  auto reader = std::make_unique<TableReader>(stream, "data file bench.csv");
+  DataSet dataSet;
+  for (auto _ : state) {
+    if (!reader->read(dataSet)) {
+      state.PauseTiming();
+      stream.clear();
+      stream.str(file);
+      reader = std::make_unique<TableReader>(stream, "data file bench.csv");
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(dataSet);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size() / DATA_SETS_PER_FILE));
+}
+
+BENCHMARK(readTableDataSet)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

@@ -67,13 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvalo::Reader reader(file);
   kvalo::DataSet dataSet;
   const kvalo::Level level = kvalo::levelOf(95);
+  // Every method's rows and bars beside the band.
+  const kvalo::IntervalRequest methods = {
+      {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()}, kvalo::methodLevelOf(95)};
   try {
     for (int number = 1; reader.read(dataSet); ++number) {
-      const kvalo::Analysis analysis = kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate);
+      const kvalo::Analysis analysis =
+          kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate, &methods);
       for (const auto mode :
            {kvalo::EstimationMode::SeedProportion, kvalo::EstimationMode::Density}) {
-        const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26", level,
-                                          mode};
+        const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26",
+                                          level,   mode,    methods.methods};
         std::string section;
         kvalo::appendDataSetSection(section, number, dataSet, analysis, header);
         checkSection(section);

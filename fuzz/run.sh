@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
-targets=(field_editing reader run html)
+targets=(field_editing reader table_reader run html)
 
 bash scripts/setup.sh fuzz
 
@@ -30,13 +30,19 @@ mkdir -p "$artifacts"
 # file of the tests, faulty ones included, and fuzz/seeds, whose values lie
 # at the ends of the ranges.
 seeds=$work/seeds
-mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/run" "$seeds/html"
+mkdir -p "$seeds/field_editing" "$seeds/reader" "$seeds/table_reader" "$seeds/run" "$seeds/html"
 # Numbered, as data files of the same name stand in several test folders.
 count=0
 while IFS= read -r -d '' file; do
   count=$((count + 1))
   cp "$file" "$seeds/reader/$count.dat"
 done < <(find examples tests fuzz/seeds -name '*.dat' -type f -print0 2>/dev/null)
+# Tables seed the table reader: the examples, the tests' and fuzz/seeds'.
+count=0
+while IFS= read -r -d '' file; do
+  count=$((count + 1))
+  cp "$file" "$seeds/table_reader/$count.csv"
+done < <(find examples tests fuzz/seeds -name '*.csv' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
 cp -rT "$seeds/reader" "$seeds/html"
 
@@ -44,6 +50,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"
   dictionary=()
   [ "$target" = field_editing ] || dictionary=(-dict=fuzz/data_file.dict)
+  [ "$target" = table_reader ] && dictionary=(-dict=fuzz/table.dict)
   # A data file of 8 KB holds dozens of data sets; the second's timeout is
   # far above any sound input's time.
   "$build/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=1 \

@@ -4,9 +4,10 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one in the lab's units; and every data set the reader accepts,
-// also in a run a fault ends, has accurate figures that are finite or absent,
-// and so has the bound of a censored result.
+// extended one in the lab's units that gives every interval method's limits;
+// and every data set the reader accepts, also in a run a fault ends, has
+// accurate figures and methods' limits that are finite or absent, and so has
+// the bound of a censored result.
 
 #include <cmath>
 #include <cstddef>
@@ -105,8 +106,10 @@ void checkResults(const std::string& data, double percent) {
   }
 }
 
-// The accurate figures of every data set the reader accepts: finite or
-// absent, the estimate there exactly when the case has one; no fault.
+// The accurate figures of every data set the reader accepts, with every
+// interval method's limits: finite or absent, the estimate there exactly
+// when the case has one, a method's limits in order or none with its reason;
+// no fault.
 void checkAccurateFigures(const std::string& data, double percent) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
@@ -119,8 +122,11 @@ void checkAccurateFigures(const std::string& data, double percent) {
     }
     const kvalo::EstimateCase estimateCase =
         kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested);
+    const kvalo::IntervalRequest methods = {
+        {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()},
+        kvalo::methodLevelOf(percent)};
     const kvalo::AccurateFigures f =
-        kvalo::accurateFigures(d, estimateCase, kvalo::levelOf(percent));
+        kvalo::accurateFigures(d, estimateCase, kvalo::levelOf(percent), &methods);
     require(f.lambdaHat.has_value() == (estimateCase == kvalo::EstimateCase::Normal),
             "an estimate exactly where the case has one");
     for (const std::optional<double>& figure :
@@ -128,6 +134,15 @@ void checkAccurateFigures(const std::string& data, double percent) {
           f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
           f.waldUpper, std::optional<double>(f.rarityIndex)})
       require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+    for (const std::optional<kvalo::MethodLimits>& limits : f.intervals) {
+      require(limits.has_value(), "every method asked has its limits or their absence");
+      require(limits->none.has_value() == (!limits->lower && !limits->upper),
+              "a method without limits says why");
+      for (const std::optional<double>& limit : {limits->lower, limits->upper})
+        require(!limit || (std::isfinite(*limit) && *limit >= 0), "a method's limits finite");
+      require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
+              "a method's lower limit below its upper");
+    }
     const std::optional<double> bound =
         kvalo::censoringBound(d, estimateCase, kvalo::levelOf(percent));
     require(!bound || (std::isfinite(*bound) && *bound > 0),
@@ -153,6 +168,8 @@ bool runOnce(const std::string& output, const char* level) {
       units.digits = 3;
       if (level[0] == '-') units.dilution = 10;
       options.reporting = units;
+      // The run to a file shows every interval method's line too.
+      options.intervals = {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()};
     }
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);

@@ -1,7 +1,9 @@
 #pragma once
 // The records shared by the reader, the estimation routines, the outputs and the driver.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kvalo {
 
@@ -11,6 +13,14 @@ constexpr int MAX_SIZES = 50;
 constexpr int LABEL_LENGTH = 80;
 constexpr int LABEL_READ_LENGTH = 79;
 
+/// A data set's own test, where its data file gives one (a table's
+/// sensitivity and specificity columns), for the imperfect-test model to take
+/// up; absent, the run's test holds.
+struct TestAccuracy {
+  std::optional<double> sensitivity;  // 0 < value <= 1
+  std::optional<double> specificity;  // 0 < value <= 1
+};
+
 /// One data set as read: rows 0 ... sizeCount-1 of the three arrays are used.
 struct DataSet {
   std::string label = std::string(LABEL_LENGTH, ' ');  // blank padded, always 80
@@ -18,7 +28,18 @@ struct DataSet {
   double sampleSize[MAX_SIZES] = {};                   // x, > 0
   int positive[MAX_SIZES] = {};                        // r, 0 <= r <= n
   int tested[MAX_SIZES] = {};                          // n, > 0
+  /// The whole label where the data file holds more than `label` keeps (a
+  /// table's label cell, without its trailing blanks); empty for a classic
+  /// data file, whose label is `label`.
+  std::string wholeLabel;
+  TestAccuracy test;  // a table's own test; absent for a classic data file
 };
+
+/// The label as the CSV file and the HTML page show it: whole (its trailing
+/// blanks are theirs to drop).
+inline std::string_view wholeLabelOf(const DataSet& dataSet) {
+  return dataSet.wholeLabel.empty() ? std::string_view(dataSet.label) : dataSet.wholeLabel;
+}
 
 /// What the report states: the density itself, or the proportion of infected seeds.
 enum class EstimationMode { SeedProportion, Density };

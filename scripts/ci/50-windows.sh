@@ -92,18 +92,22 @@ modes=(file screen)
 if offers --extended; then modes+=(extended); fi
 if offers --html; then modes+=(html); fi
 differences=0
-for data in examples/*.dat; do
-  name=$(basename "$data" .dat)
+for data in examples/*.dat examples/*.csv; do
+  example=$(basename "$data")
+  name=${example%.*}
+  # A table's results go beside it under a name of their own.
+  results=$name.csv
+  [ "$results" != "$example" ] || results=$name.results.csv
   for mode in "${modes[@]}"; do
     # The data file by its full name: for NAME alone Windows finds NAME.DAT,
     # which the HTML page then names, where Linux finds NAME.dat. The report
     # goes to the default NAME.OUT, which no shipped file shares a name with
     # on either file system.
-    replies="$name.dat\n\n95\n"
+    replies="$example\n\n95\n"
     case $mode in
-      file) arguments=(--csv "$name.csv") ;;
+      file) arguments=(--csv "$results") ;;
       screen)
-        replies="$name.dat\n*\n-95\n"
+        replies="$example\n*\n-95\n"
         arguments=()
         ;;
       extended) arguments=(--extended) ;;

@@ -68,232 +68,20 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "estimation/accurate_solving.h"
 #include "estimation/likelihood.h"
 
 namespace kvalo {
 
 namespace {
 
-namespace bm = boost::math;
-
-// No Boost.Math error may throw or stop the run: a figure that cannot be
-// formed comes back as NaN or infinity and is left out below. Doubles are
-// evaluated as doubles: long double would cost time for digits no figure keeps.
-using Quiet =
-    bm::policies::policy<bm::policies::promote_double<false>,
-                         bm::policies::domain_error<bm::policies::ignore_error>,
-                         bm::policies::pole_error<bm::policies::ignore_error>,
-                         bm::policies::overflow_error<bm::policies::ignore_error>,
-                         bm::policies::underflow_error<bm::policies::ignore_error>,
-                         bm::policies::evaluation_error<bm::policies::ignore_error>,
-                         bm::policies::rounding_error<bm::policies::ignore_error>,
-                         bm::policies::indeterminate_result_error<bm::policies::ignore_error>>;
-
-constexpr double LN2 = 0.69314718055994530942;
-// Every root is searched for in ln lambda within these bounds: beyond them
-// lambda itself is no double (e^-800 is 0, e^800 infinite), whatever the sizes.
-constexpr double THETA_MIN = -800;
-constexpr double THETA_MAX = 800;
-// t = lambda x is held at most at this: a row's terms then stay finite when
-// summed over 50 rows of 2^31 samples, and a row this far out decides every
-// sign it takes part in long before.
-constexpr double T_CAP = 1e290;
-// The search widens its step by doubling; 64 steps span the whole bound.
-constexpr int BRACKET_STEPS = 64;
-// TOMS 748 needs about 10 evaluations on these smooth functions; the cap only
-// guarantees an end.
-constexpr std::uintmax_t SOLVER_ITERATIONS = 200;
-// Below this t the information takes its series form.
-constexpr double SMALL_T = 1e-3;
-
-// A root finder's function value kept within +-bound; NaN, which no row's
-// terms give, is taken for a value far from the root.
-double finiteOr(double value, double bound) {
-  if (std::isnan(value)) return bound;
-  return std::clamp(value, -bound, bound);
-}
-
-std::optional<double> finite(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-/// The data set as the solvers read it: sizes by their logarithms, so that no
-/// product of a size and lambda overflows before it is needed.
-struct Rows {
-  int K = 0;
-  const int* r = nullptr;
-  const int* n = nullptr;
-  const double* x = nullptr;
-  double lnX[MAX_SIZES] = {};
-  double lnN[MAX_SIZES] = {};
-};
-
-Rows rowsOf(const DataSet& dataSet) {
-  Rows rows;
-  rows.K = dataSet.sizeCount;
-  rows.r = dataSet.positive;
-  rows.n = dataSet.tested;
-  rows.x = dataSet.sampleSize;
-  for (int i = 0; i < rows.K; ++i) {
-    rows.lnX[i] = std::log(dataSet.sampleSize[i]);
-    rows.lnN[i] = std::log(static_cast<double>(dataSet.tested[i]));
-  }
-  return rows;
-}
-
-double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP); }
-
-// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
-double lnProbabilityPositive(double lnT) {
-  if (lnT < -20) return lnT - std::exp(lnT) / 2;  // ln p = ln t - t/2 + t^2/24 ...
-  const double t = unitsPerSample(lnT);
-  if (t < LN2) return std::log(probabilityPositive(t));
-  return std::log1p(-std::exp(-t));
-}
-
-// r - n p without the cancellation of n p against r - n when p nears 1.
-double residual(int r, int n, double t, double p) {
-  if (t < LN2) return r - n * p;
-  return (r - n) + n * std::exp(-t);
-}
-
-// Row i's share of the score dlnL/dtheta, the scoreTerm of the likelihood
-// formed as (t/p)(r - n p), so that it keeps its digits where p nears 1.
-double rowScore(int r, int n, double t) {
-  if (t == 0) return r;  // the limit as t -> 0
-  const double p = probabilityPositive(t);
-  return (t / p) * residual(r, n, t, p);
-}
-
-double score(const Rows& rows, double theta) {
-  double U = 0;
-  for (int i = 0; i < rows.K; ++i)
-    U += rowScore(rows.r[i], rows.n[i], unitsPerSample(theta + rows.lnX[i]));
-  return U;
-}
-
-// Observed information -d2lnL/dtheta2: the sum over the rows of
-// -t (r - n p)/p + r (t/p)^2 e^-t, where the first sum is -U; for small t the
-// two cancel, and n t - r (t/p)(p - t e^-t)/p keeps the digits instead.
-double information(const Rows& rows, double theta) {
-  double J = 0;
-  for (int i = 0; i < rows.K; ++i) {
-    const double t = unitsPerSample(theta + rows.lnX[i]);
-    if (t == 0) continue;
-    const double p = probabilityPositive(t);
-    const double tOverP = t / p;
-    if (t < SMALL_T) {
-      // p - t e^-t = t^2/2 - t^3/3 + t^4/8 - t^5/30 + t^6/144 ...
-      const double c = t * t * (0.5 + t * (-1.0 / 3 + t * (0.125 + t * (-1.0 / 30 + t / 144))));
-      J += rows.n[i] * t - rows.r[i] * tOverP * (c / p);
-    } else {
-      J += rows.r[i] * tOverP * tOverP * std::exp(-t) - rowScore(rows.r[i], rows.n[i], t);
-    }
-  }
-  return J;
-}
-
-// lnL(thetaHat) - lnL(theta), row by row so that the drop keeps its digits
-// where both log-likelihoods are large and nearly equal.
-double likelihoodDrop(const Rows& rows, double thetaHat, double theta) {
-  const double delta = theta - thetaHat;
-  double drop = 0;
-  for (int i = 0; i < rows.K; ++i) {
-    const double lnTHat = thetaHat + rows.lnX[i];
-    const double lnT = theta + rows.lnX[i];
-    const double tHat = unitsPerSample(lnTHat);
-    const double t = unitsPerSample(lnT);
-    const bool capped = tHat == T_CAP || t == T_CAP;
-    const double tHatMinusT = capped ? tHat - t : -tHat * std::expm1(delta);
-    // ln pHat - ln p
-    const auto lnPRatio = [&] {
-      if (std::abs(delta) > 0.5 || capped)
-        return lnProbabilityPositive(lnTHat) - lnProbabilityPositive(lnT);
-      if (lnTHat < -30) return -delta - tHatMinusT / 2;
-      // pHat/p = 1 + (e^-t - e^-tHat)/p, the difference formed from the
-      // smaller exponential so that it neither cancels nor overflows.
-      const double p = probabilityPositive(t);
-      const double u = -tHatMinusT;  // t - tHat
-      const double difference =
-          u > 0 ? std::exp(-tHat) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
-      return std::log1p(difference / p);
-    };
-    if (rows.r[i] > 0) drop += rows.r[i] * lnPRatio();
-    if (rows.n[i] > rows.r[i]) drop -= (rows.n[i] - rows.r[i]) * tHatMinusT;
-  }
-  return drop;
-}
-
-// ln of sum e^v_i; -infinity for no terms or only -infinity.
-double logSumExp(const double* v, int count) {
-  double top = -std::numeric_limits<double>::infinity();
-  for (int i = 0; i < count; ++i) top = std::max(top, v[i]);
-  if (!std::isfinite(top)) return top;
-  double sum = 0;
-  for (int i = 0; i < count; ++i) sum += std::exp(v[i] - top);
-  // cppcheck-suppress invalidFunctionArg ; sum >= 1: the top term adds e^0
-  return top + std::log(sum);
-}
-
-struct Bracket {
-  double a, b, fa, fb;  // a < b, fa and fb of opposite signs (or one of them 0)
-};
-
-// Steps from theta0 in the direction of the root of f, doubling the step,
-// until f changes sign; none when a bound comes first. Increasing: f rises
-// through its root. The search stays within [low, high].
-template <class F>
-std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
-                                   double low = THETA_MIN, double high = THETA_MAX) {
-  double near = std::clamp(theta0, low, high);
-  double fNear = f(near);
-  if (fNear == 0) return Bracket{near, near, 0, 0};
-  const double direction = (fNear < 0) == increasing ? 1 : -1;
-  for (int k = 0; k < BRACKET_STEPS; ++k) {
-    const double far = std::clamp(near + direction * step, low, high);
-    const double fFar = f(far);
-    if ((fFar < 0) != (fNear < 0) || fFar == 0) {
-      if (far < near) return Bracket{far, near, fFar, fNear};
-      return Bracket{near, far, fNear, fFar};
-    }
-    if (far == low || far == high) return std::nullopt;
-    near = far;
-    fNear = fFar;
-    step *= 2;
-  }
-  return std::nullopt;
-}
-
-// The root of f within the bracket, to the last bits of theta.
-template <class F>
-double solve(F f, const Bracket& bracket) {
-  if (bracket.fa == 0) return bracket.a;
-  if (bracket.fb == 0) return bracket.b;
-  std::uintmax_t iterations = SOLVER_ITERATIONS;
-  const auto tolerance = [](double a, double b) {
-    return std::abs(b - a) <=
-           4 * std::numeric_limits<double>::epsilon() * std::max({1.0, std::abs(a), std::abs(b)});
-  };
-  const std::pair<double, double> root = bm::tools::toms748_solve(
-      f, bracket.a, bracket.b, bracket.fa, bracket.fb, tolerance, iterations, Quiet());
-  return root.first + (root.second - root.first) / 2;
-}
-
-template <class F>
-std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
-                               double low = THETA_MIN, double high = THETA_MAX) {
-  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing, low, high);
-  if (!bracket) return std::nullopt;
-  return finite(solve(f, *bracket));
-}
+using namespace accurate;  // the solvers' rows, sums and root finder
 
 // Weights proportional to a = n t^2 e^-t / p at theta, over the rows: the
 // shares of the expected information. Formed relative to the row of least t,
@@ -318,18 +106,6 @@ double informationWeights(const Rows& rows, double theta, double weights[]) {
   return total - tLeast;
 }
 
-// 1 - level/100, and -ln of it, each without cancellation.
-struct Tail {
-  double alpha;    // 1 - CL
-  double minusLn;  // -ln(1 - CL)
-};
-
-Tail tailOf(double percent) {
-  if (percent < 50) return {1 - percent / 100, -std::log1p(-percent / 100)};
-  const double alpha = (100 - percent) / 100;
-  return {alpha, -std::log(alpha)};
-}
-
 // The two-sided normal quantile z and the chi-squared(1) quantile q at
 // 1 - alpha; a run has one level, so they are kept for the next data set.
 struct Quantiles {
@@ -346,13 +122,6 @@ const Quantiles& quantilesAt(double alpha) {
     last.q = bm::quantile(bm::complement(bm::chi_squared_distribution<double, Quiet>(1), alpha));
   }
   return last;
-}
-
-// ln sum n x, the exposure of the data set.
-double lnExposure(const Rows& rows) {
-  double lnNX[MAX_SIZES] = {};
-  for (int i = 0; i < rows.K; ++i) lnNX[i] = rows.lnN[i] + rows.lnX[i];
-  return logSumExp(lnNX, rows.K);
 }
 
 // The maximum-likelihood ln lambda of a data set with positives and
@@ -528,6 +297,41 @@ void setWaldLimits(AccurateFigures& figures, const Limits& limits) {
   figures.waldUpper = limits.upper;
 }
 
+// The log-scale Wald limits as an interval method: none without positives
+// or negatives, nor where the information gives none.
+MethodLimits waldMethodLimits(const AccurateFigures& figures, EstimateCase estimateCase) {
+  if (estimateCase == EstimateCase::ZeroEstimate) return {{}, {}, NoLimits::WithoutPositives};
+  if (estimateCase == EstimateCase::InfiniteEstimate) return {{}, {}, NoLimits::WithoutNegatives};
+  if (!figures.waldLower || !figures.waldUpper) return {{}, {}, NoLimits::NoSolution};
+  return {figures.waldLower, figures.waldUpper, std::nullopt};
+}
+
+// The limits of each method asked, and of no other.
+void setIntervals(AccurateFigures& figures, const DataSet& dataSet, EstimateCase estimateCase,
+                  std::optional<double> thetaHat, const IntervalRequest& methods) {
+  for (const IntervalMethod method : methods.methods) {
+    std::optional<MethodLimits>& limits = figures.intervals[methodIndex(method)];
+    if (limits) continue;
+    switch (method) {
+      case IntervalMethod::Score:
+        limits = scoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::SkewScore:
+        limits = skewScoreLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Wald:
+        limits = waldMethodLimits(figures, estimateCase);
+        break;
+      case IntervalMethod::Exact:
+        limits = exactLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+      case IntervalMethod::Jeffreys:
+        limits = jeffreysLimits(dataSet, estimateCase, thetaHat, methods.level);
+        break;
+    }
+  }
+}
+
 // A data set without positives (zero) or without negatives: one limit, an
 // exact fit and the most likely counts; the bias-adjusted estimate is 0
 // without positives and none without negatives, where Firth's proportion
@@ -579,11 +383,15 @@ double rarityIndex(const DataSet& dataSet, double lambda) {
 }
 
 AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
-                                const Level& level) {
+                                const Level& level, const IntervalRequest* methods) {
   const Rows rows = rowsOf(dataSet);
   const Tail tail = tailOf(level.percent);
-  if (estimateCase != EstimateCase::Normal)
-    return oneSidedFigures(rows, tail, estimateCase == EstimateCase::ZeroEstimate);
+  if (estimateCase != EstimateCase::Normal) {
+    AccurateFigures figures =
+        oneSidedFigures(rows, tail, estimateCase == EstimateCase::ZeroEstimate);
+    if (methods != nullptr) setIntervals(figures, dataSet, estimateCase, std::nullopt, *methods);
+    return figures;
+  }
 
   AccurateFigures figures;
   const double thetaHat = maximumLikelihoodTheta(rows);
@@ -596,6 +404,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCas
   // Firth's root lies within a fraction of a standard error of the estimate.
   figures.proportionFirth = firthProportion(rows, thetaHat, curvature.step / 4);
   setWaldLimits(figures, waldLimits(thetaHat, curvature));
+  if (methods != nullptr) setIntervals(figures, dataSet, estimateCase, thetaHat, *methods);
   return figures;
 }
 

@@ -13,9 +13,9 @@
 namespace kvalo {
 
 /// Every accurate figure of the data set, whose case is estimateCase, at the
-/// level's percent.
+/// level's percent, with the limits of the interval methods that methods asks for.
 AccurateFigures accurateFigures(const DataSet& dataSet, EstimateCase estimateCase,
-                                const Level& level);
+                                const Level& level, const IntervalRequest* methods = nullptr);
 
 /// The rarity index at lambda of a data set with positives and negatives: the
 /// probability of the counts seen over that of the most likely counts, rows

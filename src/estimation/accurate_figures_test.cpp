@@ -15,6 +15,7 @@
 
 #include "data_set_testing.h"
 #include "estimation/estimate.h"
+#include "estimation/interval_methods.h"
 
 namespace kvalo {
 namespace {
@@ -461,10 +462,241 @@ TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
   expectRelative(*figuresOf(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
 }
 
+// The interval methods evaluated independently: every equation in long
+// double, summed directly and solved by bisection; the exact limits from every
+// outcome's own estimate, the Jeffreys posterior by Gauss-Legendre panels.
+namespace methods_reference {
+
+using reference::bisect;
+using reference::Real;
+
+Real normalUpperQuantile(Real tail) {  // P(Z > z) = erfc(z/sqrt 2)/2 = tail
+  return bisect([tail](Real z) { return std::erfc(z / std::sqrt(Real{2})) / 2 - tail; }, -40, 40);
+}
+
+// U/sqrt(I) and the score's skewness k3/I^(3/2) at theta, I the expected
+// information sum n t^2 e^-t/p and k3 = sum n t^3 e^-t (1 - 2p)/p^2.
+struct Moments {
+  Real T, gamma, lnI;
+};
+
+Moments moments(const DataSet& d, Real theta) {
+  const Real lambda = std::exp(theta);
+  Real U = 0, I = 0, k3 = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const Real t = lambda * d.sampleSize[i];
+    const Real p = -std::expm1(-t);
+    const Real q = std::exp(-t);
+    U += t * (d.positive[i] / p - d.tested[i]);
+    I += d.tested[i] * t * t * q / p;
+    k3 += d.tested[i] * t * t * t * q * (1 - 2 * p) / (p * p);
+  }
+  // k3/I first: I^1.5 underflows. I > 0: every row adds n t^2 e^-t/p > 0.
+  // cppcheck-suppress invalidFunctionArg
+  return {U / std::sqrt(I), k3 / I / std::sqrt(I), std::log(I)};
+}
+
+struct Limits {
+  Real lower, upper;
+};
+
+// The roots of T - shift(theta) = +-z nearest the estimate.
+template <class Shift>
+Limits scoreLike(const DataSet& d, Real thetaHat, Real z, Shift shift) {
+  const auto lower = [&](Real theta) {
+    const Moments m = moments(d, theta);
+    return m.T - shift(m) - z;
+  };
+  const auto upper = [&](Real theta) {
+    const Moments m = moments(d, theta);
+    return m.T - shift(m) + z;
+  };
+  return {std::exp(bisect(lower, thetaHat - 30, thetaHat)),
+          std::exp(bisect(upper, thetaHat, thetaHat + 30))};
+}
+
+Real lnBinomial(int n, int k, Real t) {
+  const Real lnChoose =
+      std::lgamma(Real(n) + 1) - std::lgamma(Real(k) + 1) - std::lgamma(Real(n - k) + 1);
+  const Real lnP = k == 0 ? 0 : k * std::log(-std::expm1(-t));
+  return lnChoose + lnP - (n - k) * t;
+}
+
+// Every outcome of the data set, ordered by its own maximum-likelihood
+// estimate against the data set's; the limits where the tails at or above and
+// at or below are alpha/2.
+Limits exact(const DataSet& d, Real thetaHat, Real halfAlpha) {
+  struct Outcome {
+    int y[MAX_SIZES];
+    int order;  // -1 estimated below the data set's, 0 alike, 1 above
+  };
+  std::vector<Outcome> outcomes(1);
+  for (int i = 0; i < d.sizeCount; ++i) {
+    std::vector<Outcome> more;
+    for (const Outcome& o : outcomes)
+      for (int k = 0; k <= d.tested[i]; ++k) {
+        Outcome next = o;
+        next.y[i] = k;
+        more.push_back(next);
+      }
+    outcomes = std::move(more);
+  }
+  for (Outcome& o : outcomes) {
+    DataSet e = d;
+    int positives = 0, negatives = 0;
+    for (int i = 0; i < d.sizeCount; ++i) {
+      e.positive[i] = o.y[i];
+      positives += o.y[i];
+      negatives += d.tested[i] - o.y[i];
+    }
+    if (positives == 0 || negatives == 0) {
+      o.order = positives == 0 ? -1 : 1;
+      continue;
+    }
+    const Real theta = bisect([&e](Real th) { return reference::score(e, th); }, -60, 60);
+    o.order = std::abs(theta - thetaHat) <= 1e-9L * std::max<Real>(1, std::abs(thetaHat))
+                  ? 0
+                  : (theta > thetaHat ? 1 : -1);
+  }
+  const auto tail = [&](Real theta, int side) {
+    const Real lambda = std::exp(theta);
+    Real sum = 0;
+    for (const Outcome& o : outcomes) {
+      if (o.order == -side) continue;
+      Real ln = 0;
+      for (int i = 0; i < d.sizeCount; ++i)
+        ln += lnBinomial(d.tested[i], o.y[i], lambda * d.sampleSize[i]);
+      sum += std::exp(ln);
+    }
+    return sum;
+  };
+  return {std::exp(bisect([&](Real th) { return halfAlpha - tail(th, 1); }, thetaHat - 30,
+                          thetaHat + 30)),
+          std::exp(bisect([&](Real th) { return tail(th, -1) - halfAlpha; }, thetaHat - 30,
+                          thetaHat + 30))};
+}
+
+// The posterior L sqrt(I) in theta, integrated by five-point Gauss-Legendre
+// on panels of s/8 out to where it falls below e^-60 of its value at the
+// estimate; its quantiles from the panels' cumulative sums, refined by
+// bisection within a panel.
+Limits jeffreys(const DataSet& d, Real thetaHat, Real s, Real halfAlpha) {
+  const Real top = reference::logLikelihood(d, std::exp(thetaHat));
+  const Real lnIHat = moments(d, thetaHat).lnI;
+  const auto density = [&](Real theta) {
+    return std::exp(reference::logLikelihood(d, std::exp(theta)) - top +
+                    (moments(d, theta).lnI - lnIHat) / 2);
+  };
+  const auto gaussLegendre = [&](Real a, Real b) {
+    static const Real NODES[] = {0, 0.538469310105683091036L, 0.906179845938663992798L};
+    static const Real WEIGHTS[] = {0.568888888888888888889L, 0.478628670499366468087L,
+                                   0.236926885056189087514L};
+    const Real middle = (a + b) / 2, half = (b - a) / 2;
+    Real sum = WEIGHTS[0] * density(middle);
+    for (int j = 1; j < 3; ++j)
+      sum += WEIGHTS[j] * (density(middle - half * NODES[j]) + density(middle + half * NODES[j]));
+    return half * sum;
+  };
+  const Real w = s / 8;
+  Real low = thetaHat, high = thetaHat;
+  while (density(low) > std::exp(Real{-60})) low -= 8 * w;
+  while (density(high) > std::exp(Real{-60})) high += 8 * w;
+  const int panels = static_cast<int>(std::ceil((high - low) / w));
+  std::vector<Real> cumulative(panels + 1, 0);
+  for (int k = 0; k < panels; ++k)
+    cumulative[k + 1] = cumulative[k] + gaussLegendre(low + w * k, low + w * (k + 1));
+  const Real total = cumulative[panels];
+  const auto quantile = [&](Real probability) {
+    const Real target = probability * total;
+    int k = 0;
+    while (k < panels - 1 && cumulative[k + 1] < target) ++k;
+    const Real a = low + w * k;
+    return std::exp(bisect(
+        [&](Real theta) { return target - cumulative[k] - gaussLegendre(a, theta); }, a, a + w));
+  };
+  return {quantile(halfAlpha), quantile(1 - halfAlpha)};
+}
+
+}  // namespace methods_reference
+
+// The methods' limits of a data set with positives and negatives against the
+// independent evaluation: exact where it has at most 1,000 outcomes.
+void matchMethods(const DataSet& d, double percent, Accuracy& accuracy) {
+  using methods_reference::Real;
+  const IntervalRequest request = {{IntervalMethod::Score, IntervalMethod::SkewScore,
+                                    IntervalMethod::Exact, IntervalMethod::Jeffreys},
+                                   methodLevelOf(percent)};
+  const AccurateFigures f = accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested),
+                                            levelOf(percent), &request);
+  const Real thetaHat =
+      reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
+  const Real alpha = (100 - Real{percent}) / 100;
+  const Real z = methods_reference::normalUpperQuantile(alpha / 2);
+  const auto expectLimits = [&](IntervalMethod method, methods_reference::Limits expected,
+                                double bound, const char* lowerName, const char* upperName) {
+    const std::optional<MethodLimits>& limits = f.intervals[methodIndex(method)];
+    ASSERT_TRUE(limits && limits->lower && limits->upper) << methodName(method);
+    accuracy.expect(lowerName, *limits->lower, static_cast<double>(expected.lower), bound);
+    accuracy.expect(upperName, *limits->upper, static_cast<double>(expected.upper), bound);
+  };
+  expectLimits(IntervalMethod::Score,
+               methods_reference::scoreLike(d, thetaHat, z,
+                                            [](const methods_reference::Moments&) { return 0; }),
+               1e-10, "score lower", "score upper");
+  const Real c = (z * z - 1) / 6;
+  const auto skewed = methods_reference::scoreLike(
+      d, thetaHat, z, [c](const methods_reference::Moments& m) { return m.gamma * c; });
+  // The correction has no root near the estimate for a few small data sets
+  // at 99 %: the method is absent there, as the reference finds no sign change.
+  if (f.intervals[methodIndex(IntervalMethod::SkewScore)]->lower)
+    expectLimits(IntervalMethod::SkewScore, skewed, 1e-10, "skew-score lower", "skew-score upper");
+  double outcomes = 1;
+  for (int i = 0; i < d.sizeCount; ++i) outcomes *= d.tested[i] + 1;
+  if (outcomes <= 1000)
+    expectLimits(IntervalMethod::Exact, methods_reference::exact(d, thetaHat, alpha / 2), 1e-10,
+                 "exact lower", "exact upper");
+  const Real s = 1 / std::sqrt(reference::information(d, std::exp(thetaHat)));
+  expectLimits(IntervalMethod::Jeffreys, methods_reference::jeffreys(d, thetaHat, s, alpha / 2),
+               1e-8, "Jeffreys lower", "Jeffreys upper");
+}
+
+TEST(AccurateFigures, IntervalMethodsMatchIndependentEvaluationOnGeneratedDataSets) {
+  std::mt19937_64 random(20261225);
+  Accuracy accuracy;
+  int compared = 0;
+  for (int k = 0; compared < 200; ++k) {
+    SCOPED_TRACE(testing::Message() << "data set " << k);
+    const DataSet d = generated(random, k % 2 == 0);
+    if (estimateCaseOf(d.sizeCount, d.positive, d.tested) != EstimateCase::Normal) continue;
+    matchMethods(d, LEVELS[k % 3], accuracy);
+    ++compared;
+  }
+  // Small series of two to four sizes, whose outcomes the exact limits order.
+  std::uniform_int_distribution<int> sizes(2, 4);
+  std::uniform_int_distribution<int> samples(2, 6);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0, small = 0; small < 60; ++k) {
+    DataSet d;
+    d.sizeCount = sizes(random);
+    const double density = std::pow(10.0, unit(random) * 2 - 1);
+    for (int i = 0; i < d.sizeCount; ++i) {
+      d.sampleSize[i] = std::pow(2.0, -i) * (1 + unit(random));
+      d.tested[i] = samples(random);
+      d.positive[i] = std::binomial_distribution<int>(
+          d.tested[i], -std::expm1(-density * d.sampleSize[i]))(random);
+    }
+    if (estimateCaseOf(d.sizeCount, d.positive, d.tested) != EstimateCase::Normal) continue;
+    SCOPED_TRACE(testing::Message() << "small series " << k);
+    matchMethods(d, LEVELS[k % 3], accuracy);
+    ++small;
+  }
+  accuracy.report();
+}
+
 // Any data set the reader accepts, at the ends of its ranges and beyond
 // (sizes down to the least subnormal and up to the greatest double, which the
 // reader accepts too): every figure finite or absent, the estimate infinite
-// only without negatives.
+// only without negatives, and the interval methods' limits too.
 constexpr double EXTREME_LEVELS[] = {0.001, 50, 95, 99.999};
 constexpr double BEYOND[] = {5e-324, 2.2250738585072014e-308, 1e308,
                              std::numeric_limits<double>::max()};
@@ -503,6 +735,25 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
     }
     if (f.lowerLimit && f.upperLimit) {
       EXPECT_LE(*f.lowerLimit, *f.upperLimit);
+    }
+    // Every method, on one data set in 37: its limits finite and in
+    // order, or none with the reason.
+    if (k % 37 != 0) continue;
+    const IntervalRequest all = {{INTERVAL_METHODS.begin(), INTERVAL_METHODS.end()},
+                                 methodLevelOf(level.percent)};
+    const AccurateFigures m =
+        accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested), level, &all);
+    for (const IntervalMethod method : INTERVAL_METHODS) {
+      const std::optional<MethodLimits>& limits = m.intervals[methodIndex(method)];
+      ASSERT_TRUE(limits.has_value()) << methodName(method);
+      EXPECT_EQ(limits->none.has_value(), !limits->lower && !limits->upper) << methodName(method);
+      for (const auto& limit : {limits->lower, limits->upper})
+        if (limit) {
+          EXPECT_TRUE(std::isfinite(*limit) && *limit >= 0) << methodName(method);
+        }
+      if (limits->lower && limits->upper) {
+        EXPECT_LE(*limits->lower, *limits->upper) << methodName(method);
+      }
     }
   }
 }

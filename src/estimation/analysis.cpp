@@ -89,15 +89,17 @@ bool isLevelInRange(double percent) {
   return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
 }
 
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures) {
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
+                 const IntervalRequest* methods) {
   const int K = dataSet.sizeCount;
   Analysis analysis;
   analysis.sizeCount = K;
   analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
   analysis.degreesOfFreedom = degreesOfFreedom(K);
   if (figures != Figures::AccurateOnly) analyseClassic(dataSet, level, analysis);
-  if (figures != Figures::Classic) {
-    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level);
+  const bool asksMethods = methods != nullptr && !methods->methods.empty();
+  if (figures != Figures::Classic || asksMethods) {
+    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level, methods);
     analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
   }
   return analysis;

@@ -4,9 +4,11 @@
 // recompute nothing. A figure that does not exist for the data set is absent;
 // the case says which form the estimate takes.
 
+#include <array>
 #include <optional>
 
 #include "data_set.h"
+#include "estimation/interval_methods.h"
 #include "float32.h"
 
 namespace kvalo {
@@ -37,6 +39,8 @@ struct AccurateFigures {
   std::optional<double> lambdaAdjusted;        // bias-adjusted lambda-hat; 0 without positives
   std::optional<double> proportionFirth;       // Firth's penalised estimate of p
   std::optional<double> waldLower, waldUpper;  // log-scale Wald limits, lambda units
+  /// The interval methods' limits, by methodIndex; absent for a method not asked.
+  std::array<std::optional<MethodLimits>, INTERVAL_METHOD_COUNT> intervals;
 };
 
 /// A rarity index below this marks an outcome too improbable to trust.
@@ -77,9 +81,11 @@ struct Analysis {
 
 /// Estimates one data set: lambda-hat, its limits at the level, the fitted
 /// values and the goodness of fit, and the accurate figures (with the bound
-/// of a censored result) when asked for; with AccurateOnly, the case, the
+/// of a censored result) when asked for, or when methods asks for interval
+/// methods, whose limits they then hold; with AccurateOnly, the case, the
 /// degrees of freedom and the accurate figures alone.
 /// A non-converging classic iteration or an illegal argument raises its fault.
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic);
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic,
+                 const IntervalRequest* methods = nullptr);
 
 }  // namespace kvalo

@@ -95,4 +95,8 @@ bool truncateOpenFile(std::FILE* file);
 /// ends; null when none can be had.
 std::FILE* openTemporaryFile();
 
+/// Moves an open file's position to a byte from its start, also past 2 GB;
+/// false when it cannot.
+bool seekFile(std::FILE* file, std::uint64_t offset);
+
 }  // namespace kvalo

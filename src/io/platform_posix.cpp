@@ -170,4 +170,8 @@ bool truncateOpenFile(std::FILE* file) {
 
 std::FILE* openTemporaryFile() { return std::tmpfile(); }
 
+bool seekFile(std::FILE* file, std::uint64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 }  // namespace kvalo

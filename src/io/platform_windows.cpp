@@ -223,4 +223,8 @@ std::FILE* openTemporaryFile() {
   return streamOf(handle, _O_RDWR, "w+b");
 }
 
+bool seekFile(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 }  // namespace kvalo

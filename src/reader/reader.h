@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_set.h"
+#include "reader/data_set_source.h"
 #include "reader/scanner.h"
 
 namespace kvalo {
@@ -16,7 +17,7 @@ constexpr int MESSAGE_BUFFER_LENGTH = 79;
 
 /// Reads data sets from a data file that is already open; owns the scanner
 /// state between calls.
-class Reader {
+class Reader : public DataSetSource {
  public:
   /// Reads from dataFile, which must stay open while the reader is used.
   explicit Reader(std::istream& dataFile);
@@ -24,7 +25,7 @@ class Reader {
   /// Fills dataSet with the next data set, checked, and returns true; returns
   /// false when the file holds no further one (the classic READ's end-of-data
   /// flag). A defect raises a Fault with its report.
-  bool read(DataSet& dataSet);
+  bool read(DataSet& dataSet) override;
 
  private:
   DataFile dataFile_;

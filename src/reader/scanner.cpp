@@ -7,7 +7,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "fault.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -27,80 +26,42 @@ unsigned char at(std::string_view token, int i) {
   return static_cast<unsigned char>(token[static_cast<std::size_t>(i) - 1]);
 }
 
-[[noreturn]] void readFailed() { raiseFault({" *** FAULT - cannot read the data file ***"}); }
-
 }  // namespace
 
-// Large enough that a data file reaches the reader in few reads; a line
-// longer than what the buffer holds past the kept characters is passed over.
-constexpr std::size_t READ_BUFFER_SIZE = 1 << 16;
-
-DataFile::DataFile(std::istream& stream)
-    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(READ_BUFFER_SIZE)) {}
-
-bool DataFile::refill() {
-  // A read that failed is reported when the reader needs what it did not
-  // get: everything before it is read as it would be line by line.
-  if (failed_) readFailed();
-  if (ended_) return false;
-  // What is not taken yet moves to the front, and the rest fills up.
-  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
-  end_ -= start_;
-  start_ = 0;
-  // What the stream has at hand first: a read that fails part way would not
-  // tell how much it got. Only with nothing at hand does one character wait.
-  char* const free = buffer_.get() + end_;
-  const auto room = static_cast<std::streamsize>(READ_BUFFER_SIZE - end_);
-  std::streamsize count = stream_.readsome(free, room);
-  if (count == 0 && !stream_.bad()) {
-    stream_.clear(stream_.rdstate() & ~std::ios::eofbit);
-    stream_.read(free, 1);
-    count = stream_.gcount();
-    if (count == 1) count += stream_.readsome(free + 1, room - 1);
-  }
-  const auto got = static_cast<std::size_t>(count);
-  end_ += got;
-  if (stream_.bad() || (stream_.fail() && !stream_.eof())) {
-    failed_ = true;
-    if (got == 0) readFailed();
-  } else if (stream_.eof()) {
-    ended_ = true;
-  }
-  return got > 0;
-}
+DataFile::DataFile(std::istream& stream) : buffer_(stream) {}
 
 bool DataFile::nextLine(std::string_view& line, int keep) {
   const auto kept = static_cast<std::size_t>(keep);
   const char* lineEnd = nullptr;  // the LF, or the end of what is read at the file's end
   for (;;) {
-    const char* first = buffer_.get() + start_;
-    lineEnd = static_cast<const char*>(std::memchr(first, '\n', end_ - start_));
+    lineEnd = static_cast<const char*>(std::memchr(buffer_.first(), '\n', buffer_.available()));
     if (lineEnd != nullptr) break;
-    if (end_ - start_ > kept + 1) {
+    if (buffer_.available() > kept + 1) {
       // The kept characters and one more are at hand (a CR there is no line
       // end): they are kept apart, and the rest of the line, up to its LF, is
-      // passed over.
-      longLine_.assign(first, kept);
+      // passed over. A line longer than the buffer holds past them is too.
+      longLine_.assign(buffer_.first(), kept);
       line = longLine_;
       lastLength_ = keep;
       for (;;) {
-        start_ = end_;
-        if (!refill()) return true;
-        const char* lf = static_cast<const char*>(std::memchr(buffer_.get(), '\n', end_ - start_));
+        buffer_.takeUpTo(buffer_.last());
+        if (!buffer_.refill()) return true;
+        const char* lf =
+            static_cast<const char*>(std::memchr(buffer_.first(), '\n', buffer_.available()));
         if (lf == nullptr) continue;
-        start_ = static_cast<std::size_t>(lf - buffer_.get()) + 1;
+        buffer_.takeUpTo(lf + 1);
         return true;
       }
     }
-    if (!refill()) {
-      if (end_ == start_) return false;
-      lineEnd = buffer_.get() + end_;  // the last line has no LF
+    if (!buffer_.refill()) {
+      if (buffer_.available() == 0) return false;
+      lineEnd = buffer_.last();  // the last line has no LF
       break;
     }
   }
-  const char* first = buffer_.get() + start_;
+  const char* first = buffer_.first();
   auto length = static_cast<std::size_t>(lineEnd - first);
-  start_ = std::min(end_, start_ + length + 1);
+  buffer_.takeUpTo(lineEnd == buffer_.last() ? lineEnd : lineEnd + 1);
   // A CR that stands right before the LF (or the end of the file) belongs to
   // the line end: a file written with CR LF reads like its LF twin.
   if (length > 0 && first[length - 1] == '\r') --length;

@@ -5,11 +5,11 @@
 // buffer and position live in a ScannerState that the reader owns, so the
 // position survives from one call to the next.
 
-#include <cstddef>
 #include <istream>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "reader/read_buffer.h"
 
 namespace kvalo {
 
@@ -41,17 +41,9 @@ class DataFile {
   int lastLength() const { return lastLength_; }
 
  private:
-  /// Reads more of the file behind what is not taken yet; false at its end.
-  bool refill();
-
-  std::istream& stream_;
-  bool ended_ = false;
-  bool failed_ = false;  // the last read failed after what it got
+  ReadBuffer buffer_;
   int lastLength_ = 0;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t start_ = 0;  // the first character not taken yet
-  std::size_t end_ = 0;    // one past the last character read
-  std::string longLine_;   // the kept characters of a line longer than the buffer
+  std::string longLine_;  // the kept characters of a line longer than the buffer
 };
 
 /// The scanner's state between calls. The line and the token lie in the data

@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fault.h"
+#include "reader/stream_testing.h"
 
 namespace kvalo {
 namespace {
@@ -192,20 +192,6 @@ TEST(Scanner, ColumnPastTheLineForcesANewLine) {
   nextToken(state, file);
   EXPECT_EQ(state.tokenText, "3");
 }
-
-/// A data file whose medium fails after its first bytes.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(std::string start) : start_(std::move(start)) {
-    setg(start_.data(), start_.data(), start_.data() + start_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("device error"); }
-
- private:
-  std::string start_;
-};
 
 TEST(Scanner, AFailedReadIsAFault) {
   FailingBuffer buffer("1 2\n");

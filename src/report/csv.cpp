@@ -1,5 +1,6 @@
 #include "report/csv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -64,12 +65,33 @@ std::optional<double> finiteOrNone(double value) {
   return value;
 }
 
+// The lambda columns of a method, which Wald's stand in the header already.
+bool addsLambdaColumns(IntervalMethod method) { return method != IntervalMethod::Wald; }
+
+std::string columnName(IntervalMethod method) {
+  std::string name(methodName(method));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 }  // namespace
 
+std::string csvMethodColumns(const std::vector<IntervalMethod>& methods) {
+  std::string columns;
+  for (const std::string_view scale : {"lambda_", "proportion_"})
+    for (const IntervalMethod method : methods) {
+      if (scale == "lambda_" && !addsLambdaColumns(method)) continue;
+      for (const std::string_view end : {"_lower", "_upper"})
+        columns += SEPARATOR + std::string(scale) + columnName(method) + std::string(end);
+    }
+  return columns;
+}
+
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis, const ReportingUnits& units) {
+                const Analysis& analysis, const ReportingUnits& units,
+                const std::vector<IntervalMethod>& methods) {
   CsvRow row;
-  row.label = dataSet.label;
+  row.label = wholeLabelOf(dataSet);
   row.mode = mode;
   row.confidencePercent = level.percent;
   row.sizes = dataSet.sizeCount;
@@ -110,6 +132,17 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.reportedUpper = reported.upper;
   row.perAmount = units.amount();
   row.unit = unitName(units, mode);
+
+  for (const Scale scale : {Scale::Density, Scale::Proportion})
+    for (const IntervalMethod method : methods) {
+      if (scale == Scale::Density && !addsLambdaColumns(method)) continue;
+      const std::optional<ShownInterval> limits = shownInterval(analysis, method, scale);
+      // Proportions in seed-proportion mode only, as the other proportion columns.
+      const bool shown =
+          limits && (scale == Scale::Density || mode == EstimationMode::SeedProportion);
+      row.methodLimits.push_back(shown ? limits->lowerEnd() : std::nullopt);
+      row.methodLimits.push_back(shown ? limits->upper : std::nullopt);
+    }
   return row;
 }
 
@@ -162,34 +195,41 @@ std::string csvRecord(const CsvRow& row) {
     appendNumber(line, value);
   line += SEPARATOR;
   line += csvField(row.unit);
+  for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;
 }
 
 CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level, ReportingUnits units)
-    : file_(path, "CSV file", mustDiffer), mode_(mode), level_(level), units_(std::move(units)) {
+                     EstimationMode mode, const Level& level, ReportingUnits units,
+                     std::vector<IntervalMethod> methods)
+    : file_(path, "CSV file", mustDiffer),
+      mode_(mode),
+      level_(level),
+      units_(std::move(units)),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
                      const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level, ReportingUnits units)
+                     const Level& level, ReportingUnits units, std::vector<IntervalMethod> methods)
     : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
       mode_(mode),
       level_(level),
-      units_(std::move(units)) {
+      units_(std::move(units)),
+      methods_(std::move(methods)) {
   writeHeader();
 }
 
 void CsvOutput::writeHeader() {
-  file_.write(std::string(CSV_HEADER) + LINE_END);
+  file_.write(std::string(CSV_HEADER) + csvMethodColumns(methods_) + LINE_END);
   file_.flush();
 }
 
 // Flushed row by row, so that a fault later in the run leaves the rows before it.
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_);
+  CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_, methods_);
   row.dataSet = ++dataSets_;
   file_.write(csvRecord(row));
   file_.flush();

@@ -46,13 +46,23 @@ struct CsvRow {
   std::optional<double> reportedLower, reportedUpper;
   double perAmount = 1;
   std::string unit;
+  /// The interval methods' columns, in the order of csvMethodColumns.
+  std::vector<std::optional<double>> methodLimits;
 };
+
+/// The columns the interval methods add after CSV_HEADER's, each with a
+/// comma before it: lambda_METHOD_lower and _upper for each method (Wald's
+/// stand in the header already), then proportion_METHOD_lower and _upper,
+/// the method's name with _ for -.
+std::string csvMethodColumns(const std::vector<IntervalMethod>& methods);
 
 /// The row of an analysed data set: the estimate, the limits and the fit (when
 /// K > 1) from its accurate figures, which it must hold, the checks after
-/// them, and the result reported in the units; the number is the file's to give.
+/// them, the result reported in the units, then the limits of methods; the
+/// number is the file's to give.
 CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
-                const Analysis& analysis, const ReportingUnits& units = {});
+                const Analysis& analysis, const ReportingUnits& units = {},
+                const std::vector<IntervalMethod>& methods = {});
 
 /// A field as written: quoted, quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string csvField(std::string_view text);
@@ -74,11 +84,13 @@ class CsvOutput : public RunOutput {
   /// " *** FAULT - CSV file must differ from the ROLE ***".
   /// The reported columns are in the units.
   CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level, ReportingUnits units = {});
+            EstimationMode mode, const Level& level, ReportingUnits units = {},
+            std::vector<IntervalMethod> methods = {});
   /// Writes to standard output, which is left open; it must not be one of
   /// mustDiffer either, which raises the same fault.
   CsvOutput(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level, ReportingUnits units = {});
+            EstimationMode mode, const Level& level, ReportingUnits units = {},
+            std::vector<IntervalMethod> methods = {});
 
   bool needsAccurateFigures() const override { return true; }
   /// Writes one data set's row and flushes it to the file.
@@ -97,6 +109,7 @@ class CsvOutput : public RunOutput {
   Level level_;
   ReportingUnits units_;
   int dataSets_ = 0;
+  std::vector<IntervalMethod> methods_;
 };
 
 }  // namespace kvalo

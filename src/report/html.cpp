@@ -140,6 +140,21 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                                                : "Bias-adjusted (Firth) proportion",
                shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
   appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
+  for (const IntervalMethod method : header.methods) {
+    const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
+    if (!limits) continue;
+    // Each named with its bar beside the band in the plot, where the band is LR.
+    const std::string name = percentText(header.level.percent) + " " +
+                             std::string(shownMethodName(method)) + " limits (" +
+                             std::string(methodBarName(method)) + ")";
+    if (limits->none) {
+      appendFigure(out, name, std::string(noLimitsText(*limits->none)));
+      continue;
+    }
+    appendFigure(out, name,
+                 (limits->lower ? figureText(*limits->lower) : scaleEndText(0)) + " to " +
+                     (limits->upper ? figureText(*limits->upper) : scaleEndText(shown.scaleTop())));
+  }
   out += "</dl>";
 }
 
@@ -254,12 +269,12 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
   out += "\" id=\"set-" + std::to_string(number) + "\"><h2><span class=\"number\">Data set " +
-         std::to_string(number) + "</span>" + labelHtml(dataSet.label) + "</h2>";
+         std::to_string(number) + "</span>" + labelHtml(wholeLabelOf(dataSet)) + "</h2>";
   // First under the heading, where it cannot be missed.
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
   appendRowsTable(out, dataSet, analysis, header.mode);
-  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent);
+  appendDataSetPlot(out, dataSet, analysis, header.mode, header.level.percent, header.methods);
   appendFigures(out, analysis, accurate, header, reporting);
   out += "</div></section>\n";
 }

@@ -33,6 +33,7 @@ struct HtmlRunHeader {
   std::string timeLine;      // "Time: hh:mm on DD/MM/YY"
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
+  std::vector<IntervalMethod> methods;  // whose limits each section adds
 };
 
 /// Data sets whose bars the forest plot draws in one panel, and the most it draws.

@@ -178,10 +178,82 @@ void appendArrow(std::string& out, double tip, double y, double direction) {
          coordinate(2 * ARROW_HALF_WIDTH) + "z\"/>";
 }
 
+// The bars of the limits beside the band: the band's own (LR) and each
+// method's, BAR_GAP apart, to the right of where the band is widest (to the
+// left where the frame ends first), each a line with end ticks and its short
+// name above the frame's top.
+constexpr double BAR_GAP = 18;
+constexpr double BAR_END = 3;  // half the length of a bar's end ticks
+constexpr double BAR_NAME_DROP = 11;
+
+void appendLimitsBar(std::string& out, double x, double log10Size, std::optional<double> lower,
+                     std::optional<double> upper, std::string_view name, const std::string& title,
+                     const plot::Frame& frame) {
+  const double top = plot::heightOf(upper ? plot::fractionAt(*upper, log10Size) : 1, frame);
+  const double bottom = plot::heightOf(lower ? plot::fractionAt(*lower, log10Size) : 0, frame);
+  out += "<g class=\"limits-bar\"><title>" + title + "</title>";
+  appendLine(out, "bar", x, top, x, bottom);
+  appendLine(out, "bar", x - BAR_END, top, x + BAR_END, top);
+  appendLine(out, "bar", x - BAR_END, bottom, x + BAR_END, bottom);
+  appendText(out, "tick-label", x, frame.top + BAR_NAME_DROP, std::string(name));
+  out += "</g>";
+}
+
+// A limit as the bars' titles give it: absent is the end of the scale.
+std::string limitTitle(std::optional<double> limit, double end) {
+  return figureText(limit.value_or(end), Markup::Plain);
+}
+
+// The bars stand on the lambda scale; their titles give the mode's figures.
+void appendMethodBars(std::string& out, const Analysis& analysis, EstimationMode mode,
+                      const plot::LogAxis& axis, const plot::Frame& frame,
+                      const std::vector<IntervalMethod>& methods) {
+  const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
+  const Shown figures = shownOf(analysis, scaleOf(mode), Precision::Accurate);
+  const double log10Size = plot::widestBandLog10Size(lambda.lower, lambda.upper, axis);
+  const double x0 = axis.position(log10Size, frame);
+  const double direction =
+      x0 + BAR_GAP * static_cast<double>(methods.size() + 1) > frame.right() ? -1 : 1;
+  const double top = figures.scaleTop();
+  appendLimitsBar(out, x0, log10Size, lambda.lower, lambda.upper, "LR",
+                  "likelihood-ratio limits (the band) " + limitTitle(figures.lower, 0) + " to " +
+                      limitTitle(figures.upper, top),
+                  frame);
+  int shown = 0;
+  for (const IntervalMethod method : methods) {
+    const std::optional<ShownInterval> limits = shownInterval(analysis, method, Scale::Density);
+    const std::optional<ShownInterval> titled = shownInterval(analysis, method, scaleOf(mode));
+    if (!limits || limits->none || !titled) continue;
+    ++shown;
+    appendLimitsBar(out, x0 + direction * BAR_GAP * shown, log10Size, limits->lower, limits->upper,
+                    methodBarName(method),
+                    std::string(shownMethodName(method)) + " limits " +
+                        limitTitle(titled->lower, 0) + " to " + limitTitle(titled->upper, top),
+                    frame);
+  }
+}
+
 }  // namespace
 
+std::string_view methodBarName(IntervalMethod method) {
+  switch (method) {
+    case IntervalMethod::Score:
+      return "S";
+    case IntervalMethod::SkewScore:
+      return "SS";
+    case IntervalMethod::Wald:
+      return "W";
+    case IntervalMethod::Exact:
+      return "E";
+    case IntervalMethod::Jeffreys:
+      break;
+  }
+  return "J";
+}
+
 void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
-                       EstimationMode mode, double confidencePercent) {
+                       EstimationMode mode, double confidencePercent,
+                       const std::vector<IntervalMethod>& methods) {
   static const std::string SEED_FRAME = plotFrameMarkup(EstimationMode::SeedProportion);
   static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
   const plot::Frame& frame = PLOT_FRAME;
@@ -212,11 +284,18 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
            " positive at " + dataNumberText(dataSet.sampleSize[i], Markup::Plain) + ", fitted " +
            figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
   }
-  out += "</g></svg>";
+  out += "</g>";
+  if (!methods.empty()) appendMethodBars(out, analysis, mode, axis, frame, methods);
+  out += "</svg>";
   out += KEY_BAND;
   out += percentText(confidencePercent);
   out += KEY_FIT_AND_POINTS;
-  out += std::to_string(mostTested) + ")</span></span></figcaption></figure>";
+  out += std::to_string(mostTested) + ")</span></span>";
+  if (!methods.empty())
+    out +=
+        "<span class=\"key-item\"><span>bars: the limits of each method where the band is "
+        "widest, LR the band's own</span></span>";
+  out += "</figcaption></figure>";
 }
 
 std::string_view sizeName(EstimationMode mode) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
@@ -17,10 +18,16 @@ std::string_view sizeName(EstimationMode mode);
 
 /// Appends the plot of one data set to out, as a figure: the observed fraction
 /// positive of each size (a point whose area grows with the samples tested),
-/// the fitted curve and the confidence band, with the key under it. The
+/// the fitted curve and the confidence band, with the key under it; and, for
+/// the interval methods given, bars of their limits beside the band where it
+/// is widest. The
 /// analysis must hold the accurate figures.
 void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis& analysis,
-                       EstimationMode mode, double confidencePercent);
+                       EstimationMode mode, double confidencePercent,
+                       const std::vector<IntervalMethod>& methods = {});
+
+/// The short name of a method's bar in the plot: S, SS, W, E, J.
+std::string_view methodBarName(IntervalMethod method);
 
 /// One data set's row of the forest plot, on the mode's scale.
 struct ForestRow {

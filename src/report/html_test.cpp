@@ -80,7 +80,7 @@ Analysis analysisOf(EstimateCase estimateCase, double lambda, std::optional<doub
 }
 
 HtmlRunHeader headerOf(EstimationMode mode) {
-  return {"Kvalo (Version 1.0)", "LOTS.DAT", " Time: 14:05 on 21/12/94", levelOf(95), mode};
+  return {"Kvalo (Version 1.0)", "LOTS.DAT", " Time: 14:05 on 21/12/94", levelOf(95), mode, {}};
 }
 
 const DataSet LOT = dataSetOf("LT-117 <b>lettuce</b>", {100, 400, 1000}, {1, 4, 8}, {10, 10, 10});
@@ -104,6 +104,32 @@ TEST(Html, SectionShowsRowsFiguresAndOnePlotWithTheLabelAsText) {
   EXPECT_EQ(count(section, "<circle cx="), 3u) << "one point per row";
   EXPECT_EQ(section.find("improbable"), std::string::npos);
   EXPECT_EQ(section.find("nan"), std::string::npos);
+}
+
+// Each method asked gets a row of the figures, named with its bar, and a bar
+// beside the band's own where it has limits; one without says why.
+TEST(Html, IntervalMethodsGetRowsAndBarsBesideTheBand) {
+  Analysis analysis = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
+  analysis.accurate->intervals[methodIndex(IntervalMethod::Score)] =
+      MethodLimits{0.000761, 0.00236, std::nullopt};
+  analysis.accurate->intervals[methodIndex(IntervalMethod::Exact)] =
+      MethodLimits{std::nullopt, std::nullopt, NoLimits::TooManyOutcomes};
+  HtmlRunHeader header = headerOf(EstimationMode::Density);
+  header.methods = {IntervalMethod::Score, IntervalMethod::Exact};
+  const std::string section = dataSetSection(1, LOT, analysis, header);
+  EXPECT_NE(section.find("<dt>95&#160;% score limits (S)</dt><dd>0.000761 to 0.00236</dd>"),
+            std::string::npos);
+  EXPECT_NE(section.find("<dt>95&#160;% exact limits (E)</dt><dd>none, the data set has too many "
+                         "outcomes to enumerate</dd>"),
+            std::string::npos);
+  EXPECT_EQ(count(section, "<g class=\"limits-bar\">"), 2u) << "the band's and the score's";
+  EXPECT_NE(section.find(">S</text>"), std::string::npos);
+  EXPECT_NE(section.find("bars: the limits of each method", section.find("<figcaption")),
+            std::string::npos);
+  EXPECT_EQ(section.find(">E</text>"), std::string::npos);
+  // Without methods, no bar.
+  EXPECT_EQ(
+      count(dataSetSection(1, LOT, analysis, headerOf(EstimationMode::Density)), "limits-bar"), 0u);
 }
 
 // The key stands under the plot, where it covers none of it, in plain words.

@@ -93,6 +93,29 @@ std::vector<Tick> ticksOf(const LogAxis& axis) {
   return ticks;
 }
 
+double fractionAt(double lambda, double log10Size) {
+  if (!(lambda > 0)) return 0;
+  if (std::isinf(lambda)) return 1;
+  return fractionPositive(std::log(lambda), log10Size);
+}
+
+double widestBandLog10Size(std::optional<double> lowerLimit, std::optional<double> upperLimit,
+                           const LogAxis& axis) {
+  double lnX = 0;
+  if (lowerLimit && upperLimit && *lowerLimit > 0 && *upperLimit > *lowerLimit) {
+    // ln x = ln ln(U/L) - ln(U - L), U - L = L (e^(ln U - ln L) - 1) without cancellation.
+    const double lnRatio = std::log(*upperLimit) - std::log(*lowerLimit);
+    lnX = std::log(lnRatio) - std::log(*lowerLimit) - std::log(std::expm1(lnRatio));
+  } else if (lowerLimit || upperLimit) {
+    const double limit = lowerLimit ? *lowerLimit : *upperLimit;
+    lnX = std::log(std::numbers::ln2) - std::log(limit);
+  }
+  const double margin = (axis.high - axis.low) / 10;
+  const double log10X = lnX / std::numbers::ln10;
+  if (!std::isfinite(log10X)) return (axis.low + axis.high) / 2;
+  return std::clamp(log10X, axis.low + margin, axis.high - margin);
+}
+
 double heightOf(double fraction, const Frame& frame) {
   return frame.bottom() - FRACTION_INSET -
          (frame.height - 2 * FRACTION_INSET) * std::clamp(fraction, 0.0, 1.0);

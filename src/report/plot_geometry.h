@@ -80,6 +80,17 @@ std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& 
 std::vector<Point> bandOutline(std::optional<double> lowerLimit, std::optional<double> upperLimit,
                                const LogAxis& axis, const Frame& frame);
 
+/// The fraction positive of the curve 1 - e^(-lambda x) at the size whose
+/// logarithm is log10Size: 0 for lambda 0, 1 for infinity.
+double fractionAt(double lambda, double log10Size);
+
+/// Where the band parts the most, as the log10 of a size: between two limits
+/// L < U, where e^(-L x) - e^(-U x) is largest, x = ln(U/L)/(U - L); with one
+/// limit, where its curve stands at 1/2. Kept within the axis, a tenth of
+/// its length from each end.
+double widestBandLog10Size(std::optional<double> lowerLimit, std::optional<double> upperLimit,
+                           const LogAxis& axis);
+
 /// The radius of an observed point whose area grows with the samples tested,
 /// the most tested of the data set drawn at MAX_MARKER_RADIUS, none below
 /// MIN_MARKER_RADIUS so that every point shows.

@@ -155,6 +155,49 @@ void writeTitle(Channel& out, std::string_view title) {
   out.write(TITLE, {title, std::string(title.size(), '=')});
 }
 
+void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
+                       const Analysis& analysis, IntervalMethod method, double confidencePercent) {
+  const std::optional<ShownInterval> shown = shownInterval(analysis, method, scaleOf(mode));
+  if (!shown) return;
+  // " % score limits " and the like, the words before the limits.
+  const std::string words = " % " + std::string(shownMethodName(method)) + " limits";
+  if (shown->none) {
+    out.write(
+        {X(1), F(LEVEL_WIDTH, 1), words + ":" + " " + std::string(noLimitsText(*shown->none))},
+        {confidencePercent});
+    return;
+  }
+  const std::string before = words + " ";
+  if (mode == EstimationMode::Density) {
+    if (!shown->lower) {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before + "0 to ", G(14, 2)},
+                {confidencePercent, *shown->upper});
+    } else if (!shown->upper) {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before, G(14, 2), " to infinity"},
+                {confidencePercent, *shown->lower});
+    } else {
+      out.write({X(1), F(LEVEL_WIDTH, 1), before, G(14, 2), " to ", G(14, 2)},
+                {confidencePercent, *shown->lower, *shown->upper});
+    }
+    return;
+  }
+  // The proportions stand after the level and the words, as in the limits line.
+  const int firstLimit = LEVEL_WIDTH + static_cast<int>(before.size()) + 1;
+  const auto trimming = [firstLimit](int limits) {
+    return Trimming{limits, true, firstLimit, REPORTED_DIGITS};
+  };
+  if (!shown->lower) {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before + "0 to ", F(12, 10)},
+                 {confidencePercent, *shown->upper}, trimming(1), faultSink);
+  } else if (!shown->upper) {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to 1"},
+                 {confidencePercent, *shown->lower}, trimming(1), faultSink);
+  } else {
+    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to ", F(12, 10)},
+                 {confidencePercent, *shown->lower, *shown->upper}, trimming(2), faultSink);
+  }
+}
+
 std::int64_t seedCount(double sampleSize) {
   const double seeds = sampleSize + static_cast<double>(SEED_ROUNDING);
   // 2^63 is the first value a 64-bit integer cannot hold; NaN saturates too.
@@ -226,7 +269,8 @@ void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
-                      bool extended, const std::optional<ReportingUnits>& reporting) {
+                      bool extended, const std::optional<ReportingUnits>& reporting,
+                      const std::vector<IntervalMethod>& methods) {
   writeTableHead(out, mode, dataSet.label);
   for (int i = 0; i < dataSet.sizeCount; ++i)
     writeTableRow(out, mode, dataSet.sampleSize[i], dataSet.tested[i], dataSet.positive[i],
@@ -234,6 +278,8 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
   writeTableEnd(out);
   writeEstimateLines(out, faultSink, mode, shownOf(analysis, scaleOf(mode), Precision::Report),
                      level.percent);
+  for (const IntervalMethod method : methods)
+    writeMethodLimits(out, faultSink, mode, analysis, method, level.percent);
   if (reporting && analysis.accurate)
     writeReportedLine(out, reportedOf(analysis, mode, *reporting), *reporting, mode, level.percent);
   if (analysis.chiSquared && analysis.P) {

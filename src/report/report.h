@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
@@ -45,7 +46,14 @@ void writeTableEnd(Channel& out);
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
                       bool extended = false,
-                      const std::optional<ReportingUnits>& reporting = std::nullopt);
+                      const std::optional<ReportingUnits>& reporting = std::nullopt,
+                      const std::vector<IntervalMethod>& methods = {});
+
+/// The line of one interval method's limits, after the block's limits line:
+/// " 95.0 % score limits 0.0063 to 0.052", in the estimate's form, or why the
+/// method has none.
+void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
+                       const Analysis& analysis, IntervalMethod method, double confidencePercent);
 
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.

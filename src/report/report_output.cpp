@@ -11,14 +11,16 @@ namespace kvalo {
 
 ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
                            EstimationMode mode, const Level& level, bool extended,
-                           std::optional<ReportingUnits> reporting)
+                           std::optional<ReportingUnits> reporting,
+                           std::vector<IntervalMethod> methods)
     : file_(std::move(file)),
       out_(out),
       faultSink_(faultSink),
       mode_(mode),
       level_(level),
       extended_(extended),
-      reporting_(std::move(reporting)) {
+      reporting_(std::move(reporting)),
+      methods_(std::move(methods)) {
   // The summary keeps its classic figures unless results are given per an amount.
   if (reporting_ && reporting_->perAmount) summaryUnits_ = reporting_;
 }
@@ -26,7 +28,8 @@ ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineS
 ReportOutput::~ReportOutput() = default;
 
 void ReportOutput::add(const DataSet& dataSet, const Analysis& analysis) {
-  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_, reporting_);
+  writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_, reporting_,
+                   methods_);
   if (summaryUnits_) {
     summary_.append(summaryEntryOf(dataSet.label, analysis.estimateCase,
                                    reportedOf(analysis, mode_, *summaryUnits_)));

@@ -26,15 +26,19 @@ class ReportOutput : public RunOutput {
   /// end, or a console channel (file null). Trimming faults go to faultSink.
   /// Extended, each block adds the lines of the accurate figures' checks;
   /// with reporting units, the reported result, and the summary is in the
-  /// reported units when their amount is given.
+  /// reported units when their amount is given. Each block gives the limits
+  /// of methods after its own.
   ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
                EstimationMode mode, const Level& level, bool extended,
-               std::optional<ReportingUnits> reporting = std::nullopt);
+               std::optional<ReportingUnits> reporting = std::nullopt,
+               std::vector<IntervalMethod> methods = {});
   ~ReportOutput() override;
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
-  bool needsAccurateFigures() const override { return extended_ || reporting_.has_value(); }
+  bool needsAccurateFigures() const override {
+    return extended_ || reporting_.has_value() || !methods_.empty();
+  }
   /// Writes the data set's block and keeps its summary row.
   void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Writes the summary and hands the report to its destination.
@@ -53,6 +57,7 @@ class ReportOutput : public RunOutput {
   bool extended_;
   std::optional<ReportingUnits> reporting_;
   std::optional<ReportingUnits> summaryUnits_;  // with the amount given only
+  std::vector<IntervalMethod> methods_;
   SummaryStore summary_;
 };
 

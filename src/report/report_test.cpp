@@ -216,6 +216,47 @@ TEST(Report, ExtendedLinesFollowTheGoodnessOfFit) {
   EXPECT_THAT(extendedLines(SEEDS, 0.17, 0.0123456, 1e-9, false), ElementsAre());
 }
 
+// A method's line after the limits line, from limits set by hand: in
+// density mode G14.2 fields as the limits line has them, in seed mode
+// proportions 1 - e^-lambda trimmed to two digits; one line of why a method
+// has none.
+Lines methodLines(EstimationMode mode, EstimateCase estimateCase, const MethodLimits& limits) {
+  Analysis analysis;
+  analysis.estimateCase = estimateCase;
+  analysis.accurate.emplace();
+  analysis.accurate->intervals[methodIndex(IntervalMethod::SkewScore)] = limits;
+  LineRecorder out, faults;
+  writeMethodLimits(out, faults, mode, analysis, IntervalMethod::SkewScore, 95.0);
+  writeMethodLimits(out, faults, mode, analysis, IntervalMethod::Exact, 95.0);  // not computed
+  EXPECT_EQ(faults.lines, Lines{});
+  return out.lines;
+}
+
+TEST(Report, MethodLinesInEachCaseAndMode) {
+  const MethodLimits both = {0.002, 5300, std::nullopt};
+  const MethodLimits upper = {std::nullopt, 0.054, std::nullopt};
+  const MethodLimits lower = {64.18, std::nullopt, std::nullopt};
+  const MethodLimits none = {std::nullopt, std::nullopt, NoLimits::WithoutNegatives};
+  EXPECT_THAT(methodLines(DENSITY, NORMAL, both),
+              ElementsAre(" 95.0 % skew-score limits       0.20E-02 to       0.53E+04"));
+  EXPECT_THAT(methodLines(DENSITY, ZERO, upper),
+              ElementsAre(" 95.0 % skew-score limits 0 to       0.54E-01"));
+  EXPECT_THAT(methodLines(DENSITY, INFINITE, lower),
+              ElementsAre(" 95.0 % skew-score limits        64.     to infinity"));
+  EXPECT_THAT(methodLines(DENSITY, INFINITE, none),
+              ElementsAre(" 95.0 % skew-score limits: none without a negative sample"));
+  // 1 - e^-0.002 = 0.0019980; 1 - e^-0.054 = 0.052568; 1 - e^-64.18 prints as 1.0000000000.
+  const MethodLimits seeds = {0.002, 0.054, std::nullopt};
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, seeds),
+              ElementsAre(" 95.0 % skew-score limits 0.0020 to 0.053"));
+  EXPECT_THAT(methodLines(SEEDS, ZERO, upper), ElementsAre(" 95.0 % skew-score limits 0 to 0.053"));
+  EXPECT_THAT(methodLines(SEEDS, INFINITE, MethodLimits{0.3, std::nullopt, std::nullopt}),
+              ElementsAre(" 95.0 % skew-score limits 0.26 to 1"));
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, {std::nullopt, std::nullopt, NoLimits::TooManyOutcomes}),
+              ElementsAre(" 95.0 % skew-score limits: none, the data set has too many outcomes "
+                          "to enumerate"));
+}
+
 }  // namespace
 }  // namespace kvalo
 

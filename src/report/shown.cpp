@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "estimation/likelihood.h"
 #include "fault.h"
 
 namespace kvalo {
@@ -65,6 +66,35 @@ Shown accurateFigures(const Analysis& analysis, Scale scale) {
 
 }  // namespace
 
+// An interval method as its line names it.
+std::string_view shownMethodName(IntervalMethod method) {
+  switch (method) {
+    case IntervalMethod::Wald:
+      return "Wald";
+    case IntervalMethod::Jeffreys:
+      return "Jeffreys";
+    case IntervalMethod::Score:
+    case IntervalMethod::SkewScore:
+    case IntervalMethod::Exact:
+      break;
+  }
+  return methodName(method);
+}
+
+std::string_view noLimitsText(NoLimits why) {
+  switch (why) {
+    case NoLimits::WithoutPositives:
+      return "none without a positive sample";
+    case NoLimits::WithoutNegatives:
+      return "none without a negative sample";
+    case NoLimits::TooManyOutcomes:
+      return "none, the data set has too many outcomes to enumerate";
+    case NoLimits::NoSolution:
+      break;
+  }
+  return "none, its equation has no solution at this level";
+}
+
 Scale scaleOf(EstimationMode mode) {
   return mode == EstimationMode::Density ? Scale::Density : Scale::Proportion;
 }
@@ -75,6 +105,26 @@ std::optional<double> Shown::lowerEnd() const {
   if (lower) return lower;
   if (estimateCase == EstimateCase::ZeroEstimate) return 0.0;
   return std::nullopt;
+}
+
+std::optional<double> ShownInterval::lowerEnd() const {
+  if (lower) return lower;
+  if (estimateCase == EstimateCase::ZeroEstimate && upper) return 0.0;
+  return std::nullopt;
+}
+
+std::optional<ShownInterval> shownInterval(const Analysis& analysis, IntervalMethod method,
+                                           Scale scale) {
+  if (!analysis.accurate) return std::nullopt;
+  const std::optional<MethodLimits>& limits = analysis.accurate->intervals[methodIndex(method)];
+  if (!limits) return std::nullopt;
+  ShownInterval shown{limits->lower, limits->upper, limits->none, analysis.estimateCase};
+  // The methods are defined on lambda; a proportion is 1 - e^-lambda.
+  if (scale == Scale::Proportion) {
+    if (shown.lower) shown.lower = probabilityPositive(*shown.lower);
+    if (shown.upper) shown.upper = probabilityPositive(*shown.upper);
+  }
+  return shown;
 }
 
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {

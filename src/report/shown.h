@@ -6,6 +6,7 @@
 // case is shown.
 
 #include <optional>
+#include <string_view>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
@@ -46,5 +47,27 @@ struct Shown {
 /// The figures of an analysis on a scale, at a precision. The accurate ones
 /// must have been computed.
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision);
+
+/// One interval method's limits on a scale: those its case has, or why it has none.
+struct ShownInterval {
+  std::optional<double> lower, upper;  // absent where the case has none
+  std::optional<NoLimits> none;        // set when the method gives no limit
+  EstimateCase estimateCase = EstimateCase::Normal;
+
+  /// The lower end as Shown::lowerEnd gives it: the limit, or 0 where the
+  /// estimate is 0 and the method has its upper limit; absent otherwise.
+  std::optional<double> lowerEnd() const;
+};
+
+/// An interval method as the outputs name it: "score", "skew-score", "Wald",
+/// "exact", "Jeffreys".
+std::string_view shownMethodName(IntervalMethod method);
+
+/// Why a method has no limits, as the outputs say it: "none without a positive sample", ...
+std::string_view noLimitsText(NoLimits why);
+
+/// The limits of a method on a scale; none when the analysis does not hold them.
+std::optional<ShownInterval> shownInterval(const Analysis& analysis, IntervalMethod method,
+                                           Scale scale);
 
 }  // namespace kvalo

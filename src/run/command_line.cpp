@@ -64,6 +64,9 @@ In both forms:
                       rarity index and, for an improbable outcome, a warning
       --html FILE     also write the results to FILE as an HTML page; - as
                       for --csv
+      --format FORMAT read the data file as FORMAT: csv, a table with a
+                      header row (the default for a name ending in .csv), or
+                      classic (the default for any other name)
       --per AMOUNT    report results per AMOUNT of the sizes' unit; in seed
                       mode per AMOUNT seeds (--per 100: the percentage of
                       infected seeds)
@@ -81,6 +84,10 @@ In both forms:
                       turned positive (or negative), as the MPN tables give
                       it. The CSV file's reported columns and the HTML page
                       take the same units; with --per the summary too
+      --interval METHOD[,METHOD...]
+                      add the limits of further methods beside the
+                      likelihood-ratio ones: score, skew-score (skewness-
+                      corrected score), wald (log scale), exact, jeffreys
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -93,6 +100,9 @@ For example:
   1 4 9
   20 20 20
   :
+A data file whose name ends in .csv is a table, as a spreadsheet saves it:
+a header row, then one row per size under the columns label, size, tested
+and positive, or one row per sample under label, size and result (1 or 0).
 
 Before the test:
   kvalo table     every outcome of a design, with its result, its limits and
@@ -283,6 +293,39 @@ std::optional<std::string> levelProblem(const std::string& text, double& level) 
     return "--level " + text + " is negative: for the density, give --density and a positive level";
   if (!isLevelInRange(level))
     return "--level " + text + " is out of range: it must lie above 0 and below 100";
+  return std::nullopt;
+}
+
+/// The methods of --interval's comma-separated names, each once, in the order given.
+std::optional<std::string> intervalsProblem(const std::string& text,
+                                            std::vector<IntervalMethod>& methods) {
+  std::string_view rest = text;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    const std::optional<IntervalMethod> method = methodNamed(name);
+    if (!method)
+      return "--interval " + text + ": no method named '" + std::string(name) +
+             "' (give score, skew-score, wald, exact or jeffreys)";
+    if (std::find(methods.begin(), methods.end(), *method) == methods.end())
+      methods.push_back(*method);
+    if (comma == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+/// Under an imperfect test only the Wald limits are defined besides the
+/// likelihood ratio's.
+// IMPERFECT TEST: the one check to wire to the test's sensitivity and
+// specificity once the command line takes them.
+std::optional<std::string> intervalsUnderTestProblem(const std::vector<IntervalMethod>& methods,
+                                                     double sensitivity, double specificity) {
+  if (sensitivity >= 1 && specificity >= 1) return std::nullopt;
+  for (const IntervalMethod method : methods)
+    if (method != IntervalMethod::Wald)
+      return "--interval " + std::string(methodName(method)) +
+             " needs a perfect test: with a sensitivity or specificity below 1 only wald is "
+             "defined";
   return std::nullopt;
 }
 
@@ -649,6 +692,8 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   configure(app);
   CommonOptions common;
   std::string level;
+  std::string format;
+  std::string intervals;
   std::vector<std::string> dataFiles;
   bool version = false;
   bool extended = false;
@@ -659,7 +704,10 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   CLI::Option* densityOption = common.densityOption;
   CLI::Option* seedsOption = app.get_option("--seeds");
   declareBeside(app, common, true);
+  CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
   app.add_flag("--extended", extended);
+  CLI::Option* intervalOption =
+      app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
   ReportingOptions reporting{};
   declareReporting(app, reporting);
   app.add_flag("-h,--help", common.help);
@@ -679,6 +727,14 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
 
   const std::vector<FileOption> files = {common.outputFile, common.csvFile, common.htmlFile};
   if (auto problem = emptyFileProblem(files)) return usageError(*problem);
+  if (intervalOption->count() > 0) {
+    if (std::optional<std::string> problem =
+            intervalsProblem(intervals, commandLine.options.intervals))
+      return usageError(*problem);
+    if (std::optional<std::string> problem =
+            intervalsUnderTestProblem(commandLine.options.intervals, 1, 1))
+      return usageError(*problem);
+  }
   if (dataFiles.size() > 1)
     return usageError("one data file only, not both " + dataFiles[0] + " and " + dataFiles[1]);
   if (!dataFiles.empty() && dataFiles[0].empty())
@@ -693,6 +749,15 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   commandLine.options.csvPath = fileOf(common.csvFile);
   commandLine.options.htmlPath = fileOf(common.htmlFile);
   commandLine.options.extended = extended;
+  if (formatOption->count() > 0) {
+    if (format == "csv") {
+      commandLine.options.format = DataFormat::Table;
+    } else if (format == "classic") {
+      commandLine.options.format = DataFormat::Classic;
+    } else {
+      return usageError("--format " + format + " is not a format: give csv or classic");
+    }
+  }
   if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
     return usageError(*problem);
 

@@ -61,6 +61,18 @@ TEST(CommandLineParsing, DashesAndTheDialogue) {
   EXPECT_TRUE(dialogue.options.extended);
 
   EXPECT_EQ(parse({"seeds", "--help"}).action, CommandLine::Action::Help);
+
+  // --interval in both forms: the methods in the order given, each once.
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--interval", "jeffreys,score,jeffreys,skew-score", "d.dat"},
+        std::vector<const char*>{"--interval=jeffreys,score,jeffreys,skew-score"}}) {
+    const CommandLine methods = parse(arguments);
+    ASSERT_NE(methods.action, CommandLine::Action::UsageError) << methods.problem;
+    EXPECT_EQ(methods.options.intervals,
+              (std::vector<IntervalMethod>{IntervalMethod::Jeffreys, IntervalMethod::Score,
+                                           IntervalMethod::SkewScore}));
+  }
+  EXPECT_TRUE(parse({"d.dat"}).options.intervals.empty());
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::Version);
 }
 

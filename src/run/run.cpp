@@ -9,6 +9,7 @@
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
+#include "reader/table_reader.h"
 #include "report/csv.h"
 #include "report/html.h"
 #include "report/report_output.h"
@@ -50,23 +51,36 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
-                                             mode, level, options.extended, options.reporting));
+                                             mode, level, options.extended, options.reporting,
+                                             options.intervals));
   std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
                                       {run.outputFilePath, "output file"}};
   if (options.csvPath)
     outputs.add(csvOutput(*options.csvPath, others, mode, level,
-                          options.reporting.value_or(ReportingUnits{})));
+                          options.reporting.value_or(ReportingUnits{}), options.intervals));
   others.push_back({options.csvPath.value_or(""), "CSV file"});
   if (options.htmlPath)
-    outputs.add(
-        htmlOutput(*options.htmlPath, others,
-                   {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode},
-                   options.reporting));
+    outputs.add(htmlOutput(*options.htmlPath, others,
+                           {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
+                            options.intervals},
+                           options.reporting));
+}
+
+// The reader of the data file's form, which --format may name; a table's
+// faults name the file as it was typed.
+std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options) {
+  const DataFormat format = options.format.value_or(dataFormatOf(run.dataFileTyped));
+  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile);
+  const std::string place = run.dataFileTyped == STANDARD_INPUT_NAME
+                                ? std::string("data on standard input")
+                                : "data file " + run.dataFileTyped;
+  return std::make_unique<TableReader>(*run.dataFile, place);
 }
 
 // Analyses one data set once and hands the result to every output.
-void processDataSet(const DataSet& dataSet, const Level& level, RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded());
+void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
+                    RunOutputs& outputs) {
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods);
   outputs.add(dataSet, analysis);
 }
 
@@ -78,19 +92,21 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const RunSettings& settings = run.settings;
   const Level level = levelOf(settings.confidencePercent);
   openOutputs(run, console, options, level, outputs);
+  // The methods' quantiles depend on the level alone: once per run.
+  const IntervalRequest methods = {options.intervals, methodLevelOf(level.percent)};
   const bool pauses = run.dialogue && settings.reportToScreen;
   RunWarnings warnings(warningSink, settings.estimationMode);
   warnings.checkLevel(settings.confidencePercent);
-  Reader reader(*run.dataFile);
+  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options);
   DataSet dataSet;
 
   bool started = false;
-  while (reader.read(dataSet)) {
+  while (source->read(dataSet)) {
     // No pause before the first report: the header is still on the screen.
     if (started && pauses) pause(console, *keyboard);
     started = true;
     warnings.checkDataSet(dataSet);
-    processDataSet(dataSet, level, outputs);
+    processDataSet(dataSet, level, methods, outputs);
   }
   warnings.checkEnd();
 
@@ -105,10 +121,12 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units) {
+                                     const Level& level, const ReportingUnits& units,
+                                     const std::vector<IntervalMethod>& methods) {
   if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units);
-  return std::make_unique<CsvOutput>(path, others, mode, level, units);
+    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
+                                       methods);
+  return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
 }
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "estimation/interval_methods.h"
+#include "reader/data_set_source.h"
 #include "report/reported.h"
 #include "startup/start.h"
 
@@ -25,16 +27,19 @@ struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
   std::optional<std::string> htmlPath;  // the results also as an HTML page
+  std::optional<DataFormat> format;     // absent: the data file's name decides
   /// Results in the lab's units (--per, --unit, --dilution, --digits): any of
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
+  std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
 
-/// The CSV output at path, or on standard output for STANDARD_STREAM; it
-/// must differ from the others.
+/// The CSV output at path, or on standard output for STANDARD_STREAM, with
+/// the columns of the interval methods asked for; it must differ from the others.
 std::unique_ptr<RunOutput> csvOutput(const std::string& path,
                                      const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units);
+                                     const Level& level, const ReportingUnits& units,
+                                     const std::vector<IntervalMethod>& methods = {});
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
 /// into outputs, which the caller keeps, so that a fault, which ends the run

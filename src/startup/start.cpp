@@ -51,6 +51,14 @@ std::optional<DataFileName> findDataFile(const std::string& typed) {
   return std::nullopt;
 }
 
+DataFormat dataFormatOf(std::string_view typed) {
+  constexpr std::string_view TABLE_EXTENSION = ".CSV";
+  if (typed.size() < TABLE_EXTENSION.size()) return DataFormat::Classic;
+  std::string extension(typed.substr(typed.size() - TABLE_EXTENSION.size()));
+  toUpperCase(extension);
+  return extension == TABLE_EXTENSION ? DataFormat::Table : DataFormat::Classic;
+}
+
 std::string stemOf(const std::string& name) {
   const int length = stemLength(name);
   if (length > 0) return name.substr(0, static_cast<std::size_t>(length));

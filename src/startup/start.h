@@ -13,6 +13,7 @@
 
 #include "data_set.h"
 #include "io/channel.h"
+#include "reader/data_set_source.h"
 
 namespace kvalo {
 
@@ -59,6 +60,10 @@ struct DataFileName {
 /// extension, else NAME.DAT or, failing that, NAME.dat; none when no readable
 /// regular file is found.
 std::optional<DataFileName> findDataFile(const std::string& typed);
+
+/// The form of a data file by its name: a table when it ends in ".csv", in
+/// any case, the classic form otherwise.
+DataFormat dataFormatOf(std::string_view typed);
 
 /// The stem of a data-file name: the name before its extension.
 std::string stemOf(const std::string& name);

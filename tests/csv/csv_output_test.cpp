@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "float32.h"
@@ -396,6 +397,68 @@ TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
   std::erase_if(withReport, [](const std::string& l) { return l.starts_with(" Time: "); });
   std::erase_if(withoutReport, [](const std::string& l) { return l.starts_with(" Time: "); });
   EXPECT_EQ(withReport, withoutReport);
+}
+
+// --interval appends each method's columns after the others, which stay as
+// they were: lambda's (Wald's are in the header already), then the
+// proportion's, empty in density mode and where a case has no such limit
+// (the lower end 0 without a positive sample, as the likelihood ratio's).
+TEST_F(CsvOutput, IntervalMethodsAppendTheirColumns) {
+  write("lots.dat", LOTS);
+  const std::vector<std::string> methods = {"--interval", "exact,wald,skew-score", "--csv",
+                                            "lots.csv"};
+  const std::string columns =
+      ",lambda_exact_lower,lambda_exact_upper,lambda_skew_score_lower,lambda_skew_score_upper,"
+      "proportion_exact_lower,proportion_exact_upper,proportion_wald_lower,proportion_wald_upper,"
+      "proportion_skew_score_lower,proportion_skew_score_upper";
+  for (const char* level : {"95", "-95"}) {
+    SCOPED_TRACE(level);
+    const std::string replies = std::string("lots.dat\nlots.out\n") + level + "\n";
+    const RunResult plain = runKvalo({"--csv", "lots.csv"}, replies);
+    const RunResult with = runKvalo(methods, replies);
+    ASSERT_EQ(with.status, 0) << with.err;
+    const std::vector<Record> csv = parseCsv(with.csv);
+    ASSERT_EQ(csv.size(), 6u);
+    EXPECT_EQ(with.csv.substr(0, with.csv.find('\n')), HEADER_LINE + columns);
+    // Every row begins as it did without the methods.
+    const std::vector<Record> before = parseCsv(plain.csv);
+    for (std::size_t r = 1; r < csv.size(); ++r)
+      EXPECT_EQ(Record(csv[r].begin(), csv[r].begin() + static_cast<long>(before[r].size())),
+                before[r]);
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+      const Row row{csv[r], csv[0]};
+      SCOPED_TRACE(row.text("label"));
+      const std::string& caseText = row.text("case");
+      // Without a positive sample the lower end is 0, as lambda_lower's.
+      if (caseText == "zero_estimate") {
+        EXPECT_EQ(row.number("lambda_exact_lower"), 0);
+      } else {
+        EXPECT_GT(row.number("lambda_exact_lower"), 0);
+      }
+      EXPECT_EQ(row.empty("lambda_exact_upper"), caseText == "infinite_estimate");
+      EXPECT_EQ(row.empty("lambda_skew_score_lower"), caseText != "normal");
+      if (modeOf(row) == EstimationMode::Density) {
+        for (const char* column : {"proportion_exact_lower", "proportion_exact_upper",
+                                   "proportion_wald_lower", "proportion_wald_upper"})
+          EXPECT_TRUE(row.empty(column)) << column;
+        continue;
+      }
+      // Each proportion is 1 - e^-lambda of its limit.
+      for (const auto& [lambda, proportion] :
+           {std::pair{"lambda_exact_lower", "proportion_exact_lower"},
+            {"lambda_exact_upper", "proportion_exact_upper"},
+            {"lambda_wald_lower", "proportion_wald_lower"},
+            {"lambda_wald_upper", "proportion_wald_upper"},
+            {"lambda_skew_score_lower", "proportion_skew_score_lower"}}) {
+        EXPECT_EQ(row.empty(lambda), row.empty(proportion)) << proportion;
+        if (!row.empty(lambda)) {
+          EXPECT_NEAR(row.number(proportion), -std::expm1(-row.number(lambda)),
+                      1e-15 * row.number(proportion))
+              << proportion;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CsvOutput, AFaultMidFileLeavesTheRowsOfTheDataSetsReported) {

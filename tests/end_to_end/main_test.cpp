@@ -106,6 +106,17 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"--density"}, "--density needs a DATAFILE"},
       {{"--csv", "-"}, "--csv - needs a DATAFILE: the questions use standard output"},
       {{"-"}, "data on standard input need -o FILE: there is no name to derive it from"},
+      {{"--interval", "score,wilson", "seeds.dat"},
+       "--interval score,wilson: no method named 'wilson' (give score, skew-score, wald, exact or "
+       "jeffreys)"},
+      {{"--interval=exact,", "seeds.dat"},
+       "--interval exact,: no method named '' (give score, skew-score, wald, exact or jeffreys)"},
+      {{"--interval", "Score", "seeds.dat"},
+       "--interval Score: no method named 'Score' (give score, skew-score, wald, exact or "
+       "jeffreys)"},
+      {{"--interval", "score", "--interval", "exact", "seeds.dat"},
+       "--interval is given more than once"},
+      {{"seeds.dat", "--interval"}, "--interval needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

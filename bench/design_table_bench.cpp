@@ -28,7 +28,7 @@ DataSet millionOutcomes() {
   return design;
 }
 
-void tableRows(benchmark::State& state) {
+void designTableRows(benchmark::State& state) {
   const DataSet design = millionOutcomes();
   if (outcomeCount(design) != MAX_TABLE_OUTCOMES) state.SkipWithError("not 10^6 outcomes");
   TableHeading heading;
@@ -46,7 +46,7 @@ void tableRows(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(tableRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(designTableRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kvalo

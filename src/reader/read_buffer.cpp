@@ -1,0 +1,50 @@
+#include "reader/read_buffer.h"
+
+#include <cstring>
+
+#include "fault.h"
+
+namespace kvalo {
+
+void raiseReadFault() { raiseFault({" *** FAULT - cannot read the data file ***"}); }
+
+ReadBuffer::ReadBuffer(std::istream& stream)
+    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(READ_BUFFER_SIZE)) {}
+
+bool ReadBuffer::refill() {
+  if (failed_) raiseReadFault();
+  const bool more = readMore();
+  if (failed_ && !more) raiseReadFault();
+  return more;
+}
+
+bool ReadBuffer::refillToLookAhead() { return !failed_ && readMore(); }
+
+bool ReadBuffer::readMore() {
+  if (ended_) return false;
+  std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  if (end_ == READ_BUFFER_SIZE) return false;
+  // What the stream has at hand first: a read that fails part way would not
+  // tell how much it got. Only with nothing at hand does one character wait.
+  char* const free = buffer_.get() + end_;
+  const auto room = static_cast<std::streamsize>(READ_BUFFER_SIZE - end_);
+  std::streamsize count = stream_.readsome(free, room);
+  if (count == 0 && !stream_.bad()) {
+    stream_.clear(stream_.rdstate() & ~std::ios::eofbit);
+    stream_.read(free, 1);
+    count = stream_.gcount();
+    if (count == 1) count += stream_.readsome(free + 1, room - 1);
+  }
+  const auto got = static_cast<std::size_t>(count);
+  end_ += got;
+  if (stream_.bad() || (stream_.fail() && !stream_.eof())) {
+    failed_ = true;
+  } else if (stream_.eof()) {
+    ended_ = true;
+  }
+  return got > 0;
+}
+
+}  // namespace kvalo
