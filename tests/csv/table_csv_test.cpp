@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +126,50 @@ TEST(TableCsv, RowsAreTheDataFilesRowsOverWholeDesigns) {
     for (std::size_t i = 0; i < results.size(); ++i)
       EXPECT_EQ(results[i], reported[i].empty() ? "none" : reported[i]) << "outcome " << i + 1;
   }
+}
+
+// The fields of a CSV line; no field of these rows is quoted.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+    fields.push_back(line.substr(start, comma - start));
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// The three-tube table's CSV file against its golden file: the texts to the
+// letter, the numbers to 1 part in 10^12, as another system's exp and log
+// may move their last digits.
+TEST(TableCsv, ThreeTubesAsTheGoldenFileGivesThem) {
+  const Sandbox sandbox;
+  const kvalo::harness::Outcome run =
+      sandbox.run("", {"table", "--density", "--sizes", "0.1,0.01,0.001", "--tested", "3", "--unit",
+                       "g", "--csv", "three_tubes.csv", "-o", "three_tubes.out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream expected(kvalo::harness::contentOf(std::filesystem::path(KVALO_SOURCE_DIR) /
+                                                        "tests" / "csv" / "three_tubes_table.csv"));
+  std::istringstream actual(sandbox.read("three_tubes.csv"));
+  int lines = 0;
+  for (std::string want, got; std::getline(expected, want);) {
+    ASSERT_TRUE(std::getline(actual, got)) << "line " << lines + 1;
+    ++lines;
+    const std::vector<std::string> wanted = fieldsOf(want);
+    const std::vector<std::string> gotten = fieldsOf(got);
+    ASSERT_EQ(gotten.size(), wanted.size()) << got;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (gotten[i] == wanted[i]) continue;
+      char* end = nullptr;
+      const double a = std::strtod(wanted[i].c_str(), &end);
+      ASSERT_TRUE(*end == '\0' && !wanted[i].empty()) << wanted[i] << " in " << want;
+      const double b = std::strtod(gotten[i].c_str(), &end);
+      ASSERT_TRUE(*end == '\0' && !gotten[i].empty()) << gotten[i] << " in " << got;
+      EXPECT_NEAR(b, a, 1e-12 * std::abs(a)) << "field " << i + 1 << " of " << want;
+    }
+  }
+  EXPECT_EQ(lines, 65);  // the header and the 64 outcomes
+  std::string more;
+  EXPECT_FALSE(std::getline(actual, more)) << more;
 }
 
 }  // namespace
