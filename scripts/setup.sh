@@ -8,6 +8,9 @@
 #   bash scripts/setup.sh fuzz [PACKAGE ...]    build, then clang and its fuzzing
 #                                               runtime, under the name this
 #                                               release gives it
+#   bash scripts/setup.sh web [PACKAGE ...]     build, then Emscripten and the acorn
+#                                               module its optimiser runs on Node,
+#                                               for the page (scripts/web.sh)
 #   bash scripts/setup.sh --list SET            the packages of SET; installs nothing
 #
 # Further PACKAGEs are added to the set. As root it runs apt-get itself, as
@@ -17,6 +20,7 @@ set -euo pipefail
 
 build=(cmake g++ make libboost-math-dev libcli11-dev)
 test=(libgtest-dev libgmock-dev libbenchmark-dev)
+web=(emscripten node-acorn)
 
 list_only=false
 if [ "${1:-}" = --list ]; then
@@ -29,8 +33,9 @@ case $set_name in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
   fuzz) wanted=("${build[@]}" clang) ;;
+  web) wanted=("${build[@]}" "${web[@]}") ;;
   *)
-    echo "usage: bash scripts/setup.sh [--list] build|test|fuzz [PACKAGE ...]" >&2
+    echo "usage: bash scripts/setup.sh [--list] build|test|fuzz|web [PACKAGE ...]" >&2
     exit 2
     ;;
 esac

@@ -2,7 +2,8 @@
 // A fault ends the run. The routine that meets it hands its message lines to
 // raiseFault; they travel up to main, which writes them on standard error in the
 // console line convention and ends with exit status 1. Open files close as
-// their owners unwind. Only main, tests and fuzzers catch a Fault.
+// their owners unwind. Only the run's end (runEndingFaults, for main and the
+// page), tests and fuzzers catch a Fault.
 
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@ struct Fault {
 [[noreturn]] void raiseFault(std::vector<std::string> lines);
 
 /// A usage error found once the run has begun, where the command line could
-/// not see it (an option the mode chosen in the dialogue cannot take): main
+/// not see it (an option the mode chosen in the dialogue cannot take): the run's end
 /// names it in one line, as the command line's own, and the exit status is 2.
 struct UsageError {
   std::string problem;

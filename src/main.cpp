@@ -1,14 +1,9 @@
-// Kvalo: the command line, the run, the one catch of a fault, the exit status.
+// Kvalo: the command line, the run ended as a fault ends it, the exit status.
 
 #include <cstdlib>
-#include <exception>
 #include <iostream>
-#include <new>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "io/platform.h"
@@ -17,8 +12,6 @@
 #include "run/run.h"
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
 
 int show(std::string_view text) {
   std::cout << text << std::flush;
@@ -42,7 +35,7 @@ int main(int argc, char** argv) {
       std::cerr << "kvalo: " << commandLine.problem << "\nTry '" << commandLine.command
                 << " --help'.\n"
                 << std::flush;
-      return EXIT_USAGE;
+      return kvalo::EXIT_USAGE;
     case Action::Dialogue:
     case Action::Run:
     case Action::Table:
@@ -56,12 +49,7 @@ int main(int argc, char** argv) {
   // Outlives the run, so that an output still open when a fault ends it can
   // show the fault's text.
   kvalo::RunOutputs outputs;
-  const auto fail = [&](const std::vector<std::string>& lines) {
-    console.writeError(lines);
-    console.writeError(outputs.endWithFault(lines));
-    return console.finish(EXIT_FAILURE);
-  };
-  try {
+  return kvalo::runEndingFaults(console, outputs, [&] {
     switch (commandLine.action) {
       case Action::Run:
         kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
@@ -75,15 +63,5 @@ int main(int argc, char** argv) {
       default:
         kvalo::runWithDialogue(console, keyboard, commandLine.options, outputs);
     }
-  } catch (const kvalo::UsageError& error) {
-    console.writeUsageError(error.problem);
-    return console.finish(EXIT_USAGE);
-  } catch (const kvalo::Fault& fault) {
-    return fail(fault.lines);
-  } catch (const std::bad_alloc&) {
-    return fail({" *** FAULT - out of memory ***"});
-  } catch (const std::exception& error) {
-    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
-  }
-  return console.finish(EXIT_SUCCESS);
+  });
 }

@@ -3,7 +3,8 @@
 # --install` into a fresh prefix gives a kvalo that reproduces the installed
 # example report, and a manual page that names that prefix's examples; the
 # Debian package builds, passes lintian without an error, installs with
-# apt-get, runs, and is removed again.
+# apt-get, runs, and is removed again. Both hold the page kvalo.html, built
+# fresh (scripts/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/setup.sh build groff-base man-db dpkg-dev lintian
@@ -20,8 +21,10 @@ if [ -s "$work/groff.txt" ] || [ -s "$work/man.txt" ]; then
   exit 1
 fi
 
+bash scripts/web.sh >/dev/null
+page=$PWD/build-web/kvalo.html
 build=build-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVALO_TESTS=OFF -DKVALO_PAGE="$page" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kvalo >/dev/null
 
 # Everything but the time of day the header shows.
@@ -55,9 +58,11 @@ check_manual() {
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/kvalo share/man/man1/kvalo.1.gz share/doc/kvalo/examples/seeds.dat \
-  share/doc/kvalo/copyright share/doc/kvalo/changelog.gz; do
+  share/doc/kvalo/copyright share/doc/kvalo/changelog.gz share/doc/kvalo/kvalo.html; do
   [ -e "$prefix/$file" ] || { echo "install: $file was not installed"; exit 1; }
 done
+cmp -s "$prefix/share/doc/kvalo/kvalo.html" "$page" ||
+  { echo "install: the installed kvalo.html is not the page just built"; exit 1; }
 check_run "$prefix/bin/kvalo" "$prefix/share/doc/kvalo/examples"
 check_manual "$prefix/share/man/man1/kvalo.1.gz" "$prefix/share/doc/kvalo/examples"
 echo "install: cmake --install into a fresh prefix runs"
@@ -76,6 +81,8 @@ fi
 trap '"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kvalo >/dev/null; rm -rf "$work"' EXIT
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$package" >/dev/null
 check_run /usr/bin/kvalo /usr/share/doc/kvalo/examples
+cmp -s /usr/share/doc/kvalo/kvalo.html "$page" ||
+  { echo "install: the package's kvalo.html is not the page just built"; exit 1; }
 check_manual /usr/share/man/man1/kvalo.1.gz /usr/share/doc/kvalo/examples
 /usr/bin/kvalo --version
 echo "install: $(basename "$package") installs with apt-get and runs"

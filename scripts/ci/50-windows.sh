@@ -17,8 +17,10 @@ build=build-windows
 # A Wine prefix of its own, made fresh, and no Wine chatter in the outputs.
 export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEDEBUG=-all
+# The ZIP holds the page too, built fresh from these sources.
+bash scripts/web.sh >/dev/null
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVALO_WERROR=ON -DKVALO_PAGE="$PWD/build-web/kvalo.html" >/dev/null
 cmake --build "$build" -j "$jobs"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target kvalo
@@ -153,18 +155,20 @@ rm -rf "$readme_run"
 # its README.txt the user's one.
 (cd "$build" && rm -f kvalo-*.zip && cpack -G ZIP >/dev/null)
 zip=$(ls "$build"/kvalo-*.zip)
-python3 - "$zip" <<'CHECK'
+python3 - "$zip" build-web/kvalo.html <<'CHECK'
 import sys, zipfile
 names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
 print("windows: " + sys.argv[1] + " holds")
 for name in names:
     print("  " + name)
 expected = {"kvalo.exe", "README.txt", "kvalo.txt", "examples/seeds.dat",
-            "examples/seeds.expected.out", "examples/dilution.dat"}
+            "examples/seeds.expected.out", "examples/dilution.dat", "kvalo.html"}
 missing = expected - set(names)
 if missing:
     sys.exit("windows: the ZIP lacks " + ", ".join(sorted(missing)))
 readme = zipfile.ZipFile(sys.argv[1]).read("README.txt").decode("ascii")
+if zipfile.ZipFile(sys.argv[1]).read("kvalo.html") != open(sys.argv[2], "rb").read():
+    sys.exit("windows: the ZIP's kvalo.html is not the page just built")
 if "Development" in readme or "](" in readme or "\r\n" not in readme:
     sys.exit("windows: README.txt is not the user's README with CR LF line ends")
 CHECK

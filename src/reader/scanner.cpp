@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "text/float_chars.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -198,7 +199,7 @@ bool numberGenerally(std::string_view token, double& value) {
   const int length = static_cast<int>(token.size());
   if (!isIntegerToken(token, length) && !isRealToken(token, length)) return false;
   const char* last = token.data() + token.size();
-  const auto [end, error] = std::from_chars(token.data(), last, value);
+  const auto [end, error] = floatFromChars(token.data(), last, value);
   return error == std::errc() && end == last;
 }
 

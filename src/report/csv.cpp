@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "report/shown.h"
+#include "text/float_chars.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -159,7 +160,7 @@ std::string csvField(std::string_view text) {
 
 std::string csvNumber(double value) {
   char text[NUMBER_CHARACTERS];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  const auto result = floatToChars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
 

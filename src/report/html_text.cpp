@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "text/float_chars.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -73,9 +74,9 @@ struct Scientific {
 Scientific scientificOf(double value, int digits) {
   char text[NUMBER_CHARACTERS];
   const auto result =
-      digits > 0 ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
-                                 digits - 1)
-                 : std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+      digits > 0
+          ? floatToChars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1)
+          : floatToChars(text, text + sizeof text, value, std::chars_format::scientific);
   const std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
   Scientific parts;
   const std::size_t e = written.find('e');
@@ -186,7 +187,7 @@ std::string dataNumberText(double value, Markup markup) {
 
 std::string percentText(double percent) {
   char text[NUMBER_CHARACTERS];
-  const auto result = std::to_chars(text, text + sizeof text, percent);
+  const auto result = floatToChars(text, text + sizeof text, percent);
   return std::string(text, result.ptr) + "&#160;%";
 }
 

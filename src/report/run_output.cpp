@@ -15,7 +15,10 @@ Figures RunOutputs::figuresNeeded() const { return figures_; }
 
 void RunOutputs::add(const DataSet& dataSet, const Analysis& analysis) {
   for (const auto& output : outputs_) output->add(dataSet, analysis);
+  if (watcher_) watcher_();
 }
+
+void RunOutputs::watch(std::function<void()> watcher) { watcher_ = std::move(watcher); }
 
 void RunOutputs::finish() {
   // Each output leaves the list once it is finished: a fault in a later one

@@ -4,6 +4,7 @@
 // shows a fault that ends the run early where it can. A new output is a class
 // of this interface and one line where the run lists its outputs.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,11 @@ class RunOutputs {
   void add(std::unique_ptr<RunOutput> output);
   /// The figures the outputs need computed.
   Figures figuresNeeded() const;
-  /// Hands one data set to every output.
+  /// Hands one data set to every output, then tells the watcher.
   void add(const DataSet& dataSet, const Analysis& analysis);
+  /// Calls watcher after each data set has been handed to every output: the
+  /// page's progress, and the end of each data set's part of every output.
+  void watch(std::function<void()> watcher);
   /// Finishes every output, in order; none is left to end with a fault.
   void finish();
   /// Ends every output not finished with the fault's lines; returns the lines
@@ -49,6 +53,7 @@ class RunOutputs {
  private:
   std::vector<std::unique_ptr<RunOutput>> outputs_;
   Figures figures_ = Figures::Classic;
+  std::function<void()> watcher_;
 };
 
 }  // namespace kvalo

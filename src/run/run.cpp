@@ -1,11 +1,15 @@
 #include "run/run.h"
 
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
+#include "fault.h"
 #include "io/channel.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
@@ -127,6 +131,27 @@ std::unique_ptr<RunOutput> csvOutput(const std::string& path,
     return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
                                        methods);
   return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
+}
+
+int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<void()>& run) {
+  const auto fail = [&](const std::vector<std::string>& lines) {
+    console.writeError(lines);
+    console.writeError(outputs.endWithFault(lines));
+    return console.finish(EXIT_FAILURE);
+  };
+  try {
+    run();
+  } catch (const UsageError& error) {
+    console.writeUsageError(error.problem);
+    return console.finish(EXIT_USAGE);
+  } catch (const Fault& fault) {
+    return fail(fault.lines);
+  } catch (const std::bad_alloc&) {
+    return fail({" *** FAULT - out of memory ***"});
+  } catch (const std::exception& error) {
+    return fail({std::string(" *** FAULT - ") + error.what() + " ***"});
+  }
+  return console.finish(EXIT_SUCCESS);
 }
 
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,

@@ -2,6 +2,7 @@
 // The run driver (the classic _MAIN): the start, one analysis per data set
 // handed to every output, the end of the outputs.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ std::unique_ptr<RunOutput> csvOutput(const std::string& path,
 /// by raising a Fault, can still be handed to them.
 void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& options,
                      RunOutputs& outputs);
+
+/// The exit status after a usage error.
+constexpr int EXIT_USAGE = 2;
+
+/// Runs `run` and ends it as the program does: a fault it raises (an
+/// exhausted memory or another error as a fault too) goes to standard error,
+/// then the outputs still open end with it, and what they could not write
+/// follows; a usage error found on the way is named in one line. Returns the
+/// exit status: 0, 1 after a fault, EXIT_USAGE after a usage error.
+int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<void()>& run);
 
 /// Runs once with the settings of the command line, without the dialogue and
 /// without a pause: nothing on standard output but what is sent there.

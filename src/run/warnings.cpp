@@ -6,6 +6,7 @@
 #include "estimation/analysis.h"
 #include "report/report.h"
 #include "text/field_editing.h"
+#include "text/float_chars.h"
 #include "text/text.h"
 
 namespace kvalo {
@@ -25,9 +26,9 @@ constexpr std::size_t NAME_LENGTH = 10;
 // The shortest text that reads back to the same double, or the value to `digits` digits.
 std::string numberText(double value, int digits = 0) {
   char text[NUMBER_CHARACTERS];
-  const auto result = digits > 0 ? std::to_chars(text, text + sizeof text, value,
-                                                 std::chars_format::general, digits)
-                                 : std::to_chars(text, text + sizeof text, value);
+  const auto result =
+      digits > 0 ? floatToChars(text, text + sizeof text, value, std::chars_format::general, digits)
+                 : floatToChars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
 
