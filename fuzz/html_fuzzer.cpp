@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the data-set reader as a whole data file and
 // renders every data set it delivers as the HTML page's section, in both
 // modes. Each section must be one element that no label can break out of:
-// valid UTF-8, one section and one plot, no markup but its own, and no
+// valid UTF-8 that hides nothing (no C1 control, noncharacter or surrogate),
+// one section and one plot, no markup but its own, and no
 // coordinate or figure that shows a NaN or an infinity as text.
 
 #include <cstddef>
@@ -28,6 +29,8 @@ std::size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
+// Valid UTF-8 of characters that show: no surrogate, no C1 control, no
+// noncharacter (U+FDD0 ... U+FDEF, the last two of every plane).
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -37,15 +40,23 @@ bool isValidUtf8(std::string_view text) {
                          : c >= 0xF0 && c <= 0xF4 ? 4
                                                   : 0;
     if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    char32_t value = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    const bool c1 = value >= 0x80 && value <= 0x9F;
+    const bool noncharacter = (value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE;
+    if (surrogate || c1 || noncharacter || value > 0x10FFFF) return false;
     i += length;
   }
   return true;
 }
 
 void checkSection(const std::string& section) {
-  require(isValidUtf8(section), "the section is UTF-8");
+  require(isValidUtf8(section), "the section is UTF-8 of characters that show");
   require(count(section, "<section") == 1 && count(section, "</section>") == 1, "one section");
   require(count(section, "<svg") == 1 && count(section, "</svg>") == 1, "one plot");
   require(count(section, "<script") == 0 && count(section, "<!--") == 0, "no markup from a label");

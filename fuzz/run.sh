@@ -12,13 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${KVALO_FUZZ_BUILD:-build-fuzz}
-targets=(field_editing reader table_reader run html)
+targets=(field_editing reader table_reader run html command_line)
 
 bash scripts/setup.sh fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DKVALO_FUZZ=ON -DKVALO_TESTS=OFF -DKVALO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${KVALO_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,12 +45,27 @@ while IFS= read -r -d '' file; do
 done < <(find examples tests fuzz/seeds -name '*.csv' -type f -print0 2>/dev/null)
 cp -rT "$seeds/reader" "$seeds/run"
 cp -rT "$seeds/reader" "$seeds/html"
+# Argument lists for the command line, a NUL byte after each argument: the
+# README's examples and the forms of a value.
+mkdir -p "$seeds/command_line"
+count=0
+for arguments in 'seeds.dat' '-o r.out -l 99 d.dat' '--density -o - d' '-o r.out --csv - d.dat' \
+  '--csv c.csv --html h.html --extended d.dat' '--csv=c.csv -ox.out -l95 -- d.dat' \
+  '--csv --extended d.dat' '-o -- --csv= d.dat e.dat'; do
+  count=$((count + 1))
+  # shellcheck disable=SC2086 # split into the arguments on purpose
+  printf '%s\0' $arguments >"$seeds/command_line/$count"
+done
 
 for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"
   dictionary=()
-  [ "$target" = field_editing ] || dictionary=(-dict=fuzz/data_file.dict)
-  [ "$target" = table_reader ] && dictionary=(-dict=fuzz/table.dict)
+  case $target in
+    field_editing) ;;
+    table_reader) dictionary=(-dict=fuzz/table.dict) ;;
+    command_line) dictionary=(-dict=fuzz/command_line.dict) ;;
+    *) dictionary=(-dict=fuzz/data_file.dict) ;;
+  esac
   # A data file of 8 KB holds dozens of data sets; the second's timeout is
   # far above any sound input's time.
   "$build/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=1 \

@@ -22,6 +22,7 @@
 #include "fuzz/checks.h"
 #include "reader/table_file.h"
 #include "reader/table_reader.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -184,8 +185,9 @@ void requireSane(const kvalo::DataSet& dataSet) {
     for (int j = 0; j < i; ++j)
       require(dataSet.sampleSize[j] != dataSet.sampleSize[i], "a data set's sizes distinct");
   }
-  // The report's label: the whole label's start, on one line.
-  std::string shown = dataSet.wholeLabel.substr(0, kvalo::LABEL_READ_LENGTH);
+  // The report's label: the whole label's start, on one line, cut where a
+  // UTF-8 character begins.
+  std::string shown(kvalo::utf8Prefix(dataSet.wholeLabel, kvalo::LABEL_READ_LENGTH));
   std::replace_if(
       shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   shown.resize(kvalo::LABEL_LENGTH, ' ');

@@ -24,8 +24,16 @@ int show(std::string_view text) {
 
 int main(int argc, char** argv) {
   kvalo::useBinaryStandardStreams();
+  // Before any file is opened, so that none takes a closed stream's place.
+  kvalo::guardStandardStreams();
   const kvalo::CommandLine commandLine = kvalo::parseCommandLine(argc, argv);
   using Action = kvalo::CommandLine::Action;
+  // The questions, the help and the version need standard output: closed,
+  // their first line fails as it always did. A run from the command line
+  // needs it only for "-", which says so itself.
+  if (commandLine.action != Action::Run &&
+      kvalo::wasClosedAtStart(kvalo::STANDARD_OUTPUT_DESCRIPTOR))
+    std::cout.setstate(std::ios::badbit);
   switch (commandLine.action) {
     case Action::Help:
       return show(kvalo::usageOf(commandLine.command));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "fault.h"
 #include "io/platform.h"
@@ -160,8 +161,11 @@ constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
 OutputFile::OutputFile(const std::string& path, std::string_view displayName,
                        const std::vector<DistinctFile>& mustDiffer)
-    : file_(path, "output file", mustDiffer, std::string(withoutTrailingBlanks(displayName))),
-      buffer_(std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE)) {
+    : OutputFile(CheckedFile(path, "output file", mustDiffer,
+                             std::string(withoutTrailingBlanks(displayName)))) {}
+
+OutputFile::OutputFile(CheckedFile file)
+    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE)) {
   cursor_ = buffer_.get();
   limit_ = cursor_ + OUTPUT_BUFFER_SIZE;
 }

@@ -157,6 +157,8 @@ class OutputFile : public Channel {
   /// " *** FAULT - output file must differ from the ROLE ***".
   OutputFile(const std::string& path, std::string_view displayName,
              const std::vector<DistinctFile>& mustDiffer = {});
+  /// Writes to a file already opened and emptied (by OutputFiles).
+  explicit OutputFile(CheckedFile file);
   /// Writes what the buffer holds without reporting: a fault is already on
   /// its way, and the reports written before it stay in the file.
   ~OutputFile() override;

@@ -1,10 +1,9 @@
 #include "io/checked_file.h"
 
-#include <optional>
 #include <utility>
 
 #include "fault.h"
-#include "io/platform.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -13,56 +12,55 @@ namespace {
 // Large enough that a report reaches the file in few system calls.
 constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
-const DistinctFile* sameAsAny(const std::optional<FileIdentity>& identity,
-                              const std::vector<DistinctFile>& mustDiffer) {
-  if (!identity) return nullptr;
-  for (const DistinctFile& other : mustDiffer)
-    if (!other.path.empty() && identityOf(other.path) == identity) return &other;
-  return nullptr;
+constexpr const char* STANDARD_OUTPUT_NAME = "(standard output)";
+
+std::vector<std::string> differenceFault(const std::string& kind, const std::string& role) {
+  return {" *** FAULT - " + kind + " must differ from the " + role + " ***"};
+}
+
+std::vector<std::string> writeFault(const std::string& kind, const std::string& shownName) {
+  return {" *** FAULT - cannot write the " + kind + " " + shownName + " ***"};
+}
+
+CheckedFile openedAlone(const std::string& path, std::string kind,
+                        const std::vector<DistinctFile>& mustDiffer, std::string shownName) {
+  OutputFiles files(mustDiffer);
+  const std::size_t self = files.add(path, std::move(kind), std::move(shownName));
+  files.open();
+  return files.take(self);
 }
 
 }  // namespace
 
 CheckedFile::CheckedFile(const std::string& path, std::string kind,
                          const std::vector<DistinctFile>& mustDiffer, std::string shownName)
-    : path_(path), kind_(std::move(kind)), shownName_(std::move(shownName)) {
-  if (shownName_.empty()) shownName_ = path;
-  auto refuse = [this](const DistinctFile& other) {
-    raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other.role + " ***"});
-  };
-  // By name first, so that the fault names the file it would be even when
-  // that file cannot be opened for writing (a read-only data file).
-  if (const DistinctFile* other = sameAsAny(identityOf(path), mustDiffer)) refuse(*other);
-  file_ = openForWritingKeepingContents(path);
-  if (file_ == nullptr) fail();
-  // Then on the open file itself, which no renaming can swap any more; only
-  // after that may its contents go.
-  if (const DistinctFile* other = sameAsAny(identityOf(file_), mustDiffer)) {
-    closeQuietly();
-    refuse(*other);
-  }
-  if (!truncateOpenFile(file_)) fail();
+    : CheckedFile(openedAlone(path, std::move(kind), mustDiffer, std::move(shownName))) {}
+
+CheckedFile::CheckedFile(std::FILE* file, std::string path, std::string kind, std::string shownName,
+                         bool standardOutput)
+    : file_(file),
+      path_(std::move(path)),
+      kind_(std::move(kind)),
+      shownName_(std::move(shownName)),
+      standardOutput_(standardOutput) {
   // The bytes gather in pending_, so the stream needs no buffer of its own.
-  static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));  // a buffer would do too
+  if (!standardOutput_) static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));
   pending_.reserve(BUFFER_SIZE);
 }
 
-CheckedFile::CheckedFile(StandardOutput /*standardOutput*/, std::string kind,
-                         const std::vector<DistinctFile>& mustDiffer)
-    : path_("(standard output)"), kind_(std::move(kind)), shownName_(path_), standardOutput_(true) {
-  // Standard output redirected to the data or the output file would mix
-  // these bytes into it; a pipe or a terminal is never one of them.
-  if (const DistinctFile* other = sameAsAny(identityOf(stdout), mustDiffer))
-    raiseFault({" *** FAULT - " + kind_ + " must differ from the " + other->role + " ***"});
-  file_ = stdout;
-  pending_.reserve(BUFFER_SIZE);
-}
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::move(other.path_)),
+      kind_(std::move(other.kind_)),
+      shownName_(std::move(other.shownName_)),
+      pending_(std::move(other.pending_)),
+      standardOutput_(other.standardOutput_) {}
 
 CheckedFile::~CheckedFile() { closeQuietly(); }
 
 void CheckedFile::fail() {
   closeQuietly();
-  raiseFault({" *** FAULT - cannot write the " + kind_ + " " + shownName_ + " ***"});
+  raiseFault(writeFault(kind_, shownName_));
 }
 
 bool CheckedFile::writePending() noexcept {
@@ -104,6 +102,106 @@ bool CheckedFile::closeQuietly() noexcept {
   const bool closed = standardOutput_ || std::fclose(file_) == 0;
   file_ = nullptr;
   return written && flushed && closed;
+}
+
+OutputFiles::OutputFiles(std::vector<DistinctFile> inputs) : inputs_(std::move(inputs)) {}
+
+OutputFiles::~OutputFiles() { closeAll(!opened_); }
+
+std::size_t OutputFiles::add(const std::string& path, std::string kind, std::string shownName) {
+  // A fault is one line on a terminal, whatever the name holds.
+  if (shownName.empty()) shownName = escapedControls(path);
+  Entry entry;
+  entry.path = path;
+  entry.kind = std::move(kind);
+  entry.shownName = std::move(shownName);
+  entries_.push_back(std::move(entry));
+  return entries_.size() - 1;
+}
+
+std::size_t OutputFiles::addStandardOutput(std::string kind) {
+  if (wasClosedAtStart(STANDARD_OUTPUT_DESCRIPTOR))
+    raiseFault({" *** FAULT - standard output is closed: the " + kind + " cannot be written ***"});
+  Entry entry;
+  entry.path = entry.shownName = STANDARD_OUTPUT_NAME;
+  entry.kind = std::move(kind);
+  entry.standardOutput = true;
+  entries_.push_back(std::move(entry));
+  return entries_.size() - 1;
+}
+
+std::optional<FileIdentity> OutputFiles::identityByName(const Entry& entry) {
+  if (entry.standardOutput) return identityOf(stdout);
+  return identityOf(entry.path);
+}
+
+const std::string* OutputFiles::sameAsEarlier(
+    std::size_t index, const std::optional<FileIdentity>& identity,
+    const std::vector<std::optional<FileIdentity>>& inputs) const {
+  if (!identity) return nullptr;
+  for (std::size_t i = 0; i < inputs_.size(); ++i)
+    if (inputs[i] == identity) return &inputs_[i].role;
+  for (std::size_t i = 0; i < index; ++i)
+    if (entries_[i].identity == identity) return &entries_[i].kind;
+  return nullptr;
+}
+
+void OutputFiles::open() {
+  std::vector<std::optional<FileIdentity>> inputs;
+  for (const DistinctFile& input : inputs_)
+    inputs.push_back(input.path.empty() ? std::nullopt : identityOf(input.path));
+  // By name first, so that the fault names the file it would be even when
+  // that file cannot be opened for writing (a read-only data file).
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
+    entry.identity = identityByName(entry);
+    if (const std::string* role = sameAsEarlier(i, entry.identity, inputs))
+      raiseFault(differenceFault(entry.kind, *role));
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
+    entry.file =
+        entry.standardOutput ? stdout : openForWritingKeepingContents(entry.path, &entry.created);
+    if (entry.file == nullptr) {
+      // A file opened for writing a moment ago, under this name or another,
+      // cannot be opened again on every system: it is that file.
+      if (const std::string* role = sameAsEarlier(i, identityOf(entry.path), inputs))
+        abandon(differenceFault(entry.kind, *role));
+      abandon(writeFault(entry.kind, entry.shownName));
+    }
+    entry.identity = identityOf(entry.file);
+  }
+  // Then on the open files themselves.
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (const std::string* role = sameAsEarlier(i, entries_[i].identity, inputs))
+      abandon(differenceFault(entries_[i].kind, *role));
+  // Only now may anything be lost.
+  opened_ = true;
+  for (const Entry& entry : entries_)
+    if (!entry.standardOutput && !truncateOpenFile(entry.file))
+      raiseFault(writeFault(entry.kind, entry.shownName));
+}
+
+CheckedFile OutputFiles::take(std::size_t index) {
+  Entry& entry = entries_.at(index);
+  return {std::exchange(entry.file, nullptr), entry.path, entry.kind, entry.shownName,
+          entry.standardOutput};
+}
+
+void OutputFiles::abandon(std::vector<std::string> faultLines) {
+  closeAll(true);
+  raiseFault(std::move(faultLines));
+}
+
+void OutputFiles::closeAll(bool removeMade) noexcept {
+  for (Entry& entry : entries_) {
+    if (entry.file == nullptr || entry.standardOutput) continue;
+    static_cast<void>(std::fclose(entry.file));  // nothing was written to it
+    entry.file = nullptr;
+    // Only the file it made, if the name still reaches it.
+    if (removeMade && entry.created && entry.identity && identityOf(entry.path) == entry.identity)
+      static_cast<void>(std::remove(entry.path.c_str()));
+  }
 }
 
 }  // namespace kvalo

@@ -2,13 +2,18 @@
 // A file the run writes beside the console (the report, CSV, HTML): created
 // or emptied only once it is known not to be a file the run must keep,
 // written in binary through a buffer, and every failure to create, write or
-// close it a fault " *** FAULT - cannot write the KIND NAME ***".
+// close it a fault " *** FAULT - cannot write the KIND NAME ***". The files
+// of one run are opened together (OutputFiles), so that a run refused for one
+// of them has emptied none.
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/platform.h"
 
 namespace kvalo {
 
@@ -27,17 +32,13 @@ class CheckedFile {
   /// " *** FAULT - KIND must differ from the ROLE ***".
   CheckedFile(const std::string& path, std::string kind,
               const std::vector<DistinctFile>& mustDiffer = {}, std::string shownName = "");
-  /// Selects standard output, which is written the same way but left open.
-  enum StandardOutput { STANDARD_OUTPUT };
-  /// Writes to standard output, named "(standard output)"; the file behind it
-  /// must not be one of mustDiffer either.
-  CheckedFile(StandardOutput standardOutput, std::string kind,
-              const std::vector<DistinctFile>& mustDiffer);
   /// Closes quietly: a fault is already on its way, and what was written
   /// before it stays in the file.
   ~CheckedFile();
+  CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile(const CheckedFile&) = delete;
   CheckedFile& operator=(const CheckedFile&) = delete;
+  CheckedFile& operator=(CheckedFile&&) = delete;
 
   /// Adds bytes; they reach the file a buffer at a time, or at flush or close.
   /// Raises the write fault after a failed write or a close.
@@ -54,10 +55,15 @@ class CheckedFile {
   bool closeQuietly() noexcept;
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
+  /// The NAME of the write fault: the path, or "(standard output)".
+  const std::string& shownName() const { return shownName_; }
   /// Closes quietly and raises the write fault.
   [[noreturn]] void fail();
 
  private:
+  friend class OutputFiles;
+  CheckedFile(std::FILE* file, std::string path, std::string kind, std::string shownName,
+              bool standardOutput);
   bool writePending() noexcept;
 
   std::FILE* file_ = nullptr;
@@ -66,6 +72,66 @@ class CheckedFile {
   std::string shownName_;
   std::string pending_;  // bytes not yet handed to the file
   bool standardOutput_ = false;
+};
+
+/// The files of a run, opened together. Each must differ from the inputs
+/// (the data file) and from every file added before it, which is checked by
+/// name, then again on the open file, which no renaming can swap any more;
+/// standard output is one of them where an output goes there. Only when
+/// every check has passed and every file has opened is any emptied: until
+/// then a fault leaves every existing file as it was, and a file the opening
+/// made is removed again.
+class OutputFiles {
+ public:
+  /// The files every output must differ from.
+  explicit OutputFiles(std::vector<DistinctFile> inputs);
+  /// Closes the files opened and not taken; before open has succeeded, also
+  /// removes those the opening made.
+  ~OutputFiles();
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  OutputFiles(OutputFiles&&) = delete;
+  OutputFiles& operator=(OutputFiles&&) = delete;
+
+  /// Adds the file at path; kind and shownName (the path, its control
+  /// characters escaped, when empty) name it in the faults. Returns the
+  /// number by which take() finds it.
+  std::size_t add(const std::string& path, std::string kind, std::string shownName = "");
+  /// Adds standard output, named "(standard output)". A standard output that
+  /// was closed at the start raises
+  /// " *** FAULT - standard output is closed: the KIND cannot be written ***".
+  std::size_t addStandardOutput(std::string kind);
+  /// Checks and opens every file added, then empties them. Raises
+  /// " *** FAULT - KIND must differ from the ROLE ***" for a file that is an
+  /// input or one added before it (ROLE its kind), and the write fault for
+  /// one that cannot be opened or emptied.
+  void open();
+  /// The file added as number index, open; each is taken once, after open().
+  CheckedFile take(std::size_t index);
+
+ private:
+  struct Entry {
+    std::string path;
+    std::string kind;
+    std::string shownName;
+    bool standardOutput = false;
+    std::FILE* file = nullptr;
+    bool created = false;  // made by open(): removed again when the opening fails
+    std::optional<FileIdentity> identity;
+  };
+
+  /// The identity an entry has before it is opened, and once it is.
+  static std::optional<FileIdentity> identityByName(const Entry& entry);
+  /// The input or earlier entry that the identity of entry `index` matches.
+  const std::string* sameAsEarlier(std::size_t index, const std::optional<FileIdentity>& identity,
+                                   const std::vector<std::optional<FileIdentity>>& inputs) const;
+  /// Closes every file opened and removes those made, then raises the fault.
+  [[noreturn]] void abandon(std::vector<std::string> faultLines);
+  void closeAll(bool removeMade) noexcept;
+
+  std::vector<DistinctFile> inputs_;
+  std::vector<Entry> entries_;
+  bool opened_ = false;
 };
 
 }  // namespace kvalo

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kvalo {
 
@@ -21,6 +22,16 @@ void useBinaryStandardStreams();
 /// The descriptors of standard input and standard output.
 constexpr int STANDARD_INPUT_DESCRIPTOR = 0;
 constexpr int STANDARD_OUTPUT_DESCRIPTOR = 1;
+
+/// Gives every standard stream that is closed when the program starts a
+/// stand-in that reads nothing and takes every byte (the null device), so
+/// that no file the program opens takes its descriptor and so its place;
+/// wasClosedAtStart then tells which were closed. Called once, first.
+void guardStandardStreams();
+
+/// Whether the standard stream fd (0, 1 or 2) was closed when
+/// guardStandardStreams ran; false when it did not run.
+bool wasClosedAtStart(int fd);
 
 /// Whether the descriptor (0, 1 or 2) is an interactive terminal or console.
 bool isTerminal(int fd);
@@ -81,10 +92,21 @@ std::optional<FileIdentity> identityOf(std::FILE* file);
 /// the test neither waits on a pipe nor changes what it finds.
 bool isReadableRegularFile(const std::string& path);
 
+/// What a name reaches: nothing, a regular file, or something else (a
+/// directory, a pipe, a device).
+enum class PathKind { Missing, RegularFile, Other };
+/// The kind of what the name reaches, without opening it.
+PathKind pathKindOf(const std::string& path);
+
+/// Where the last component of a path begins: after its last directory
+/// separator (and, on Windows, after a drive's colon); 0 without one.
+std::size_t fileNameStart(std::string_view path);
+
 /// Opens a file for writing in binary mode, creating it when missing but not
 /// truncating it, so that it can be told apart from the files it must not be
-/// before anything of it is lost; null when it cannot be opened.
-std::FILE* openForWritingKeepingContents(const std::string& path);
+/// before anything of it is lost; null when it cannot be opened. When created
+/// is given, it tells whether this call made the file.
+std::FILE* openForWritingKeepingContents(const std::string& path, bool* created = nullptr);
 
 /// Empties a file opened by openForWritingKeepingContents; a pipe or a device
 /// has nothing to empty. False when emptying failed.

@@ -64,6 +64,9 @@ void onInterrupt(int signal) {
   errno = savedErrno;
 }
 
+// The standard streams found closed at the start.
+bool closedAtStart[3] = {};
+
 std::optional<FileIdentity> identityOf(const struct stat& status) {
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
@@ -72,6 +75,22 @@ std::optional<FileIdentity> identityOf(const struct stat& status) {
 }  // namespace
 
 void useBinaryStandardStreams() {}  // POSIX streams carry bytes unchanged
+
+void guardStandardStreams() {
+  for (int fd = 0; fd < static_cast<int>(std::size(closedAtStart)); ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
+    // The lowest free descriptor is this one: the streams before it are open.
+    const int held = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (held < 0 || held == fd) continue;
+    dup2(held, fd);
+    close(held);
+  }
+}
+
+bool wasClosedAtStart(int fd) {
+  return fd >= 0 && fd < static_cast<int>(std::size(closedAtStart)) && closedAtStart[fd];
+}
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
@@ -153,9 +172,26 @@ bool isReadableRegularFile(const std::string& path) {
   return regular;
 }
 
-std::FILE* openForWritingKeepingContents(const std::string& path) {
+PathKind pathKindOf(const std::string& path) {
+  struct stat status {};
+  if (path.find('\0') != std::string::npos || stat(path.c_str(), &status) != 0)
+    return PathKind::Missing;
+  return S_ISREG(status.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+std::size_t fileNameStart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+std::FILE* openForWritingKeepingContents(const std::string& path, bool* created) {
   if (path.find('\0') != std::string::npos) return nullptr;  // would open some other file
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_PERMISSIONS);
+  // Made here only if it was not there; a name that exists, or a link to a
+  // file not there yet, is opened as before and counts as not made here.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_PERMISSIONS);
+  if (created != nullptr) *created = fd >= 0;
+  if (fd < 0 && errno == EEXIST)
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_PERMISSIONS);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) close(fd);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "file_testing.h"
 
@@ -42,6 +43,34 @@ TEST(Platform, OnlyAnExistingRegularFileIsReadableData) {
   EXPECT_FALSE(isReadableRegularFile(files.path("folder.dat")));
   EXPECT_FALSE(isReadableRegularFile(files.path("missing.dat")));
   EXPECT_FALSE(isReadableRegularFile(files.path("data.dat") + '\0'));
+}
+
+TEST(Platform, TellsWhatANameReachesWithoutOpeningIt) {
+  const ScratchFiles files("kvalo-platform");
+  files.write("data.dat", "data");
+  fs::create_directory(files.path("folder.dat"));
+  EXPECT_EQ(pathKindOf(files.path("data.dat")), PathKind::RegularFile);
+  EXPECT_EQ(pathKindOf(files.path("folder.dat")), PathKind::Other);
+  EXPECT_EQ(pathKindOf(files.path("missing.dat")), PathKind::Missing);
+  EXPECT_EQ(pathKindOf(files.path("data.dat") + '\0'), PathKind::Missing);
+
+  // Where the last component of a path begins.
+  EXPECT_EQ(fileNameStart("seeds.dat"), 0u);
+  EXPECT_EQ(fileNameStart("sub.d/lots"), 6u);
+  EXPECT_EQ(fileNameStart("../sub.d/"), 9u);
+}
+
+TEST(Platform, TellsWhetherOpeningMadeTheFile) {
+  const ScratchFiles files("kvalo-platform");
+  files.write("old.out", "kept");
+  for (const auto& [name, made] : {std::pair{"old.out", false}, std::pair{"new.out", true}}) {
+    bool created = !made;
+    std::FILE* file = openForWritingKeepingContents(files.path(name), &created);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(created, made) << name;
+    std::fclose(file);
+  }
+  EXPECT_EQ(files.read("old.out"), "kept");
 }
 
 TEST(Platform, TheTemporaryFileReadsBackInBinary) {

@@ -27,6 +27,10 @@ HANDLE consoleOf(int fd) {
   return handle;
 }
 
+// The standard streams found closed at the start. A closed stream's
+// descriptor stays taken on Windows, so no file takes its place.
+bool closedAtStart[3] = {};
+
 // The console's own input mode while a key is awaited. The control handler
 // runs on a thread of its own: it reads savedMode only after keyConsole,
 // which is stored (release) after savedMode is written.
@@ -85,6 +89,15 @@ void useBinaryStandardStreams() {
   // Text mode would write every LF as CR LF and stop reading at a Ctrl-Z.
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 }
+
+void guardStandardStreams() {
+  for (int fd = 0; fd < 3; ++fd) {
+    const intptr_t handle = _get_osfhandle(fd);
+    closedAtStart[fd] = handle == -1 || handle == -2;  // -2: no stream behind the descriptor
+  }
+}
+
+bool wasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
 
 // _isatty says yes to any character device, NUL included; only a console is a terminal.
 bool isTerminal(int fd) { return consoleOf(fd) != nullptr; }
@@ -193,10 +206,35 @@ bool isReadableRegularFile(const std::string& path) {
   return regular;
 }
 
-std::FILE* openForWritingKeepingContents(const std::string& path) {
+PathKind pathKindOf(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return PathKind::Missing;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return PathKind::Other;
+  // No access asked for: a pipe's name is looked at, not connected to.
+  const HANDLE handle = CreateFileA(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return PathKind::RegularFile;  // there, but not to be opened
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return regular ? PathKind::RegularFile : PathKind::Other;
+}
+
+std::size_t fileNameStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::FILE* openForWritingKeepingContents(const std::string& path, bool* created) {
   if (path.find('\0') != std::string::npos) return nullptr;  // would open some other file
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Made here only if it was not there.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created != nullptr) *created = handle != INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+    handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return streamOf(handle, _O_WRONLY, "wb");
 }

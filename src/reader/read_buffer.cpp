@@ -1,6 +1,8 @@
 #include "reader/read_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fault.h"
 
@@ -13,12 +15,20 @@ ReadBuffer::ReadBuffer(std::istream& stream)
 
 bool ReadBuffer::refill() {
   if (failed_) raiseReadFault();
+  if (nulLine_) raiseNotText();
   const bool more = readMore();
   if (failed_ && !more) raiseReadFault();
+  if (nulLine_ && !more) raiseNotText();
   return more;
 }
 
-bool ReadBuffer::refillToLookAhead() { return !failed_ && readMore(); }
+bool ReadBuffer::refillToLookAhead() { return !failed_ && !nulLine_ && readMore(); }
+
+void ReadBuffer::raiseNotText() const {
+  if (notText_) notText_(*nulLine_);
+  raiseFault({" *** FAULT - the data file is not text: line " + std::to_string(*nulLine_) +
+              " holds a NUL byte ***"});
+}
 
 bool ReadBuffer::readMore() {
   if (ended_) return false;
@@ -37,7 +47,15 @@ bool ReadBuffer::readMore() {
     count = stream_.gcount();
     if (count == 1) count += stream_.readsome(free + 1, room - 1);
   }
-  const auto got = static_cast<std::size_t>(count);
+  auto got = static_cast<std::size_t>(count);
+  // Nothing from a NUL byte on is read: a stream of them (/dev/zero) ends at once.
+  const auto* nul = static_cast<const char*>(std::memchr(free, '\0', got));
+  if (nul != nullptr) got = static_cast<std::size_t>(nul - free);
+  lineEnds_ += static_cast<std::uint64_t>(std::count(free, free + got, '\n'));
+  if (nul != nullptr) {
+    nulLine_ = lineEnds_ + 1;
+    ended_ = true;
+  }
   end_ += got;
   if (stream_.bad() || (stream_.fail() && !stream_.eof())) {
     failed_ = true;

@@ -1,5 +1,7 @@
 #include "reader/reader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "fault.h"
 #include "text/field_editing.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -70,6 +73,11 @@ const Layout MARKER_FOUND = {X(1), "but instead found ", A(QUOTED_TOKEN_WIDTH)};
 const Layout EXCEEDS = {X(1), "Number of positive samples", " must not exceed the number tested"};
 const Layout EXCEEDS_POSITIVE = {X(1), "The value in the data file for unit", I(3), " is", I(8)};
 const Layout EXCEEDS_TESTED = {X(1), "but the number of samples has been", " specified as", I(8)};
+const Layout CROSSES_LIMIT = {
+    X(1), "Line", I(10), " holds a value that crosses column", I(4), ", the last column read"};
+
+// A label's bytes past its first 79 that can complete a UTF-8 character cut by the limit.
+constexpr int LONGEST_CHARACTER_REST = 3;
 
 void append(std::vector<std::string>& lines, const Layout& layout, Values values = {}) {
   for (std::string& line : renderLines(layout, values)) lines.push_back(std::move(line));
@@ -107,7 +115,7 @@ class DataSetReading {
       if (tested <= 0) outOfRange(Reading::Tested, TESTED_NOT_POSITIVE, COUNT_VALUE_FOUND, tested);
     }
 
-    if (nextToken(scanner_, dataFile_) && scanner_.tokenText[0] != ':') {
+    if (token(Reading::Marker) && scanner_.tokenText[0] != ':') {
       report(Reading::Marker);
       append(lines_, MARKER_MISSING);
       append(lines_, MARKER_FOUND, {scanner_.token()});
@@ -132,7 +140,9 @@ class DataSetReading {
   void report(Reading reading, bool emptyLineAfterLabel = true) {
     lines_.clear();
     append(lines_, HEADING, {heading(reading)});
-    append(lines_, emptyLineAfterLabel ? LABEL_LINE : LABEL_LINE_CLOSE, {dataSet_.label});
+    // Cut where a character begins, as the label itself is.
+    const std::string_view labelShown = utf8Prefix(dataSet_.label, LABEL_SHOWN);
+    append(lines_, emptyLineAfterLabel ? LABEL_LINE : LABEL_LINE_CLOSE, {labelShown});
   }
 
   [[noreturn]] void raise() { raiseFault(std::move(lines_)); }
@@ -151,10 +161,20 @@ class DataSetReading {
     append(lines_, COMPOSED, {messageBuffer_});
   }
 
+  /// The next token; one that the line's limit cuts is a fault, as its
+  /// value is not the one in the file.
+  bool token(Reading reading) {
+    if (!nextToken(scanner_, dataFile_)) return false;
+    if (!scanner_.tokenCut) return true;
+    report(reading);
+    composed(CROSSES_LIMIT, {scanner_.lineNumber, VALUE_LINE_LENGTH});
+    raise();
+  }
+
   /// The next token, which must be a value: the file must not end and no
   /// marker may stand in its place. valuesRead counts the list's values so far.
   void valueToken(Reading reading, int valuesRead) {
-    if (!nextToken(scanner_, dataFile_)) {
+    if (!token(reading)) {
       report(reading);
       if (reading == Reading::Count) {
         append(lines_, COUNT_END_OF_FILE);
@@ -216,25 +236,33 @@ class DataSetReading {
 
 }  // namespace
 
-Reader::Reader(std::istream& dataFile) : dataFile_(dataFile) {}
+Reader::Reader(std::istream& dataFile, LineSink* warnings) : dataFile_(dataFile) {
+  scanner_.warnings = warnings;
+}
 
 bool Reader::read(DataSet& dataSet) {
-  scanner_.column = LINE_BUFFER_LENGTH;  // nothing of the last data set's line is read again
+  leaveLine(scanner_);  // nothing of the last data set's line is read again
   messageBuffer_.assign(MESSAGE_BUFFER_LENGTH, ' ');
 
   dataSet.label.resize(LABEL_LENGTH, ' ');
-  // Blanks pad the label past the line's own characters, which alone may be non-blank.
+  std::string_view line;
+  // A line whose first 79 characters are blank is no label.
   do {
-    if (!dataFile_.readLine(dataSet.label, LABEL_READ_LENGTH)) return false;
-  } while (significantLength(std::string_view(dataSet.label)
-                                 .substr(0, static_cast<std::size_t>(dataFile_.lastLength()))) ==
-           0);
+    if (!dataFile_.nextLine(line, LABEL_READ_LENGTH + LONGEST_CHARACTER_REST)) return false;
+  } while (significantLength(
+               line.substr(0, std::min<std::size_t>(line.size(), LABEL_READ_LENGTH))) == 0);
+  // The first 79 characters, less a UTF-8 character that the limit would
+  // split; blanks pad the rest. The label's last position is never written.
+  const std::string_view label = utf8Prefix(line, LABEL_READ_LENGTH);
+  std::copy(label.begin(), label.end(), dataSet.label.begin());
+  std::fill_n(dataSet.label.begin() + static_cast<std::ptrdiff_t>(label.size()),
+              LABEL_READ_LENGTH - label.size(), ' ');
 
   DataSetReading reading(dataFile_, scanner_, messageBuffer_, dataSet);
   // A last data set whose end marker the end of the file replaces is delivered
   // like any other once it passes the rows check; the next call finds the end.
   reading.values();
-  scanner_.column = LINE_BUFFER_LENGTH;  // the rest of the marker's line is not read
+  leaveLine(scanner_);  // the rest of the marker's line is not read
   reading.checkRows();
   return true;
 }

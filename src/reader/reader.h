@@ -9,6 +9,7 @@
 #include "data_set.h"
 #include "reader/data_set_source.h"
 #include "reader/scanner.h"
+#include "text/field_editing.h"
 
 namespace kvalo {
 
@@ -20,7 +21,9 @@ constexpr int MESSAGE_BUFFER_LENGTH = 79;
 class Reader : public DataSetSource {
  public:
   /// Reads from dataFile, which must stay open while the reader is used.
-  explicit Reader(std::istream& dataFile);
+  /// Text past column 300 of a value line, which is not read, is told once
+  /// to warnings when given.
+  explicit Reader(std::istream& dataFile, LineSink* warnings = nullptr);
 
   /// Fills dataSet with the next data set, checked, and returns true; returns
   /// false when the file holds no further one (the classic READ's end-of-data

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fault.h"
+#include "io/channel_testing.h"
+#include "reader/stream_testing.h"
 
 namespace kvalo {
 namespace {
@@ -95,6 +100,56 @@ TEST(Reader, TakesTheLabelLineAsTextWhateverItHolds) {
   EXPECT_THAT(readAll("Trial 3\n2 2 4 1 3 5 5 :\n\t\n1 1 0 1 :\n  12 7\n1 1 1 1 :\n" + longLabel +
                       "\n1 1 0 2 :\n"),
               ElementsAreArray(expected));
+}
+
+// The first 79 bytes of a label, less a UTF-8 character the limit would
+// split; a label that is not UTF-8 keeps its 79 bytes.
+TEST(Reader, CutsALabelWhereACharacterBegins) {
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string L78(78, 'L');
+  const struct {
+    std::string line;
+    std::string label;
+  } cases[] = {
+      {L78 + euro, L78},                                                 // bytes 79 to 81
+      {std::string(76, 'L') + euro + "x", std::string(76, 'L') + euro},  // ends in byte 79
+      {L78 + "\xE9tude", L78 + "\xE9"},                                  // Latin-1: one byte
+      {L78 + "\xE2\x82", L78 + "\xE2"},                                  // no character there
+      {"\xEF\xBB\xBFLot 1", "Lot 1"},  // the mark is no text of the label
+  };
+  for (const auto& c : cases) {
+    const std::vector<Read> sets = readAll(c.line + "\n1 1 0 1 :\n");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].label, c.label) << c.line;
+  }
+}
+
+TEST(Reader, TellsOnceOfTextPastColumn300EvenAfterAMarker) {
+  std::istringstream stream("Lot\n1 1 0 1 :" + std::string(300, ' ') + "note\nLot 2\n1 1 0 1 :\n");
+  LineRecorder warnings;
+  Reader reader(stream, &warnings);
+  DataSet dataSet;
+  int read = 0;
+  while (reader.read(dataSet)) ++read;
+  EXPECT_EQ(read, 2);
+  EXPECT_THAT(warnings.lines,
+              ElementsAre("text past column 300 of a line is not read (first in line 2)"));
+}
+
+// A read error between two data sets ends the run with a fault, after the
+// data sets before it: it is never taken for the end of the data.
+TEST(Reader, AReadErrorAfterADataSetIsAFaultNotTheEnd) {
+  FailingBuffer buffer("First\n1 1 0 5 :\n");
+  std::istream stream(&buffer);
+  Reader reader(stream);
+  DataSet dataSet;
+  ASSERT_TRUE(reader.read(dataSet));
+  try {
+    reader.read(dataSet);
+    FAIL() << "the read error passed for the end of the data";
+  } catch (const Fault& fault) {
+    EXPECT_THAT(fault.lines, ElementsAre(" *** FAULT - cannot read the data file ***"));
+  }
 }
 
 TEST(Reader, LeavesTheLabelsLastPositionAlone) {

@@ -31,8 +31,25 @@ unsigned char at(std::string_view token, int i) {
 
 DataFile::DataFile(std::istream& stream) : buffer_(stream) {}
 
+void DataFile::skipByteOrderMark() {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  atStart_ = false;
+  while (buffer_.available() < BYTE_ORDER_MARK.size() && buffer_.refill()) {
+  }
+  if (std::string_view(buffer_.first(), buffer_.available()).starts_with(BYTE_ORDER_MARK))
+    buffer_.takeUpTo(buffer_.first() + BYTE_ORDER_MARK.size());
+}
+
+void DataFile::notePastKept(const char* first, const char* last) {
+  // A CR ends a line written with CR LF; it is no text either way.
+  textPastKept_ = textPastKept_ ||
+                  std::any_of(first, last, [](char c) { return !isSeparator(c) && c != '\r'; });
+}
+
 bool DataFile::nextLine(std::string_view& line, int keep) {
+  if (atStart_) skipByteOrderMark();
   const auto kept = static_cast<std::size_t>(keep);
+  textPastKept_ = false;
   const char* lineEnd = nullptr;  // the LF, or the end of what is read at the file's end
   for (;;) {
     lineEnd = static_cast<const char*>(std::memchr(buffer_.first(), '\n', buffer_.available()));
@@ -40,15 +57,18 @@ bool DataFile::nextLine(std::string_view& line, int keep) {
     if (buffer_.available() > kept + 1) {
       // The kept characters and one more are at hand (a CR there is no line
       // end): they are kept apart, and the rest of the line, up to its LF, is
-      // passed over. A line longer than the buffer holds past them is too.
+      // passed over, looked at only for what it holds. A line longer than the
+      // buffer holds past them is too.
+      ++lineNumber_;
       longLine_.assign(buffer_.first(), kept);
       line = longLine_;
-      lastLength_ = keep;
+      notePastKept(buffer_.first() + kept, buffer_.last());
       for (;;) {
         buffer_.takeUpTo(buffer_.last());
         if (!buffer_.refill()) return true;
         const char* lf =
             static_cast<const char*>(std::memchr(buffer_.first(), '\n', buffer_.available()));
+        notePastKept(buffer_.first(), lf == nullptr ? buffer_.last() : lf);
         if (lf == nullptr) continue;
         buffer_.takeUpTo(lf + 1);
         return true;
@@ -60,25 +80,15 @@ bool DataFile::nextLine(std::string_view& line, int keep) {
       break;
     }
   }
+  ++lineNumber_;
   const char* first = buffer_.first();
   auto length = static_cast<std::size_t>(lineEnd - first);
   buffer_.takeUpTo(lineEnd == buffer_.last() ? lineEnd : lineEnd + 1);
   // A CR that stands right before the LF (or the end of the file) belongs to
   // the line end: a file written with CR LF reads like its LF twin.
   if (length > 0 && first[length - 1] == '\r') --length;
+  if (length > kept) notePastKept(first + kept, first + length);
   line = std::string_view(first, std::min(length, kept));
-  lastLength_ = static_cast<int>(line.size());
-  return true;
-}
-
-bool DataFile::readLine(std::string& text, int keep) {
-  std::string_view line;
-  if (!nextLine(line, keep)) return false;
-  if (text.size() < static_cast<std::size_t>(keep))
-    text.resize(static_cast<std::size_t>(keep), ' ');
-  std::copy_n(line.begin(), line.size(), text.begin());
-  std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(line.size()),
-              static_cast<std::size_t>(keep) - line.size(), ' ');
   return true;
 }
 
@@ -88,7 +98,24 @@ std::string ScannerState::token() const {
   return kept;
 }
 
+void leaveLine(ScannerState& state) {
+  // The line's characters go when the next one is read; the token stays.
+  if (!state.tokenText.empty() && state.tokenText.data() != state.keptToken.data()) {
+    state.keptToken.assign(state.tokenText);
+    state.tokenText = state.keptToken;
+  }
+  if (state.textPastLimit && !state.warned && state.warnings != nullptr) {
+    state.warnings->takeLine("text past column " + std::to_string(VALUE_LINE_LENGTH) +
+                             " of a line is not read (first in line " +
+                             std::to_string(state.lineNumber) + ")");
+    state.warned = true;
+  }
+  state.textPastLimit = false;
+  state.column = LINE_BUFFER_LENGTH;
+}
+
 bool nextToken(ScannerState& state, DataFile& dataFile) {
+  state.tokenCut = false;
   int column = state.column;
   const auto lineLength = [&state] { return static_cast<int>(state.line.size()); };
   for (;;) {
@@ -96,15 +123,18 @@ bool nextToken(ScannerState& state, DataFile& dataFile) {
     // Only blanks follow the line's own characters: no token can start there.
     if (column > lineLength()) column = LINE_BUFFER_LENGTH;
     if (column >= LINE_BUFFER_LENGTH) {
-      // The line's characters go when the next one is read; the token stays.
-      if (!state.tokenText.empty() && state.tokenText.data() != state.keptToken.data()) {
-        state.keptToken.assign(state.tokenText);
-        state.tokenText = state.keptToken;
-      }
-      if (!dataFile.nextLine(state.line, VALUE_LINE_LENGTH)) {
+      leaveLine(state);
+      // One character more than is scanned tells whether a token goes on past the limit.
+      std::string_view line;
+      if (!dataFile.nextLine(line, LINE_BUFFER_LENGTH)) {
         state.column = column;
         return false;
       }
+      state.lineNumber = dataFile.lineNumber();
+      state.line = line.substr(0, std::min<std::size_t>(line.size(), VALUE_LINE_LENGTH));
+      state.lineGoesOn = line.size() > static_cast<std::size_t>(VALUE_LINE_LENGTH) &&
+                         !isSeparator(line[VALUE_LINE_LENGTH]);
+      state.textPastLimit = state.lineGoesOn || dataFile.textPastKept();
       column = 0;
       continue;
     }
@@ -118,6 +148,7 @@ bool nextToken(ScannerState& state, DataFile& dataFile) {
       ++column;
     } while (column <= lineLength() &&
              !isSeparator(state.line[static_cast<std::size_t>(column) - 1]));
+    state.tokenCut = column == LINE_BUFFER_LENGTH && state.lineGoesOn;
   } else {
     ++column;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "reader/read_buffer.h"
+#include "text/field_editing.h"
 
 namespace kvalo {
 
@@ -23,7 +24,9 @@ constexpr int TOKEN_LENGTH = 32;
 /// The data file, read strictly forward one line at a time through a large
 /// buffer of its own. A line ends at LF or CR LF; only the first characters a
 /// caller asks for are kept, so a line of any length costs no more memory than
-/// a short one.
+/// a short one. A UTF-8 byte-order mark at the start of the file is no text
+/// of its first line, and a NUL byte anywhere is a fault: such a file is no
+/// text file.
 class DataFile {
  public:
   explicit DataFile(std::istream& stream);
@@ -31,18 +34,25 @@ class DataFile {
   /// The next line's first `keep` characters (fewer when it is shorter), in
   /// the data file's own buffer: valid until the next call. Returns false at
   /// the end of the file. A failed read raises
-  /// " *** FAULT - cannot read the data file ***".
+  /// " *** FAULT - cannot read the data file ***", a NUL byte in the line
+  /// " *** FAULT - the data file is not text: line N holds a NUL byte ***".
   bool nextLine(std::string_view& line, int keep);
-  /// Reads the next line into text[0, keep), blank padded, leaving the rest of
-  /// text as it was (a shorter text is first lengthened to keep). Returns false at
-  /// the end of the file, leaving text unchanged.
-  bool readLine(std::string& text, int keep);
-  /// Number of characters the last line read put into its text, 0 ... keep.
-  int lastLength() const { return lastLength_; }
+  /// Number of the last line nextLine delivered, counted from 1.
+  int lineNumber() const { return lineNumber_; }
+  /// Whether the last line holds text past the characters kept: a character
+  /// other than a blank, a tab or a CR.
+  bool textPastKept() const { return textPastKept_; }
 
  private:
+  /// Passes over a byte-order mark at the start of the file.
+  void skipByteOrderMark();
+  /// Takes note of the characters of the line past the kept ones.
+  void notePastKept(const char* first, const char* last);
+
   ReadBuffer buffer_;
-  int lastLength_ = 0;
+  bool atStart_ = true;
+  int lineNumber_ = 0;
+  bool textPastKept_ = false;
   std::string longLine_;  // the kept characters of a line longer than the buffer
 };
 
@@ -60,10 +70,27 @@ struct ScannerState {
   std::string_view tokenText;
   /// Where the last token is kept once its line has been left.
   std::string keptToken;
+  /// Number of the current line in the data file, counted from 1.
+  int lineNumber = 0;
+  /// Whether the last token ends in column 300 and the line goes on with a
+  /// character of it in column 301: a value cut by the limit, not the value.
+  bool tokenCut = false;
+  /// Whether the current line holds text past column 300, which is not read,
+  /// and whether its column 301 holds a character of a token.
+  bool textPastLimit = false;
+  bool lineGoesOn = false;
+  /// Told once, at the first line left that holds text past column 300
+  /// (its number); null: not told.
+  LineSink* warnings = nullptr;
+  bool warned = false;
 
   /// The last token's first 32 characters, blank padded.
   std::string token() const;
 };
+
+/// Leaves the current line, so that the next token comes from a new one:
+/// the warning of text past column 300 is given, once, when the line had such.
+void leaveLine(ScannerState& state);
 
 /// Delivers the next token, reading new lines as needed (the classic GETTOK);
 /// false at the end of the file, the last token left as it was.

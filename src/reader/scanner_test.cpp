@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "io/channel_testing.h"
 #include "reader/stream_testing.h"
 
 namespace kvalo {
@@ -17,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
+using namespace std::string_literals;
 
 TEST(FormTests, AcceptWholeNumbersAndNumbersAsTheTableSays) {
   const struct {
@@ -162,6 +164,83 @@ TEST(Scanner, SeesOnlyTheFirst300ColumnsOfALine) {
   // A line of a million characters is passed over, not stored.
   EXPECT_THAT(tokensOf(std::string(1'000'000, '9') + "\n5 6"),
               ElementsAre(Pair(std::string(300, '9'), 300), Pair("5", 1), Pair("6", 1)));
+}
+
+// A token that column 300 cuts is marked as cut, with its line: its value
+// is not the one in the file. One that ends there is whole.
+TEST(Scanner, MarksATokenThatColumn300Cuts) {
+  const struct {
+    std::string line;
+    bool cut;
+    const char* catches;
+  } cases[] = {
+      {std::string(296, ' ') + "1000", false, "a token ending in column 300"},
+      {std::string(297, ' ') + "1000 7", true, "1000 read as 100"},
+      {std::string(297, ' ') + "100\t7", false, "a tab in column 301 ends the token"},
+      {std::string(299, ' ') + ":5", false, "a marker is a token of its own"},
+      {std::string(1'000'000, '9'), true, "a line longer than the read buffer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.catches);
+    std::istringstream stream("first\n" + c.line + "\n");
+    DataFile file(stream);
+    ScannerState state;
+    ASSERT_TRUE(nextToken(state, file));
+    EXPECT_FALSE(state.tokenCut);
+    bool cut = false;
+    while (nextToken(state, file)) {
+      EXPECT_EQ(state.lineNumber, 2);
+      cut = cut || state.tokenCut;
+    }
+    EXPECT_EQ(cut, c.cut);
+  }
+}
+
+TEST(Scanner, TellsOnceOfTextPastColumn300) {
+  const std::string past(300, ' ');
+  std::istringstream stream("1\n2" + past + "note\n3\t" + past + "more\n4\n");
+  DataFile file(stream);
+  LineRecorder warnings;
+  ScannerState state;
+  state.warnings = &warnings;
+  std::vector<std::string> tokens;
+  while (nextToken(state, file)) tokens.emplace_back(state.tokenText);
+  EXPECT_THAT(tokens, ElementsAre("1", "2", "3", "4"));
+  EXPECT_THAT(warnings.lines,
+              ElementsAre("text past column 300 of a line is not read (first in line 2)"));
+}
+
+TEST(Scanner, ANulByteAnywhereIsAFaultNamingItsLine) {
+  const std::string past(400, 'x');
+  const struct {
+    std::string text;
+    int line;
+  } cases[] = {
+      {"1 2\n3\0 4\n"s, 2},
+      {"1\n2 " + past + "\0\n"s, 2},                         // past the columns read
+      {"1\n\n2 " + std::string(100'000, 'x') + "\0\n"s, 3},  // past the read buffer
+      {std::string(100'000, '\0'), 1},                       // as /dev/zero gives
+  };
+  for (const auto& c : cases) {
+    std::istringstream stream(c.text);
+    DataFile file(stream);
+    ScannerState state;
+    try {
+      while (nextToken(state, file)) {
+      }
+      ADD_FAILURE() << "the NUL byte passed unnoticed in line " << c.line;
+    } catch (const Fault& fault) {
+      EXPECT_THAT(fault.lines, ElementsAre(" *** FAULT - the data file is not text: line " +
+                                           std::to_string(c.line) + " holds a NUL byte ***"));
+    }
+  }
+}
+
+TEST(Scanner, PassesOverAByteOrderMarkAtTheStartOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  EXPECT_THAT(tokensOf(mark + "5 6\n"), ElementsAre(Pair("5", 1), Pair("6", 1)));
+  EXPECT_THAT(tokensOf("5 " + mark + "6\n"), ElementsAre(Pair("5", 1), Pair(mark + "6", 4)));
+  EXPECT_THAT(tokensOf(mark), ElementsAre());
 }
 
 TEST(Scanner, KeepsTheFirst32CharactersOfALongToken) {

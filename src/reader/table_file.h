@@ -10,9 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reader/read_buffer.h"
 
@@ -59,6 +61,11 @@ class TableFile {
                    std::string_view* cells, bool* cut, std::size_t limit);
   /// Whether the current record's cells so far hold anything but blanks and tabs.
   bool recordHasContent() const { return hasContent_; }
+  /// Who phrases the fault of a NUL byte, which makes the file no text file
+  /// (ReadBuffer::onNotText).
+  void onNotText(std::function<void(std::uint64_t line)> raise) {
+    buffer_.onNotText(std::move(raise));
+  }
 
  private:
   enum class Kind : unsigned char { Plain, Separator, LineEnd };

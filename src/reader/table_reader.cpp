@@ -9,6 +9,7 @@
 #include "fault.h"
 #include "reader/scanner.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -90,7 +91,14 @@ std::string rowsText(const LabelHistory::Rows& rows) {
 }  // namespace
 
 TableReader::TableReader(std::istream& file, std::string place, LabelHistory::SpillOpener openSpill)
-    : file_(file), place_(std::move(place)), history_(std::move(openSpill)) {}
+    : file_(file), place_(std::move(place)), history_(std::move(openSpill)) {
+  // The NUL byte stands in the record being read, or, before the first, in
+  // its line.
+  file_.onNotText([this](std::uint64_t line) {
+    const std::uint64_t row = file_.recordNumber() > 0 ? file_.recordNumber() : line;
+    faultAt(row, "", "the file is not text: it holds a NUL byte");
+  });
+}
 
 void TableReader::faultAt(std::uint64_t row, std::string_view column,
                           const std::string& what) const {
@@ -314,7 +322,8 @@ void TableReader::startDataSet(DataSet& dataSet) {
   labelHash_ = history_.expect(label_);
   labelChecked_ = false;
   firstRow_ = row_.number;
-  dataSet.label.assign(whole.substr(0, LABEL_READ_LENGTH));
+  // The first 79 characters, less a UTF-8 character the limit would split.
+  dataSet.label.assign(utf8Prefix(whole, LABEL_READ_LENGTH));
   dataSet.label.resize(LABEL_LENGTH, ' ');
   // The report shows the label as its label line: a line end in it would begin another.
   if (whole.find('\r') != std::string_view::npos || whole.find('\n') != std::string_view::npos) {

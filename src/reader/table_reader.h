@@ -42,6 +42,12 @@ class TableReader : public DataSetSource {
   /// names it in the faults ("data file lots.csv").
   TableReader(std::istream& file, std::string place,
               LabelHistory::SpillOpener openSpill = openTemporaryFile);
+  ~TableReader() override = default;
+  // The table file's fault of a NUL byte names this reader's place.
+  TableReader(const TableReader&) = delete;
+  TableReader& operator=(const TableReader&) = delete;
+  TableReader(TableReader&&) = delete;
+  TableReader& operator=(TableReader&&) = delete;
 
   /// Fills dataSet with the next data set and returns true; false after the
   /// last. The data set before a row that begins another is delivered before

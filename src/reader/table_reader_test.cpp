@@ -215,5 +215,22 @@ TEST(TableReader, QuotesTheTextFoundOnOneLineCutAtACharacter) {
             " *** FAULT - data file lots.csv, row 2, column size: \"1   2\" is not a number ***");
 }
 
+// A table is text as a classic file is: its label cut to 79 bytes where a
+// character begins, and a NUL byte a fault that names its row.
+TEST(TableReader, CutsALabelWhereACharacterBeginsAndRefusesANulByte) {
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;
+  for (int i = 0; i < 25; ++i) euros += euro;
+  std::istringstream table("label,size,tested,positive\nLots " + euros + ",1,5,1\n");
+  TableReader reader(table, "data file lots.csv");
+  DataSet dataSet;
+  ASSERT_TRUE(reader.read(dataSet));
+  EXPECT_EQ(dataSet.label, "Lots " + euros.substr(0, 24 * euro.size()) + std::string(3, ' '));
+  using namespace std::string_literals;
+  EXPECT_EQ(
+      readTable("label,size,tested,positive\nLot 1,1,5,1\nLot\0 2,1,5,1\n"s).fault,
+      " *** FAULT - data file lots.csv, row 3: the file is not text: it holds a NUL byte ***");
+}
+
 }  // namespace
 }  // namespace kvalo

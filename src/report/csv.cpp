@@ -8,6 +8,7 @@
 #include "report/shown.h"
 #include "text/float_chars.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -165,7 +166,8 @@ std::string csvNumber(double value) {
 }
 
 std::string csvRecord(const CsvRow& row) {
-  std::string line = csvField(withoutTrailingBlanks(row.label));
+  // A CSV reader expects UTF-8: the label as the page shows it.
+  std::string line = csvField(sanitisedText(withoutTrailingBlanks(row.label)));
   line += SEPARATOR;
   line += modeName(row.mode);
   appendNumber(line, row.confidencePercent);
@@ -195,27 +197,15 @@ std::string csvRecord(const CsvRow& row) {
                             std::optional<double>(row.perAmount)})
     appendNumber(line, value);
   line += SEPARATOR;
-  line += csvField(row.unit);
+  line += csvField(sanitisedText(row.unit));  // from an argument: as the page shows it too
   for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;
 }
 
-CsvOutput::CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                     EstimationMode mode, const Level& level, ReportingUnits units,
-                     std::vector<IntervalMethod> methods)
-    : file_(path, "CSV file", mustDiffer),
-      mode_(mode),
-      level_(level),
-      units_(std::move(units)),
-      methods_(std::move(methods)) {
-  writeHeader();
-}
-
-CsvOutput::CsvOutput(CheckedFile::StandardOutput /*standardOutput*/,
-                     const std::vector<DistinctFile>& mustDiffer, EstimationMode mode,
-                     const Level& level, ReportingUnits units, std::vector<IntervalMethod> methods)
-    : file_(CheckedFile::STANDARD_OUTPUT, "CSV file", mustDiffer),
+CsvOutput::CsvOutput(CheckedFile file, EstimationMode mode, const Level& level,
+                     ReportingUnits units, std::vector<IntervalMethod> methods)
+    : file_(std::move(file)),
       mode_(mode),
       level_(level),
       units_(std::move(units)),

@@ -2,7 +2,8 @@
 // Machine-readable results beside the report: one CSV row per data set, every
 // number at full double precision where the report rounds it to two digits.
 // Comma separated, fields holding a comma, a quote or a line break quoted with
-// their quotes doubled, label bytes passed through as read, LF line ends.
+// their quotes doubled, labels as valid UTF-8 sanitised as the HTML page's,
+// LF line ends.
 
 #include <cstdint>
 #include <optional>
@@ -79,17 +80,10 @@ std::string csvRecord(const CsvRow& row);
 /// NAME ***".
 class CsvOutput : public RunOutput {
  public:
-  /// Creates or truncates the file at path and writes the header; an existing
-  /// file that is one of mustDiffer is left untouched and raises
-  /// " *** FAULT - CSV file must differ from the ROLE ***".
-  /// The reported columns are in the units.
-  CsvOutput(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level, ReportingUnits units = {},
-            std::vector<IntervalMethod> methods = {});
-  /// Writes to standard output, which is left open; it must not be one of
-  /// mustDiffer either, which raises the same fault.
-  CsvOutput(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-            EstimationMode mode, const Level& level, ReportingUnits units = {},
+  /// Writes the header to a file already opened and emptied (a file or
+  /// standard output, which is left open at the end). The reported columns
+  /// are in the units; the methods' limits follow them.
+  CsvOutput(CheckedFile file, EstimationMode mode, const Level& level, ReportingUnits units = {},
             std::vector<IntervalMethod> methods = {});
 
   bool needsAccurateFigures() const override { return true; }

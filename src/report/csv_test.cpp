@@ -127,6 +127,13 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
             ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,,0,"
             ">0.12,above,,12.5,,100,\"mL, diluted\"\n");
 
+  // The label as the page shows it: valid UTF-8, nothing hidden in it.
+  CsvRow hidden;
+  hidden.label = "S\xE4mling\xC2\x85\xEF\xBF\xBE,x";
+  const std::string record = csvRecord(hidden);
+  EXPECT_EQ(record.substr(0, record.find(",seed_proportion,")),
+            "\"S\xC3\xA4mling\xEF\xBF\xBD\xEF\xBF\xBD,x\"");
+
   CsvRow checks;
   checks.label = std::string(80, ' ');
   checks.rarityIndex = 0.5;
@@ -274,7 +281,8 @@ TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   const fs::path csv = path("results.csv");
   writeFile(csv, "an older and much longer file that must not show through\n");
-  CsvOutput file(csv.string(), {}, EstimationMode::SeedProportion, levelOf(95));
+  CsvOutput file(CheckedFile(csv.string(), "CSV file", {}), EstimationMode::SeedProportion,
+                 levelOf(95));
   EXPECT_EQ(fileContents(csv), HEADER_LINE);
   DataSet dataSet;
   dataSet.label.replace(0, 1, "A");
@@ -311,27 +319,32 @@ TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {
       {output, " *** FAULT - CSV file must differ from the output file ***"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(faultLinesOf([&] { CsvOutput file(c.csv.string(), others, MODE, AT_95); }),
+    EXPECT_EQ(faultLinesOf([&] {
+                CsvOutput file(CheckedFile(c.csv.string(), "CSV file", others), MODE, AT_95);
+              }),
               std::vector<std::string>{c.fault})
         << c.csv;
   EXPECT_EQ(fileContents(data), "Lot1\n1\n1\n0\n1\n:\n");
   EXPECT_EQ(fileContents(output), "report\r\n");
 
   const fs::path fresh = path("fresh.csv");  // a new file is never one of them
-  CsvOutput file(fresh.string(), others, MODE, AT_95);
+  CsvOutput file(CheckedFile(fresh.string(), "CSV file", others), MODE, AT_95);
   file.finish();
   EXPECT_EQ(fileContents(fresh), HEADER_LINE);
 }
 
 TEST_F(CsvFileTest, AFileThatCannotBeWrittenIsAFault) {
   const std::string missingDirectory = path("missing/results.csv").string();
-  EXPECT_EQ(faultLinesOf([&] { CsvOutput file(missingDirectory, {}, MODE, AT_95); }),
+  EXPECT_EQ(faultLinesOf([&] {
+              CsvOutput file(CheckedFile(missingDirectory, "CSV file", {}), MODE, AT_95);
+            }),
             std::vector<std::string>{" *** FAULT - cannot write the CSV file " + missingDirectory +
                                      " ***"});
   // A full device takes the open but not the header.
   if (!fs::exists("/dev/full")) return;
-  EXPECT_EQ(faultLinesOf([] { CsvOutput file("/dev/full", {}, MODE, AT_95); }),
-            std::vector<std::string>{" *** FAULT - cannot write the CSV file /dev/full ***"});
+  EXPECT_EQ(
+      faultLinesOf([] { CsvOutput file(CheckedFile("/dev/full", "CSV file", {}), MODE, AT_95); }),
+      std::vector<std::string>{" *** FAULT - cannot write the CSV file /dev/full ***"});
 }
 
 }  // namespace

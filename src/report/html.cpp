@@ -279,21 +279,8 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   out += "</div></section>\n";
 }
 
-HtmlPage::HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                   HtmlRunHeader header, std::optional<ReportingUnits> reporting)
-    : file_(path, "HTML file", mustDiffer),
-      shownName_(path),
-      header_(std::move(header)),
-      reporting_(std::move(reporting)),
-      rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
-  writeHead();
-}
-
-HtmlPage::HtmlPage(CheckedFile::StandardOutput /*standardOutput*/,
-                   const std::vector<DistinctFile>& mustDiffer, HtmlRunHeader header,
-                   std::string shownName, std::optional<ReportingUnits> reporting)
-    : file_(CheckedFile::STANDARD_OUTPUT, "HTML file", mustDiffer),
-      shownName_(std::move(shownName)),
+HtmlPage::HtmlPage(CheckedFile file, HtmlRunHeader header, std::optional<ReportingUnits> reporting)
+    : file_(std::move(file)),
       header_(std::move(header)),
       reporting_(std::move(reporting)),
       rows_(sizeof(SummaryRecord), RECORDS_PER_BLOCK, MEMORY_BLOCKS) {
@@ -461,7 +448,7 @@ void HtmlPage::finish() {
 std::vector<std::string> HtmlPage::endWithFault(
     const std::vector<std::string>& faultLines) noexcept {
   if (endQuietly(faultLines)) return {};
-  return {" *** FAULT - cannot write the HTML file " + shownName_ + " ***"};
+  return {" *** FAULT - cannot write the HTML file " + file_.shownName() + " ***"};
 }
 
 bool HtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {

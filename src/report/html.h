@@ -61,17 +61,11 @@ std::string faultEndHtml(std::string_view before, const std::vector<std::string>
 /// " *** FAULT - cannot write the HTML file NAME ***".
 class HtmlPage : public RunOutput {
  public:
-  /// Creates or truncates the file and writes the head of the page; a file
-  /// that is one of mustDiffer is left untouched and raises
-  /// " *** FAULT - HTML file must differ from the ROLE ***".
-  /// With reporting units, each section shows the reported result and the
-  /// summary table's estimate and limits are in the reported units.
-  HtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-           HtmlRunHeader header, std::optional<ReportingUnits> reporting = std::nullopt);
-  /// The same on standard output, which is left open; shownName names it in
-  /// the fault of a page that could not be ended.
-  HtmlPage(CheckedFile::StandardOutput standardOutput, const std::vector<DistinctFile>& mustDiffer,
-           HtmlRunHeader header, std::string shownName,
+  /// Writes the head of the page to a file already opened and emptied (a
+  /// file or standard output, which is left open at the end). With reporting
+  /// units, each section shows the reported result and the summary table's
+  /// estimate and limits are in the reported units.
+  HtmlPage(CheckedFile file, HtmlRunHeader header,
            std::optional<ReportingUnits> reporting = std::nullopt);
   /// A page not finished is ended with a note that the run stopped early.
   ~HtmlPage() override;
@@ -100,7 +94,6 @@ class HtmlPage : public RunOutput {
   bool endQuietly(const std::vector<std::string>& faultLines) noexcept;
 
   CheckedFile file_;
-  std::string shownName_;  // the name of the write fault
   HtmlRunHeader header_;
   std::optional<ReportingUnits> reporting_;
   RecordStore rows_;

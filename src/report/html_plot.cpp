@@ -15,6 +15,7 @@
 #include "report/html_text.h"
 #include "report/shown.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 

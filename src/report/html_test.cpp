@@ -230,7 +230,8 @@ TEST_F(HtmlPageTest, FinishedPageHoldsEverySectionTheSummaryAndTheForestPanels) 
   const Analysis zero = analysisOf(EstimateCase::ZeroEstimate, 0, std::nullopt, 0.003);
   const Analysis rare = analysisOf(EstimateCase::Normal, 0.01, 0.005, 0.02, 3e-5);
   {
-    HtmlPage page(path.string(), {}, headerOf(EstimationMode::SeedProportion));
+    HtmlPage page(CheckedFile(path.string(), "HTML file"),
+                  headerOf(EstimationMode::SeedProportion));
     for (int i = 0; i < 120; ++i) page.add(LOT, i % 3 == 0 ? normal : i % 3 == 1 ? zero : rare);
     EXPECT_EQ(count(contentOf(path), "<section class=\"data-set"), 120u) << "written as they come";
     page.finish();
@@ -281,7 +282,7 @@ TEST_F(HtmlPageTest, ReportedResultsBesideTheEstimateAndInTheSummary) {
 
   const fs::path path = dir_ / "reported.html";
   {
-    HtmlPage page(path.string(), {}, header, units);
+    HtmlPage page(CheckedFile(path.string(), "HTML file"), header, units);
     page.add(LOT, normal);
     page.add(LOT, zero);
     page.finish();
@@ -300,7 +301,7 @@ TEST_F(HtmlPageTest, ReportedResultsBesideTheEstimateAndInTheSummary) {
 TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {
   const fs::path path = dir_ / "empty.html";
   {
-    HtmlPage page(path.string(), {}, headerOf(EstimationMode::Density));
+    HtmlPage page(CheckedFile(path.string(), "HTML file"), headerOf(EstimationMode::Density));
     page.finish();
   }
   const std::string text = contentOf(path);
@@ -314,7 +315,7 @@ TEST_F(HtmlPageTest, RunWithoutDataSetsGetsAnEmptyTableAndNoForestPlot) {
 TEST_F(HtmlPageTest, ForestPlotStopsAtItsLimitWhileTheTableKeepsEveryRow) {
   const fs::path path = dir_ / "many.html";
   const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
-  HtmlPage page(path.string(), {}, headerOf(EstimationMode::Density));
+  HtmlPage page(CheckedFile(path.string(), "HTML file"), headerOf(EstimationMode::Density));
   for (int i = 0; i < FOREST_MOST_ROWS + 1; ++i) page.add(LOT, normal);
   page.finish();
   const std::string text = contentOf(path);
@@ -327,7 +328,8 @@ TEST_F(HtmlPageTest, PageLeftByAFaultOpensWithTheSectionsBeforeItAndTheFaultsTex
   const Analysis normal = analysisOf(EstimateCase::Normal, 0.00142, 0.000762, 0.00242);
   const fs::path told = dir_ / "told.html";
   {
-    HtmlPage page(told.string(), {}, headerOf(EstimationMode::SeedProportion));
+    HtmlPage page(CheckedFile(told.string(), "HTML file"),
+                  headerOf(EstimationMode::SeedProportion));
     page.add(LOT, normal);
     page.add(LOT, normal);
     EXPECT_TRUE(page.endWithFault({" *** FAULT - Data set <3>: the count is missing ***"}).empty());
@@ -340,21 +342,27 @@ TEST_F(HtmlPageTest, PageLeftByAFaultOpensWithTheSectionsBeforeItAndTheFaultsTex
   EXPECT_TRUE(text.ends_with("</body>\n</html>\n"));
 
   const fs::path untold = dir_ / "untold.html";
-  { HtmlPage page(untold.string(), {}, headerOf(EstimationMode::SeedProportion)); }
+  {
+    HtmlPage page(CheckedFile(untold.string(), "HTML file"),
+                  headerOf(EstimationMode::SeedProportion));
+  }
   EXPECT_NE(contentOf(untold).find("The run stopped before its end."), std::string::npos);
   EXPECT_TRUE(contentOf(untold).ends_with("</html>\n"));
 }
 
 TEST_F(HtmlPageTest, FailedWriteAndAFileItMustNotBeAreFaults) {
   if (fs::exists("/dev/full")) {
-    EXPECT_EQ(
-        faultLinesOf([] { HtmlPage page("/dev/full", {}, headerOf(EstimationMode::Density)); }),
-        std::vector<std::string>{" *** FAULT - cannot write the HTML file /dev/full ***"});
+    EXPECT_EQ(faultLinesOf([] {
+                HtmlPage page(CheckedFile("/dev/full", "HTML file"),
+                              headerOf(EstimationMode::Density));
+              }),
+              std::vector<std::string>{" *** FAULT - cannot write the HTML file /dev/full ***"});
   }
   const fs::path data = dir_ / "lots.dat";
   std::ofstream(data, std::ios::binary) << "data\n";  // text mode would write CR LF on Windows
   EXPECT_EQ(faultLinesOf([&] {
-              HtmlPage page(data.string(), {{"", "output file"}, {data.string(), "data file"}},
+              HtmlPage page(CheckedFile(data.string(), "HTML file",
+                                        {{"", "output file"}, {data.string(), "data file"}}),
                             headerOf(EstimationMode::Density));
             }),
             std::vector<std::string>{" *** FAULT - HTML file must differ from the data file ***"});

@@ -4,7 +4,6 @@
 
 #include "report/html_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,13 +11,12 @@
 
 #include "text/float_chars.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
-constexpr unsigned char FIRST_LATIN1_LETTER = 0xA0;
 constexpr int FIGURE_DIGITS = 3;
 // Figures whose decimal exponent lies here are written out in full
 // (0.000123 ... 123000); others as a mantissa times a power of ten.
@@ -28,41 +26,6 @@ constexpr std::size_t NUMBER_CHARACTERS = 40;
 constexpr std::string_view MINUS = "\xE2\x88\x92";          // U+2212
 constexpr std::string_view INFINITY_SIGN = "\xE2\x88\x9E";  // U+221E
 constexpr std::string_view TIMES = "\xC3\x97";              // U+00D7
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence at text[i], 0 when none starts there
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size() || at(1) < low || at(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if (!isContinuation(at(k))) return 0;
-  return length;
-}
-
-void appendLatin1(std::string& out, unsigned char c) {
-  out += static_cast<char>(0xC0 | (c >> 6));
-  out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
 struct Scientific {
   bool negative = false;
   std::string digits;  // without the point
@@ -127,50 +90,29 @@ std::string nonFiniteOrZero(double value) {
 }  // namespace
 
 std::string htmlEscaped(std::string_view text) {
+  const std::string sanitised = sanitisedText(text);
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  out.reserve(sanitised.size());
+  for (const char c : sanitised) {
     switch (c) {
       case '&':
         out += "&amp;";
-        ++i;
-        continue;
+        break;
       case '<':
         out += "&lt;";
-        ++i;
-        continue;
+        break;
       case '>':
         out += "&gt;";
-        ++i;
-        continue;
+        break;
       case '"':
         out += "&quot;";
-        ++i;
-        continue;
+        break;
       case '\'':
         out += "&#39;";
-        ++i;
-        continue;
-      default:
         break;
+      default:
+        out += c;
     }
-    if (c < 0x20 || c == 0x7F) {
-      out += c == '\t' ? std::string_view(" ") : REPLACEMENT;
-      ++i;
-      continue;
-    }
-    const std::size_t length = utf8Length(text, i);
-    if (length > 0) {
-      out += text.substr(i, length);
-      i += length;
-      continue;
-    }
-    if (c >= FIRST_LATIN1_LETTER)
-      appendLatin1(out, c);
-    else
-      out += REPLACEMENT;
-    ++i;
   }
   return out;
 }
@@ -193,30 +135,18 @@ std::string percentText(double percent) {
 
 std::string cssString(std::string_view text) {
   constexpr std::string_view PLAIN_PUNCTUATION = " .,:/-_()";
-  constexpr unsigned REPLACEMENT_CODE_POINT = 0xFFFD;
   std::string out(1, '"');
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = utf8Length(text, i);
-    if (c >= 0x80 && length > 0) {
-      out += text.substr(i, length);
-      i += length;
-      continue;
-    }
-    ++i;
+  for (const char c : sanitisedText(text)) {
+    const auto byte = static_cast<unsigned char>(c);
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter || isDigit(static_cast<char>(c)) ||
-        PLAIN_PUNCTUATION.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
+    // Bytes from 0x80 on are of UTF-8 characters that show.
+    if (byte >= 0x80 || letter || isDigit(c) ||
+        PLAIN_PUNCTUATION.find(c) != std::string_view::npos) {
+      out += c;
       continue;
     }
-    unsigned codePoint = c;
-    if (c == '\t')
-      codePoint = ' ';
-    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < FIRST_LATIN1_LETTER))
-      codePoint = REPLACEMENT_CODE_POINT;
     char hex[8];
-    const auto result = std::to_chars(hex, hex + sizeof hex, codePoint, 16);
+    const auto result = std::to_chars(hex, hex + sizeof hex, unsigned{byte}, 16);
     // The blank ends the escape, so that a digit after it is not taken for part of it.
     out += '\\';
     out.append(hex, result.ptr);
@@ -224,17 +154,6 @@ std::string cssString(std::string_view text) {
   }
   out += '"';
   return out;
-}
-
-std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = 0;
-  while (end < bytes) {
-    const std::size_t length = std::max<std::size_t>(utf8Length(text, end), 1);
-    if (end + length > bytes) break;
-    end += length;
-  }
-  return text.substr(0, end);
 }
 
 std::string scaleEndText(double value) {

@@ -2,16 +2,14 @@
 // The text of the HTML page: labels and names from the data file made safe
 // and valid UTF-8, and numbers as a reader of the page reads them.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kvalo {
 
 /// Text from the data file or a reply as HTML text, safe in an element or an
-/// attribute: markup characters as references, control characters and bytes
-/// that are no UTF-8 as U+FFFD, except the Latin-1 letters, which a data file
-/// of another system holds as single bytes, shown as those letters.
+/// attribute: sanitised as the CSV file's labels are (sanitisedText), then
+/// markup characters as references.
 std::string htmlEscaped(std::string_view text);
 
 /// Where a number's text goes: HTML text, the text of an SVG element, or a
@@ -40,14 +38,11 @@ bool ticksWrittenOut(int lowestExponent, int highestExponent);
 std::string tickValueText(int mantissa, int exponent, bool writtenOut, Markup markup);
 
 /// Text from the data file or a reply as a quoted CSS string, safe in a style
-/// sheet: valid UTF-8 as it is, letters, digits, blanks and . , : / - _ ( ) as
-/// they are, every other character by its code point (so no quote, backslash
-/// or "</style" ends the string or the sheet), other bytes as htmlEscaped
-/// shows them.
+/// sheet: sanitised as htmlEscaped's text is, then letters, digits, blanks,
+/// . , : / - _ ( ) and every character beyond ASCII as they are, every other
+/// character by its code point (so no quote, backslash or "</style" ends the
+/// string or the sheet).
 std::string cssString(std::string_view text);
-
-/// The first bytes of a text, at most `bytes`, cut where a UTF-8 character begins.
-std::string_view utf8Prefix(std::string_view text, std::size_t bytes);
 
 /// A label without its trailing blanks, escaped; "(no label)" in emphasis for an empty one.
 std::string labelHtml(std::string_view label);

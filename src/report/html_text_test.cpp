@@ -81,9 +81,13 @@ TEST(HtmlText, CssStringsHoldAnyNameSafely) {
       {"a\"b\\c'd", "\"a\\22 b\\5c c\\27 d\"", "no quote or backslash ends the string"},
       {"</style><p>", "\"\\3c /style\\3e \\3c p\\3e \"", "nor the style sheet"},
       {"}{;@", "\"\\7d \\7b \\3b \\40 \"", "nor the rule"},
-      {"1\t2\n3", "\"1\\20 2\\fffd 3\"", "a tab as a blank, a control character replaced"},
-      {"S\xC3\xB8ren \xE9t\xE9 \x81", "\"S\xC3\xB8ren \\e9 t\\e9  \\fffd \"",
-       "UTF-8 as it is, a Latin-1 letter by its code point, another byte replaced"},
+      {"1\t2\n3",
+       "\"1 2\xEF\xBF\xBD"
+       "3\"",
+       "a tab as a blank, a control character replaced"},
+      {"S\xC3\xB8ren \xE9t\xE9 \x81\xC2\x85",
+       "\"S\xC3\xB8ren \xC3\xA9t\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "sanitised as the page's text: Latin-1 letters as themselves, C1 controls replaced"},
   };
   for (const auto& c : cases) EXPECT_EQ(cssString(c.text), c.expected) << c.catches;
 }

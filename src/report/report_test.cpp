@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -84,6 +85,13 @@ TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
               ElementsAre(" Estimated proportion of infected seeds = 0",
                           " **** % confidence limits 0 to 0.031"));
   EXPECT_TRUE(faults.empty());
+  // The bound the command line keeps levels below: the largest level under it
+  // still shows, the bound itself does not.
+  const EstimateFigures figures = {NORMAL, 5.3, 2.1, 13.0};
+  EXPECT_THAT(estimateLines(DENSITY, figures, std::nextafter(LEVEL_SHOWN_BELOW, 0.0)),
+              ElementsAre(testing::_, testing::StartsWith(" 99.9 % confidence limits ")));
+  EXPECT_THAT(estimateLines(DENSITY, figures, LEVEL_SHOWN_BELOW),
+              ElementsAre(testing::_, testing::StartsWith(" **** % confidence limits ")));
 }
 
 TEST(Report, AProportionShownAsOneKeepsItsDecimalsAndIsReported) {

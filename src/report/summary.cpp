@@ -7,6 +7,7 @@
 #include "report/shown.h"
 #include "report/trimmed_line.h"
 #include "text/field_editing.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -94,8 +95,9 @@ void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
 
 SummaryEntry entryLabelled(std::string_view label) {
   SummaryEntry entry;
-  std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH),
-              entry.label);
+  // Cut where a character begins; the blanks of the entry pad it to its ten columns.
+  const std::string_view shownLabel = utf8Prefix(label, SUMMARY_LABEL_LENGTH);
+  std::copy(shownLabel.begin(), shownLabel.end(), entry.label);
   return entry;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/channel_testing.h"
+#include "report/shown.h"
 
 namespace kvalo {
 namespace {
@@ -94,6 +95,20 @@ TEST(Summary, ALimitBelowTheTenthDecimalStaysWithItsDecimals) {
                      &faults),
               ElementsAre("  Lot         0.012         0.0000000000  0.031"));
   EXPECT_THAT(faults, ElementsAre(" Fault - no non-zero digits"));
+}
+
+// Ten columns of the label, less a UTF-8 character the limit would split:
+// blanks fill the columns, so the figures keep theirs.
+TEST(Summary, EntryCutsTheLabelWhereACharacterBegins) {
+  const struct {
+    std::string label, shown;
+  } cases[] = {
+      {"Lot7      winter wheat", "Lot7      "},
+      {"Lots \xE2\x82\xAC\xE2\x82\xAC", "Lots \xE2\x82\xAC  "},  // the second euro: bytes 9 to 11
+      {"S\xF8ren lot 12", "S\xF8ren lot "},                      // Latin-1: ten bytes, ten letters
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(summaryEntryOf(c.label, Shown{}).labelText(), c.shown) << c.label;
 }
 
 // In reported units: the units under the title, the figures to the units'

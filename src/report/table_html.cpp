@@ -59,17 +59,8 @@ std::string outcomesHeadHtml(const TableHeading& heading) {
 
 }  // namespace
 
-TableHtmlPage::TableHtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                             TableHeading heading)
-    : file_(path, "HTML file", mustDiffer), shownName_(path), heading_(std::move(heading)) {
-  writeHead();
-}
-
-TableHtmlPage::TableHtmlPage(CheckedFile::StandardOutput /*standardOutput*/,
-                             const std::vector<DistinctFile>& mustDiffer, TableHeading heading)
-    : file_(CheckedFile::STANDARD_OUTPUT, "HTML file", mustDiffer),
-      shownName_("(standard output)"),
-      heading_(std::move(heading)) {
+TableHtmlPage::TableHtmlPage(CheckedFile file, TableHeading heading)
+    : file_(std::move(file)), heading_(std::move(heading)) {
   writeHead();
 }
 
@@ -127,7 +118,7 @@ void TableHtmlPage::finish() {
 std::vector<std::string> TableHtmlPage::endWithFault(
     const std::vector<std::string>& faultLines) noexcept {
   if (endQuietly(faultLines)) return {};
-  return {" *** FAULT - cannot write the HTML file " + shownName_ + " ***"};
+  return {" *** FAULT - cannot write the HTML file " + file_.shownName() + " ***"};
 }
 
 bool TableHtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {

@@ -4,6 +4,7 @@
 // design, then one table row per outcome as it is analysed, an improbable
 // outcome marked; the page keeps no row once it is written.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,9 @@ namespace kvalo {
 /// " *** FAULT - cannot write the HTML file NAME ***".
 class TableHtmlPage : public RunOutput {
  public:
-  /// Creates or truncates the file and writes the head of the page and the
-  /// design; a file that is one of mustDiffer is left untouched and raises
-  /// " *** FAULT - HTML file must differ from the ROLE ***".
-  TableHtmlPage(const std::string& path, const std::vector<DistinctFile>& mustDiffer,
-                TableHeading heading);
-  /// The same on standard output, which is left open.
-  TableHtmlPage(CheckedFile::StandardOutput standardOutput,
-                const std::vector<DistinctFile>& mustDiffer, TableHeading heading);
+  /// Writes the head of the page and the design to the file, opened and
+  /// emptied with the run's other files.
+  TableHtmlPage(CheckedFile file, TableHeading heading);
   /// A page not finished is ended with a note that the table stopped early.
   ~TableHtmlPage() override;
   TableHtmlPage(const TableHtmlPage&) = delete;
@@ -46,7 +42,6 @@ class TableHtmlPage : public RunOutput {
   bool endQuietly(const std::vector<std::string>& faultLines) noexcept;
 
   CheckedFile file_;
-  std::string shownName_;
   TableHeading heading_;
   std::uint64_t listed_ = 0;
   std::uint64_t improbable_ = 0;

@@ -6,7 +6,6 @@
 
 #include "data_set_testing.h"
 #include "estimation/outcomes.h"
-#include "fault_testing.h"
 #include "file_testing.h"
 
 namespace kvalo {
@@ -53,7 +52,7 @@ TEST(TableHtml, ARowPerOutcomeAndTheImprobableMarked) {
   const TableHeading heading = tubesHeading(false);
   int improbable = 0;
   {
-    TableHtmlPage page(files.path("all.html"), {}, heading);
+    TableHtmlPage page(CheckedFile(files.path("all.html"), "HTML file"), heading);
     improbable = addOutcomes(page, heading);
     page.finish();
   }
@@ -74,7 +73,7 @@ TEST(TableHtml, ARowPerOutcomeAndTheImprobableMarked) {
 
   const TableHeading probable = tubesHeading(true);
   {
-    TableHtmlPage page(files.path("probable.html"), {}, probable);
+    TableHtmlPage page(CheckedFile(files.path("probable.html"), "HTML file"), probable);
     addOutcomes(page, probable);
     page.finish();
   }
@@ -85,13 +84,13 @@ TEST(TableHtml, ARowPerOutcomeAndTheImprobableMarked) {
             std::string::npos);
 }
 
-// A page that a fault stops keeps its rows and shows the fault; one that
-// must not be the data file is not touched.
-TEST(TableHtml, FaultsEndThePageOrLeaveTheFile) {
+// A page that a fault stops keeps its rows and shows the fault, and one
+// left unfinished says so.
+TEST(TableHtml, AFaultEndsThePageAfterItsRows) {
   const ScratchFiles files("kvalo_table_html");
   const TableHeading heading = tubesHeading(false);
   {
-    TableHtmlPage page(files.path("told.html"), {}, heading);
+    TableHtmlPage page(CheckedFile(files.path("told.html"), "HTML file"), heading);
     const DataSet outcome = firstOutcome(heading.design);
     page.add(outcome, analyse(outcome, heading.level, Figures::AccurateOnly));
     EXPECT_TRUE(page.endWithFault({" *** FAULT - cannot write the CSV file t.csv ***"}).empty());
@@ -101,16 +100,8 @@ TEST(TableHtml, FaultsEndThePageOrLeaveTheFile) {
   EXPECT_NE(text.find("<pre>*** FAULT - cannot write the CSV file t.csv ***\n</pre>"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("</body>\n</html>\n"));
-  { TableHtmlPage page(files.path("untold.html"), {}, heading); }
+  { TableHtmlPage page(CheckedFile(files.path("untold.html"), "HTML file"), heading); }
   EXPECT_NE(files.read("untold.html").find("The table stopped before its end."), std::string::npos);
-
-  files.write("design.dat", "data\n");
-  EXPECT_EQ(faultLinesOf([&] {
-              TableHtmlPage page(files.path("design.dat"), {{files.path("design.dat"), "CSV file"}},
-                                 heading);
-            }),
-            std::vector<std::string>{" *** FAULT - HTML file must differ from the CSV file ***"});
-  EXPECT_EQ(files.read("design.dat"), "data\n");
 }
 
 }  // namespace

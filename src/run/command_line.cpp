@@ -1,14 +1,18 @@
 #include "run/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "estimation/analysis.h"
 #include "estimation/outcomes.h"
+#include "report/report.h"
 #include "report/reported.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -37,7 +41,7 @@ reads the data from standard input.
                       with .OUT in place of its extension); - writes them to
                       standard output, as the screen shows them
   -l, --level PERCENT the level of the confidence limits, above 0 and below
-                      100 (default 95)
+                      99.95 (default 95)
       --seeds         the sizes are numbers of seeds: report the proportion of
                       infected seeds (the default)
       --density       the sizes are concentrations: report the density lambda
@@ -118,7 +122,10 @@ Examples:
   kvalo --density -o dilution.out dilution.dat
   kvalo --csv - -o /dev/null seeds.dat > seeds.csv
 
-The output files must differ from the data file and from each other.
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form, and -- ends the options. The output files must differ from the data
+file and from each other; none is written before all are checked and open.
 Exit status: 0 after a completed run, 1 after a fault, 2 after a usage error.
 )";
 
@@ -139,7 +146,7 @@ one sample of the smallest size turned.
       --tested LIST   the samples tested: one number for every size (3), or
                       one per size (5,5,1)
   -l, --level PERCENT the level of the confidence limits, above 0 and below
-                      100 (default 95)
+                      99.95 (default 95)
       --seeds         the sizes are numbers of seeds: the results are
                       proportions of infected seeds (the default)
       --density       the sizes are amounts: the results are densities
@@ -163,6 +170,11 @@ sizes; the table is written as it is computed.
 
 Example:
   kvalo table --density --sizes 0.1,0.01,0.001 --tested 3 --unit g
+
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form. The output files must differ from each other; none is written before
+all are checked and open.
 
 Exit status: 0 after a completed table, 1 after a fault, 2 after a usage error.
 )";
@@ -192,7 +204,7 @@ needs the fewest samples.
       --pool-sizes LIST
                       the seeds per sample (whole numbers), or in density mode
                       the amounts per sample: 1,5,10 (default 1)
-      --confidence C  the confidence in percent, above 0 and below 100
+      --confidence C  the confidence in percent, above 0 and below 99.95
                       (default 95)
       --sensitivity SE
                       the test's sensitivity: the share of samples holding an
@@ -208,10 +220,18 @@ needs the fewest samples.
 Example:
   kvalo plan --detect 0.01 --sensitivity 0.9 --pool-sizes 1,5,10 --samples 30
 
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form. The output files must differ from each other.
+
 Exit status: 0 after a completed plan, 1 after a fault, 2 after a usage error.
 )";
 
 namespace {
+
+// The type name that marks an option whose value is a file's name.
+constexpr std::string_view FILE_TYPE = "FILE";
+constexpr std::string_view END_OF_OPTIONS = "--";
 
 // The subcommands, named as the first argument.
 constexpr std::string_view TABLE = "table";
@@ -221,15 +241,17 @@ constexpr char LIST_SEPARATOR = ',';
 // A count the data file can hold: a whole number from 1 to 2^31 - 1.
 constexpr double MOST_COUNT = 2147483647;
 
-CommandLine usageError(std::string problem, std::string_view command = MAIN_COMMAND) {
+CommandLine usageError(const std::string& problem, std::string_view command = MAIN_COMMAND) {
   CommandLine commandLine;
   commandLine.action = CommandLine::Action::UsageError;
   commandLine.command = command;
-  commandLine.problem = std::move(problem);
+  // One line, whatever the arguments held: a line end or an escape sequence
+  // in an argument must neither break it nor act on the terminal.
+  commandLine.problem = escapedControls(problem);
   return commandLine;
 }
 
-/// CLI11's text for a value that is missing, given twice or given to a flag, in our words.
+/// CLI11's text for a value that is given twice or given to a flag, in our words.
 std::string problemOf(const CLI::ParseError& error) {
   std::string what = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr) return what;
@@ -244,55 +266,128 @@ std::string problemOf(const CLI::ParseError& error) {
   return what;
 }
 
-/// "--csv=" would let the parser take the next argument as the value.
-std::optional<std::string> emptyValueProblem(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
+bool takesValue(const CLI::Option& option) {
+  return !option.get_positional() && option.get_expected_min() > 0;
+}
+
+/// Whether the argument after an option that takes a value is that value:
+/// "--" never is, and one that begins with "-" is only "-" itself or, for
+/// an option whose value is no file, a negative number; anything else there
+/// is taken for an option, so that a forgotten value never makes a file of
+/// the next option's name. "--opt=VALUE" gives any value.
+bool isValueArgument(const CLI::Option& option, std::string_view argument) {
+  if (argument == END_OF_OPTIONS) return false;
+  if (!argument.starts_with('-') || argument == STANDARD_STREAM) return true;
+  return option.get_type_name() != FILE_TYPE && argument.size() > 1 &&
+         (isDigit(argument[1]) || argument[1] == '.');
+}
+
+/// The options as CLI11 reads them without a guess: every option's value
+/// attached to the option itself, from "--opt=VALUE", "-oVALUE", "-o=VALUE"
+/// or the next argument where that is a value. Every option with a value,
+/// present and future, keeps to these rules through its declaration alone.
+/// The other arguments, and all after "--", are names: they go to `names`
+/// as they stand (CLI11 would split "[a,b]"). Returns the problem of a value
+/// that is missing or an option that is unknown.
+std::optional<std::string> normalise(const CLI::App& app, int argc, const char* const* argv,
+                                     std::vector<std::string>& arguments,
+                                     std::vector<std::string>& names) {
+  const auto optionNamed = [&app](std::string_view name) {
+    return app.get_option_no_throw(std::string(name));
+  };
+  // Attached with "=" where the option has a long name, so that a value "--" is no end of options.
+  const auto attach = [&arguments](const CLI::Option& option, std::string_view value) {
+    const std::string name = option.get_name();
+    arguments.push_back(name.starts_with("--") ? name + "=" + std::string(value)
+                                               : name + std::string(value));
+  };
+  // The value from the next argument, when there is one.
+  int i = 1;
+  const auto nextValue = [&](const CLI::Option& option) -> std::optional<std::string> {
+    const std::string needs = option.get_name() + " needs a value";
+    if (i + 1 >= argc) return needs;
+    const std::string_view next = argv[i + 1];
+    if (next == END_OF_OPTIONS) return needs + ": -- ends the options";
+    if (!isValueArgument(option, next))
+      return needs + ": " + std::string(next) + " is taken for an option (" + option.get_name() +
+             "=" + std::string(next) + " would be the value)";
+    ++i;
+    arguments.push_back(option.get_name());
+    arguments.emplace_back(next);
+    return std::nullopt;
+  };
+
+  arguments.emplace_back(argc > 0 ? argv[0] : "kvalo");
+  for (; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    if (argument.size() > 3 && argument.starts_with("--") && argument.ends_with("="))
-      return std::string(argument.substr(0, argument.size() - 1)) + " needs a value";
+    if (argument == END_OF_OPTIONS) {
+      for (++i; i < argc; ++i) names.emplace_back(argv[i]);
+      break;
+    }
+    if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const CLI::Option* option = optionNamed(argument.substr(0, equals));
+      // Before "--" whatever begins with "-" is an option: no name a file
+      // could have slips through as one.
+      if (option == nullptr) return "unknown option " + std::string(argument);
+      if (!takesValue(*option)) {  // a flag: CLI11 refuses a value given to it
+        arguments.emplace_back(argument);
+        continue;
+      }
+      if (equals == std::string_view::npos) {
+        if (std::optional<std::string> problem = nextValue(*option)) return problem;
+        continue;
+      }
+      const std::string_view value = argument.substr(equals + 1);
+      if (value.empty()) return option->get_name() + " needs a value";
+      attach(*option, value);
+      continue;
+    }
+    if (argument.size() < 2 || !argument.starts_with('-')) {  // a data file, or "-"
+      names.emplace_back(argument);
+      continue;
+    }
+    // Short options: flags, then perhaps one with a value, which is the rest
+    // of the argument (after an "=") or else the next argument.
+    std::vector<std::string> flags;
+    const CLI::Option* valued = nullptr;
+    std::size_t k = 1;
+    for (; k < argument.size() && valued == nullptr; ++k) {
+      const CLI::Option* option = optionNamed("-" + std::string(1, argument[k]));
+      if (option == nullptr) break;
+      if (takesValue(*option))
+        valued = option;
+      else
+        flags.push_back("-" + std::string(1, argument[k]));
+    }
+    if (valued == nullptr && k < argument.size()) return "unknown option " + std::string(argument);
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    if (valued == nullptr) continue;
+    std::string_view value = argument.substr(k);
+    if (value.starts_with('=')) {
+      value.remove_prefix(1);
+      if (value.empty()) return valued->get_name() + " needs a value";
+    }
+    if (!value.empty()) {
+      attach(*valued, value);
+      continue;
+    }
+    if (std::optional<std::string> problem = nextValue(*valued)) return problem;
   }
   return std::nullopt;
 }
 
-/// A parser with the hand-written help texts instead of CLI11's, and unknown
-/// options left for us to name, each in its own words.
-void configure(CLI::App& app) {
-  app.set_help_flag();
-  app.allow_extras();
-  app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
-}
-
-/// Parses the arguments, or gives the problem; an argument left over is
-/// named as an unknown option (or, for a subcommand, which takes no name, as
-/// one it does not take).
-std::optional<std::string> parseProblem(CLI::App& app, int argc, const char* const* argv,
-                                        bool takesNames) {
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return problemOf(error);
-  }
-  for (const std::string& extra : app.remaining()) {
-    if (extra == "--") continue;
-    if (takesNames || extra.starts_with("-")) return "unknown option " + extra;
-    return "unexpected argument " + extra + ": " + std::string(app.get_name()) +
-           " takes no file to read";
-  }
-  return std::nullopt;
-}
-
-/// The level given as text: a number above 0 and below 100. A negative level,
-/// which the dialogue takes as a choice of mode, is refused: here the mode has
-/// its own option.
+/// The level given as text: a number above 0 and below the highest the
+/// report shows. A negative level, which the dialogue takes as a choice of
+/// mode, is refused: here the mode has its own option.
 std::optional<std::string> levelProblem(const std::string& text, double& level) {
   const std::optional<double> number = readNumber(text);
   if (!number) return "--level " + text + " is not a number";
   level = *number;
   if (level < 0)
     return "--level " + text + " is negative: for the density, give --density and a positive level";
-  if (!isLevelInRange(level))
-    return "--level " + text + " is out of range: it must lie above 0 and below 100";
+  if (!isLevelInRange(level) || level >= LEVEL_SHOWN_BELOW)
+    return "--level " + text + " is out of range: it must lie above 0 and below 99.95";
   return std::nullopt;
 }
 
@@ -429,6 +524,33 @@ std::optional<std::string> reportingProblem(const ReportingOptions& given,
   return std::nullopt;
 }
 
+/// A parser with the hand-written help texts instead of CLI11's, and unknown
+/// options left for us to name, each in its own words.
+void configure(CLI::App& app) {
+  app.set_help_flag();
+  app.allow_extras();
+  app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
+}
+
+/// Parses the arguments by the rules of normalise(), or gives the problem;
+/// the names among them go to `names`.
+std::optional<std::string> parseProblem(CLI::App& app, int argc, const char* const* argv,
+                                        std::vector<std::string>& names) {
+  std::vector<std::string> arguments;
+  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments, names))
+    return problem;
+  std::vector<const char*> normalised;
+  normalised.reserve(arguments.size());
+  for (const std::string& argument : arguments) normalised.push_back(argument.c_str());
+  try {
+    app.parse(static_cast<int>(normalised.size()), normalised.data());
+  } catch (const CLI::ParseError& error) {
+    return problemOf(error);
+  }
+  if (!app.remaining().empty()) return "unknown option " + app.remaining().front();
+  return std::nullopt;
+}
+
 /// An option that names a file, and its value.
 struct FileOption {
   CLI::Option* option;
@@ -480,15 +602,16 @@ void declareMode(CLI::App& app, CommonOptions& common) {
 }
 
 void declareOutput(CLI::App& app, CommonOptions& common) {
-  common.outputFile = {app.add_option("-o,--output", common.output)->type_name("FILE"),
+  common.outputFile = {app.add_option("-o,--output", common.output)->type_name(FILE_TYPE.data()),
                        &common.output};
 }
 
 // The files beside the report.
 void declareBeside(CLI::App& app, CommonOptions& common, bool html) {
-  common.csvFile = {app.add_option("--csv", common.csv)->type_name("FILE"), &common.csv};
+  common.csvFile = {app.add_option("--csv", common.csv)->type_name(FILE_TYPE.data()), &common.csv};
   if (html)
-    common.htmlFile = {app.add_option("--html", common.html)->type_name("FILE"), &common.html};
+    common.htmlFile = {app.add_option("--html", common.html)->type_name(FILE_TYPE.data()),
+                       &common.html};
 }
 
 EstimationMode modeOf(const CommonOptions& common) {
@@ -502,7 +625,13 @@ std::optional<std::string> parseSubcommand(CLI::App& app, CommonOptions& common,
   declareOutput(app, common);
   declareBeside(app, common, html);
   app.add_flag("-h,--help", common.help);
-  return parseProblem(app, argc, argv, false);
+  std::vector<std::string> names;
+  if (auto problem = parseProblem(app, argc, argv, names)) return problem;
+  // A subcommand reads no data file.
+  if (!names.empty())
+    return "unexpected argument " + names.front() + ": " + std::string(app.get_name()) +
+           " takes no file to read";
+  return std::nullopt;
 }
 
 // What a subcommand that parsed asks for: its help, or the action.
@@ -527,7 +656,6 @@ CommandLine parseTable(int argc, const char* const* argv) {
   const auto fail = [](std::string problem) {
     return usageError(std::move(problem), TABLE_COMMAND);
   };
-  if (auto problem = emptyValueProblem(argc, argv)) return fail(*problem);
   CLI::App app("", std::string(TABLE_COMMAND));
   configure(app);
   CommonOptions common;
@@ -604,7 +732,6 @@ CommandLine parsePlan(int argc, const char* const* argv) {
   const auto fail = [](std::string problem) {
     return usageError(std::move(problem), PLAN_COMMAND);
   };
-  if (auto problem = emptyValueProblem(argc, argv)) return fail(*problem);
   CLI::App app("", std::string(PLAN_COMMAND));
   configure(app);
   CommonOptions common;
@@ -665,9 +792,10 @@ CommandLine parsePlan(int argc, const char* const* argv) {
   if (confidenceOption->count() > 0) {
     const std::optional<double> number = readNumber(confidence);
     if (!number) return fail("--confidence " + confidence + " is not a number");
-    if (!isLevelInRange(*number))
+    // The plan's report shows the level as the limits lines do.
+    if (!isLevelInRange(*number) || *number >= LEVEL_SHOWN_BELOW)
       return fail("--confidence " + confidence +
-                  " is out of range: it must lie above 0 and below 100");
+                  " is out of range: it must lie above 0 and below 99.95");
     request.confidencePercent = *number;
   }
   if (sensitivityOption->count() > 0) {
@@ -686,8 +814,6 @@ CommandLine parsePlan(int argc, const char* const* argv) {
 
 // `kvalo [OPTIONS] DATAFILE` and the dialogue's options.
 CommandLine parseMainForm(int argc, const char* const* argv) {
-  if (auto problem = emptyValueProblem(argc, argv)) return usageError(*problem);
-
   CLI::App app;
   configure(app);
   CommonOptions common;
@@ -712,8 +838,9 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   declareReporting(app, reporting);
   app.add_flag("-h,--help", common.help);
   app.add_flag("--version", version);
-  app.add_option("DATAFILE", dataFiles);
-  if (auto problem = parseProblem(app, argc, argv, true)) return usageError(*problem);
+  // A new option is declared here and nowhere else: the type name FILE marks
+  // a file's name, and normalise() gives every option its value by the same rules.
+  if (auto problem = parseProblem(app, argc, argv, dataFiles)) return usageError(*problem);
 
   CommandLine commandLine;
   if (common.help) {

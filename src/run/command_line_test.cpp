@@ -44,6 +44,36 @@ TEST(CommandLineParsing, MapsEachOptionToItsSetting) {
   }
 }
 
+// A value comes from its own option: attached in any form, or as the next
+// argument where that is no option.
+TEST(CommandLineParsing, TakesEachValueFromItsOwnOption) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* csv;
+    const char* output;
+    bool extended;
+  } cases[] = {
+      {{"--csv=out=", "d.dat"}, "out=", nullptr, false},  // the first = alone ends the name
+      {{"--csv=--extended", "d.dat"}, "--extended", nullptr, false},  // = takes any value
+      {{"--csv", "-", "-o", "r.out", "d.dat"}, "-", "r.out", false},  // - is a value
+      {{"-o=x", "d.dat"}, nullptr, "x", false},                       // as --output=x
+      {{"-o-x", "--extended", "d.dat"}, nullptr, "-x", true},         // attached: any value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const CommandLine commandLine = parse(c.arguments);
+    ASSERT_EQ(commandLine.action, CommandLine::Action::Run) << commandLine.problem;
+    EXPECT_EQ(commandLine.options.csvPath.value_or("(none)"), c.csv ? c.csv : "(none)");
+    EXPECT_EQ(commandLine.start.output.value_or("(none)"), c.output ? c.output : "(none)");
+    EXPECT_EQ(commandLine.options.extended, c.extended);
+    EXPECT_EQ(commandLine.start.dataFile, "d.dat");
+  }
+  // A negative number is a value where the value is no file's name.
+  const CommandLine negative = parse({"-l", "-95", "d.dat"});
+  EXPECT_EQ(negative.problem,
+            "--level -95 is negative: for the density, give --density and a positive level");
+}
+
 TEST(CommandLineParsing, DashesAndTheDialogue) {
   const CommandLine dashes = parse({"-o", "-", "-"});
   ASSERT_EQ(dashes.action, CommandLine::Action::Run) << dashes.problem;
@@ -53,6 +83,13 @@ TEST(CommandLineParsing, DashesAndTheDialogue) {
   const CommandLine hyphenName = parse({"--", "-lot.dat"});  // a name, not options
   ASSERT_EQ(hyphenName.action, CommandLine::Action::Run) << hyphenName.problem;
   EXPECT_EQ(hyphenName.start.dataFile, "-lot.dat");
+  // A name is the name as it stands: no list in brackets, none after "--".
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"[a,b]"}, std::vector<const char*>{"--", "[a,b]"}}) {
+    const CommandLine bracketed = parse(arguments);
+    ASSERT_EQ(bracketed.action, CommandLine::Action::Run) << bracketed.problem;
+    EXPECT_EQ(bracketed.start.dataFile, "[a,b]");
+  }
 
   EXPECT_EQ(parse({}).action, CommandLine::Action::Dialogue);
   const CommandLine dialogue = parse({"--csv", "r.csv", "--extended"});

@@ -1,7 +1,8 @@
 #include "run/plan.h"
 
+#include <cstddef>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "io/channel.h"
 #include "io/checked_file.h"
@@ -12,24 +13,30 @@ namespace kvalo {
 
 void runPlan(Console& console, const PlanOrder& order) {
   const Plan plan = planOf(order.request);
-  std::vector<DistinctFile> others;
-  std::unique_ptr<OutputFile> file;
+  // The report and the CSV file checked against each other and opened
+  // together before either is emptied.
+  OutputFiles files({});
+  std::optional<std::size_t> reportFile;
   if (order.output && *order.output != STANDARD_STREAM) {
-    file = std::make_unique<OutputFile>(*order.output, *order.output);
-    others.push_back({*order.output, "output file"});
+    reportFile = files.add(*order.output, "output file");
+  } else {
+    files.addStandardOutput("output file");
   }
-  std::unique_ptr<CheckedFile> csv;
-  if (order.csvPath) {
-    csv = *order.csvPath == STANDARD_STREAM
-              ? std::make_unique<CheckedFile>(CheckedFile::STANDARD_OUTPUT, "CSV file", others)
-              : std::make_unique<CheckedFile>(*order.csvPath, "CSV file", others);
-  }
+  std::optional<std::size_t> csvFile;
+  if (order.csvPath)
+    csvFile = *order.csvPath == STANDARD_STREAM ? files.addStandardOutput("CSV file")
+                                                : files.add(*order.csvPath, "CSV file");
+  files.open();
+
+  std::unique_ptr<OutputFile> file;
+  if (reportFile) file = std::make_unique<OutputFile>(files.take(*reportFile));
   Channel& reports = file ? static_cast<Channel&>(*file) : console.output();
   writePlanReport(reports, plan, REPORT_TITLE, currentTimeLine());
   reports.finish();
-  if (csv) {
-    csv->write(planCsv(plan));
-    csv->close();
+  if (csvFile) {
+    CheckedFile csv = files.take(*csvFile);
+    csv.write(planCsv(plan));
+    csv.close();
   }
 }
 

@@ -1,9 +1,12 @@
 #include "run/run.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "estimation/analysis.h"
 #include "fault.h"
 #include "io/channel.h"
+#include "io/checked_file.h"
 #include "io/keyboard.h"
 #include "reader/reader.h"
 #include "reader/table_reader.h"
@@ -38,43 +42,52 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-std::unique_ptr<RunOutput> htmlOutput(const std::string& path,
-                                      const std::vector<DistinctFile>& others, HtmlRunHeader header,
-                                      const std::optional<ReportingUnits>& reporting) {
-  if (path == STANDARD_STREAM)
-    return std::make_unique<HtmlPage>(CheckedFile::STANDARD_OUTPUT, others, std::move(header), path,
-                                      reporting);
-  return std::make_unique<HtmlPage>(path, others, std::move(header), reporting);
+// A file the run writes beside the report, or standard output for STANDARD_STREAM.
+std::optional<std::size_t> addFile(OutputFiles& files, const std::optional<std::string>& path,
+                                   const char* kind) {
+  if (!path) return std::nullopt;
+  if (*path == STANDARD_STREAM) return files.addStandardOutput(kind);
+  return files.add(*path, kind);
 }
 
 // The outputs of a started run, in the order each data set is handed to
 // them: the report, where the start sent it, then the CSV file and the HTML
-// page asked for, each of which must differ from the files before it.
+// page asked for. Their files are opened together, each checked against the
+// data file and the files before it, so that a refused run has emptied none;
+// only then is anything written.
 void openOutputs(StartedRun& run, Console& console, const RunOptions& options, const Level& level,
                  RunOutputs& outputs) {
+  OutputFiles files({{run.dataFilePath, "data file"}});
+  const std::optional<std::size_t> reportFile = addReportFile(run, files);
+  const std::optional<std::size_t> csvFile = addFile(files, options.csvPath, "CSV file");
+  const std::optional<std::size_t> htmlFile = addFile(files, options.htmlPath, "HTML file");
+  files.open();
+
+  beginReports(run, console, files, reportFile);
   const EstimationMode mode = run.settings.estimationMode;
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
                                              mode, level, options.extended, options.reporting,
                                              options.intervals));
-  std::vector<DistinctFile> others = {{run.dataFilePath, "data file"},
-                                      {run.outputFilePath, "output file"}};
-  if (options.csvPath)
-    outputs.add(csvOutput(*options.csvPath, others, mode, level,
-                          options.reporting.value_or(ReportingUnits{}), options.intervals));
-  others.push_back({options.csvPath.value_or(""), "CSV file"});
-  if (options.htmlPath)
-    outputs.add(htmlOutput(*options.htmlPath, others,
-                           {std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
-                            options.intervals},
-                           options.reporting));
+  if (csvFile)
+    outputs.add(std::make_unique<CsvOutput>(files.take(*csvFile), mode, level,
+                                            options.reporting.value_or(ReportingUnits{}),
+                                            options.intervals));
+  if (htmlFile)
+    outputs.add(
+        std::make_unique<HtmlPage>(files.take(*htmlFile),
+                                   HtmlRunHeader{std::string(REPORT_TITLE), run.dataFileTyped,
+                                                 run.timeLine, level, mode, options.intervals},
+                                   options.reporting));
 }
 
 // The reader of the data file's form, which --format may name; a table's
-// faults name the file as it was typed.
-std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options) {
+// faults name the file as it was typed. Text past column 300 of a classic
+// file is told to the warnings.
+std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOptions& options,
+                                             LineSink& warnings) {
   const DataFormat format = options.format.value_or(dataFormatOf(run.dataFileTyped));
-  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile);
+  if (format == DataFormat::Classic) return std::make_unique<Reader>(*run.dataFile, &warnings);
   const std::string place = run.dataFileTyped == STANDARD_INPUT_NAME
                                 ? std::string("data on standard input")
                                 : "data file " + run.dataFileTyped;
@@ -101,7 +114,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
   const bool pauses = run.dialogue && settings.reportToScreen;
   RunWarnings warnings(warningSink, settings.estimationMode);
   warnings.checkLevel(settings.confidencePercent);
-  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options);
+  const std::unique_ptr<DataSetSource> source = dataSetSource(run, options, warningSink);
   DataSet dataSet;
 
   bool started = false;
@@ -122,16 +135,6 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
 }
 
 }  // namespace
-
-std::unique_ptr<RunOutput> csvOutput(const std::string& path,
-                                     const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units,
-                                     const std::vector<IntervalMethod>& methods) {
-  if (path == STANDARD_STREAM)
-    return std::make_unique<CsvOutput>(CheckedFile::STANDARD_OUTPUT, others, mode, level, units,
-                                       methods);
-  return std::make_unique<CsvOutput>(path, others, mode, level, units, methods);
-}
 
 int runEndingFaults(Console& console, RunOutputs& outputs, const std::function<void()>& run) {
   const auto fail = [&](const std::vector<std::string>& lines) {
@@ -167,7 +170,7 @@ void runWithDialogue(Console& console, Keyboard& keyboard, const RunOptions& opt
 
 void runFromCommandLine(Console& console, const CommandLineStart& start, const RunOptions& options,
                         RunOutputs& outputs) {
-  StartedRun run = startFromCommandLine(console, start);
+  StartedRun run = startFromCommandLine(start);
   runReports(console, nullptr, run, options, console.warnings(), outputs);
 }
 

@@ -3,7 +3,6 @@
 // handed to every output, the end of the outputs.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +16,7 @@ namespace kvalo {
 
 class Console;
 class Keyboard;
-class RunOutput;
 class RunOutputs;
-struct DistinctFile;
-struct Level;
 
 /// What a run writes beside the classic report. A path of STANDARD_STREAM
 /// is standard output.
@@ -34,13 +30,6 @@ struct RunOptions {
   std::optional<ReportingUnits> reporting;
   std::vector<IntervalMethod> intervals;  // further limits, in the order asked
 };
-
-/// The CSV output at path, or on standard output for STANDARD_STREAM, with
-/// the columns of the interval methods asked for; it must differ from the others.
-std::unique_ptr<RunOutput> csvOutput(const std::string& path,
-                                     const std::vector<DistinctFile>& others, EstimationMode mode,
-                                     const Level& level, const ReportingUnits& units,
-                                     const std::vector<IntervalMethod>& methods = {});
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go
 /// into outputs, which the caller keeps, so that a fault, which ends the run

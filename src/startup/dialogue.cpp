@@ -35,7 +35,6 @@ const Layout OUTPUT_PROMPT_TEXT = {"Input name of output file (* = screen) [", A
                                    ".OUT] : "};
 const Layout OUTPUT_PROMPT = {X(1), A(), " "};
 const Layout LEVEL_PROMPT = {"$Input level for confidence limits[Default is 95.0] : "};
-const Layout BLANK_LINE = {X(1)};
 
 /// A reply as a text of the given length: cut to it or blank padded.
 std::string fixedText(std::string_view value, int length) {
@@ -76,7 +75,7 @@ std::string askOutputFile(Console& console, Keyboard& keyboard, const std::strin
   console.screen().write(OUTPUT_PROMPT, {withoutTrailingBlanks(prompt)});
   std::string typed = typedName(keyboard.readReply());
   if (typed.empty()) typed = defaultOutputName(dataFile);
-  if (stemLength(typed) == -1) typed += ".OUT";
+  if (pathStemLength(typed) == -1) typed += ".OUT";
   return typed;
 }
 
@@ -121,10 +120,8 @@ StartedRun startWithDialogue(Console& console, Keyboard& keyboard,
     settings.reportToScreen = true;
     console.clearScreen();
   } else {
-    openOutputFile(run, typedOutput);
+    chooseReportFile(run, typedOutput);
   }
-  console.screen().write(BLANK_LINE);
-  writeHeader(run, console);
   return run;
 }
 

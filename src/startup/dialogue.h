@@ -1,7 +1,6 @@
 #pragma once
-// The start-up dialogue: the banner, the questions for the data file, the
-// output file and the confidence level, and the report header at the top of
-// the output.
+// The start-up dialogue: the banner and the questions for the data file, the
+// output file and the confidence level.
 
 #include <optional>
 #include <string>
@@ -13,11 +12,12 @@ namespace kvalo {
 
 class Keyboard;
 
-/// Runs the dialogue on the console and the keyboard and opens both files
-/// (the classic START). densityOnly names an option given with the command
-/// line that needs density mode: a level that chooses the seed proportion
-/// then raises the usage error "OPTION needs density mode: give a negative
-/// level", before the output file is touched.
+/// Runs the dialogue on the console and the keyboard and opens the data file
+/// (the classic START); the report file is opened, and the header written,
+/// with the run's other outputs (beginReports). densityOnly names an option
+/// given with the command line that needs density mode: a level that chooses
+/// the seed proportion then raises the usage error "OPTION needs density
+/// mode: give a negative level", before any output file is touched.
 StartedRun startWithDialogue(Console& console, Keyboard& keyboard,
                              const std::optional<std::string>& densityOnly = std::nullopt);
 

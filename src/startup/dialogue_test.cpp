@@ -15,6 +15,7 @@
 #include "fault.h"
 #include "file_testing.h"
 #include "io/keyboard.h"
+#include "startup/start_testing.h"
 
 namespace kvalo {
 namespace {
@@ -99,6 +100,7 @@ class Dialogue : public ::testing::Test {
       Keyboard keyboard(in);
       try {
         outcome.run = startWithDialogue(console, keyboard);
+        beginReportsAlone(outcome.run, console);
         if (outcome.run.outputFile) outcome.run.outputFile->close();
       } catch (const Fault& fault) {
         outcome.fault = fault.lines;
@@ -128,7 +130,7 @@ TEST_F(Dialogue, DefaultsFindNameDotDatAndWriteTheHeader) {
   EXPECT_EQ(outcome.run.dataFileName, padded("SEEDS.DAT", 60));
   // The file found; a file system that ignores case finds it as seeds.DAT.
   EXPECT_TRUE(fs::equivalent(outcome.run.dataFilePath, "seeds.dat")) << outcome.run.dataFilePath;
-  EXPECT_EQ(outcome.run.outputFilePath, "seeds.OUT");
+  EXPECT_EQ(outcome.run.reportPath, "seeds.OUT");
   // The output file bears the stem as typed; the data file is read from its start.
   EXPECT_EQ(masked(contentOf("seeds.OUT")), fileHeader(padded("SEEDS.DAT", 30)));
   ASSERT_TRUE(outcome.run.dataFile);
@@ -149,8 +151,11 @@ TEST_F(Dialogue, NamesTakeTheirExtensions) {
       {"run1.txt", "run1.txt", "RUN1", "", "RUN1.OUT", "run1.OUT"},  // no .DAT added
       {"Seeds", "Seeds.DAT", "SEEDS", "results", "RESULTS.OUT", "results.OUT"},
       {"seeds.dat", "seeds.dat", "SEEDS", "results.lst", "RESULTS.LST", "results.lst"},
-      // The dot of a directory counts as the extension dot: no .DAT added.
-      {"v1.2/data", "v1.2/data", "V1", "", "V1.OUT", "v1.OUT"},
+      // The dot of a folder is no extension: .DAT is added, and the default
+      // report stands beside the data file.
+      {"v1.2/data", "v1.2/data.dat", "V1.2/DATA", "", "V1.2/DATA.OUT", "v1.2/data.OUT"},
+      {"v1.2/data.txt", "v1.2/data.txt", "V1.2/DATA", "v1.2/../plain", "V1.2/../PLAIN.OUT",
+       "v1.2/../plain.OUT"},
       // Names are bytes: only a-z are shown in upper case.
       {"données", "données.dat", "DONNéES", "", "DONNéES.OUT", "données.OUT"},
   };

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <fstream>
-#include <iostream>
+#include <vector>
 
 #include "fault.h"
+#include "io/descriptor_input.h"
 #include "io/platform.h"
 #include "text/field_editing.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -27,6 +29,8 @@ const Layout HEADER = {
 // clang-format on
 const Layout TIME_LINE = {X(1), "Time: ", A(5), " on ", A(2), "/", A(2), A(3)};
 const Layout TWO_DIGITS = {I(1), I(1)};
+const Layout BLANK_LINE = {X(1)};
+constexpr std::string_view REPORT_FILE_KIND = "output file";
 
 std::string twoDigits(int value) { return renderLine(TWO_DIGITS, {value / 10, value % 10}); }
 
@@ -38,7 +42,7 @@ std::tm localNow() {
 }  // namespace
 
 std::optional<DataFileName> findDataFile(const std::string& typed) {
-  if (stemLength(typed) != -1) {
+  if (pathStemLength(typed) != -1) {
     if (isReadableRegularFile(typed)) return DataFileName{typed, typed};
     return std::nullopt;
   }
@@ -51,6 +55,12 @@ std::optional<DataFileName> findDataFile(const std::string& typed) {
   return std::nullopt;
 }
 
+int pathStemLength(std::string_view name) {
+  const std::size_t start = fileNameStart(name);
+  const int length = stemLength(name.substr(start));
+  return length < 0 ? length : static_cast<int>(start) + length;
+}
+
 DataFormat dataFormatOf(std::string_view typed) {
   constexpr std::string_view TABLE_EXTENSION = ".CSV";
   if (typed.size() < TABLE_EXTENSION.size()) return DataFormat::Classic;
@@ -60,9 +70,10 @@ DataFormat dataFormatOf(std::string_view typed) {
 }
 
 std::string stemOf(const std::string& name) {
-  const int length = stemLength(name);
-  if (length > 0) return name.substr(0, static_cast<std::size_t>(length));
-  return name;  // ".DAT" alone
+  const std::size_t start = fileNameStart(name);
+  const int length = stemLength(std::string_view(name).substr(start));
+  if (length > 0) return name.substr(0, start + static_cast<std::size_t>(length));
+  return name;  // ".DAT" alone, in a folder or not
 }
 
 std::string defaultOutputName(const std::string& dataFileTyped) {
@@ -81,34 +92,29 @@ void openDataFile(StartedRun& run, const DataFileName& dataFile) {
   run.dataFileTyped = dataFile.standardInput ? std::string(STANDARD_INPUT_NAME) : dataFile.path;
   run.dataFilePath = dataFile.path;
   if (dataFile.standardInput)
-    run.dataFile = std::make_unique<std::istream>(std::cin.rdbuf());
+    run.dataFile = std::make_unique<DescriptorInput>(STANDARD_INPUT_DESCRIPTOR);
   else
     run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   // A name that reaches no file any more could not be told from the output files.
   if (!*run.dataFile || (!dataFile.standardInput && !identityOf(dataFile.path)))
-    raiseFault({" *** FAULT - cannot open the data file " +
-                std::string(withoutTrailingBlanks(run.dataFileName)) + " ***"});
+    raiseFault(
+        {" *** FAULT - cannot open the data file " + escapedControls(dataFile.path) + " ***"});
 }
 
-void openOutputFile(StartedRun& run, const std::string& path) {
-  RunSettings& settings = run.settings;
-  settings.outputFileName = shownName(path);
-  const bool standardOutput = path == STANDARD_STREAM;
-  const std::string lookedUp =
-      standardOutput ? standardStreamName(STANDARD_OUTPUT_DESCRIPTOR) : path;
-  run.outputFilePath = lookedUp;
-  if (standardOutput) {
-    const std::optional<FileIdentity> dataIdentity = identityOf(run.dataFilePath);
-    if (dataIdentity && identityOf(lookedUp) == dataIdentity)
-      raiseFault({" *** FAULT - output file must differ from the data file ***"});
-    settings.reportToScreen = true;
-    return;
+void chooseReportFile(StartedRun& run, const std::string& path) {
+  run.settings.outputFileName = shownName(path);
+  run.settings.reportToScreen = path == STANDARD_STREAM;
+  run.reportPath = path;
+}
+
+std::optional<std::size_t> addReportFile(const StartedRun& run, OutputFiles& files) {
+  if (run.reportPath.empty()) return std::nullopt;  // the screen
+  if (run.reportPath == STANDARD_STREAM) {
+    // Checked as a file, written as the console's plain lines.
+    files.addStandardOutput(std::string(REPORT_FILE_KIND));
+    return std::nullopt;
   }
-  settings.reportToScreen = false;
-  // Truncating the data file would destroy the data.
-  run.outputFile = std::make_unique<OutputFile>(
-      path, std::string(withoutTrailingBlanks(settings.outputFileName)),
-      std::vector<DistinctFile>{{run.dataFilePath, "data file"}});
+  return files.add(run.reportPath, std::string(REPORT_FILE_KIND));
 }
 
 std::string headerTimeLine(const std::tm& localTime) {
@@ -122,7 +128,10 @@ std::string headerTimeLine(const std::tm& localTime) {
 
 std::string currentTimeLine() { return headerTimeLine(localNow()); }
 
-void writeHeader(StartedRun& run, Console& console) {
+void beginReports(StartedRun& run, Console& console, OutputFiles& files,
+                  std::optional<std::size_t> reportFile) {
+  if (reportFile) run.outputFile = std::make_unique<OutputFile>(files.take(*reportFile));
+  if (run.dialogue) console.screen().write(BLANK_LINE);
   Channel& reports = run.reports(console);
   reports.write(HEADER, {REPORT_TITLE, run.dataFileName});
   run.timeLine = currentTimeLine();
@@ -130,28 +139,57 @@ void writeHeader(StartedRun& run, Console& console) {
   reports.writeLine("");
 }
 
-StartedRun startFromCommandLine(Console& console, const CommandLineStart& start) {
+namespace {
+
+// A fault that names a file: one line on a terminal, whatever the name holds.
+[[noreturn]] void fault(const std::string& before, const std::string& name,
+                        const std::string& after) {
+  raiseFault({" *** FAULT - " + before + escapedControls(name) + after + " ***"});
+}
+
+// The fault for a name under which no readable data file was found: what
+// is there instead, or the name that was looked for.
+[[noreturn]] void dataFileNotFound(const std::string& typed) {
+  const bool hasExtension = pathStemLength(typed) != -1;
+  const std::vector<std::string> looked =
+      hasExtension ? std::vector<std::string>{typed}
+                   : std::vector<std::string>{typed + ".DAT", typed + ".dat"};
+  for (const std::string& name : looked) {
+    const PathKind kind = pathKindOf(name);
+    if (kind == PathKind::Other) fault("data file ", name, " is not a regular file");
+    if (kind == PathKind::RegularFile)  // there, but not to be read
+      fault("cannot open the data file ", name, "");
+  }
+  // What the name without extension reaches was meant: a folder or a device
+  // (/dev/zero) is none, and a file named so is not what the rules look for.
+  const PathKind typedKind = hasExtension ? PathKind::Missing : pathKindOf(typed);
+  if (typedKind == PathKind::Other) fault("data file ", typed, " is not a regular file");
+  if (typedKind == PathKind::RegularFile)
+    fault("data file ", looked.front(),
+          " must exist already (.DAT is added to a name without extension)");
+  fault("data file ", looked.front(), " must exist already");
+}
+
+}  // namespace
+
+StartedRun startFromCommandLine(const CommandLineStart& start) {
   StartedRun run;
   run.dialogue = false;
   run.settings.confidencePercent = start.confidencePercent;
   run.settings.estimationMode = start.estimationMode;
   const bool standardInput = start.dataFile == STANDARD_STREAM;
+  if (standardInput && wasClosedAtStart(STANDARD_INPUT_DESCRIPTOR))
+    raiseFault({" *** FAULT - standard input is closed: there is no data to read ***"});
   const std::optional<DataFileName> dataFile =
       standardInput
           ? DataFileName{start.dataFile, standardStreamName(STANDARD_INPUT_DESCRIPTOR), true}
           : findDataFile(start.dataFile);
-  if (!dataFile) {
-    const std::string named =
-        stemLength(start.dataFile) == -1 ? start.dataFile + ".DAT" : start.dataFile;
-    raiseFault({" *** FAULT - data file " + std::string(withoutTrailingBlanks(shownName(named))) +
-                " must exist already ***"});
-  }
+  if (!dataFile) dataFileNotFound(start.dataFile);
   openDataFile(run, *dataFile);
   // Standard input carries no name to derive the report's from.
   if (!start.output && standardInput)
     raiseFault({" *** FAULT - name the output file for data on standard input ***"});
-  openOutputFile(run, start.output ? *start.output : defaultOutputName(dataFile->typed));
-  writeHeader(run, console);
+  chooseReportFile(run, start.output ? *start.output : defaultOutputName(dataFile->typed));
   return run;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The start of a run, by the dialogue or from the command line: the data file
-// found by its name's rules, the report file's default name, the checks that
-// keep the report from overwriting the data, and the report header. Both
-// forms open their files here, so a name means the same file in either.
+// found by its name's rules, the report file's default name, the report
+// file among the run's outputs, and the report header. Both forms find and
+// open their files here, so a name means the same file in either.
 
+#include <cstddef>
 #include <ctime>
 #include <istream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "data_set.h"
 #include "io/channel.h"
+#include "io/checked_file.h"
 #include "reader/data_set_source.h"
 
 namespace kvalo {
@@ -28,18 +30,19 @@ constexpr std::string_view STANDARD_STREAM = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
 
 /// What a start hands the run driver: the settings, the data file open at its
-/// start, and the output file with its header written (null when the reports
-/// go to the console, which then holds the header).
+/// start, and where the reports go. The report file is opened with the
+/// run's other outputs (addReportFile, beginReports), so that none is emptied
+/// before all of them have been checked and opened.
 struct StartedRun {
   RunSettings settings;
   std::string dataFileName = std::string(60, ' ');  // upper case, as shown in the header
   std::string dataFileTyped;  // as typed, with the extension that found it: a name that exists
   std::unique_ptr<std::istream> dataFile;
-  std::unique_ptr<OutputFile> outputFile;
-  std::string dataFilePath;    // names under which the two files can be found
-  std::string outputFilePath;  // again; empty for the screen
-  bool dialogue = true;        // false: no pause, no completion message, plain standard output
-  std::string timeLine;        // the header's " Time: hh:mm on DD/MM/YY" line
+  std::unique_ptr<OutputFile> outputFile;  // once opened; null when the reports go to the console
+  std::string dataFilePath;                // the name under which the data file can be found again
+  std::string reportPath;  // the report file as given, STANDARD_STREAM, or empty for the screen
+  bool dialogue = true;    // false: no pause, no completion message, plain standard output
+  std::string timeLine;    // the header's " Time: hh:mm on DD/MM/YY" line
 
   /// The channel the reports go to: the output file, the screen in the
   /// dialogue, or standard output as plain lines from the command line.
@@ -56,10 +59,16 @@ struct DataFileName {
   bool standardInput = false;
 };
 
-/// The data file a name stands for: the name itself when it has an
-/// extension, else NAME.DAT or, failing that, NAME.dat; none when no readable
-/// regular file is found.
+/// The data file a name stands for: the name itself when its last component
+/// has an extension, else NAME.DAT or, failing that, NAME.dat; none when no
+/// readable regular file is found.
 std::optional<DataFileName> findDataFile(const std::string& typed);
+
+/// Where the extension rules look: the length of a name's stem, up to the
+/// extension dot of its last component (the classic STEMLN on that
+/// component), or -1 when the last component has no extension. A dot in a
+/// folder's name is no extension.
+int pathStemLength(std::string_view name);
 
 /// The form of a data file by its name: a table when it ends in ".csv", in
 /// any case, the classic form otherwise.
@@ -74,19 +83,26 @@ std::string defaultOutputName(const std::string& dataFileTyped);
 /// A name as the program shows it: upper case, in its 60-character text.
 std::string shownName(const std::string& name);
 
-/// Opens the data file for the reader; a file that cannot be opened raises
+/// Opens the data file for the reader, standard input as a stream whose read
+/// errors are seen; a file that cannot be opened raises
 /// " *** FAULT - cannot open the data file NAME ***".
 void openDataFile(StartedRun& run, const DataFileName& dataFile);
 
-/// Creates the output file at path, or sends the reports to standard output
-/// for STANDARD_STREAM (which a dialogue's name, always given an extension,
-/// cannot be); either way it must not be the data file, which raises
-/// " *** FAULT - output file must differ from the data file ***" before
-/// anything is truncated.
-void openOutputFile(StartedRun& run, const std::string& path);
+/// Sends the reports to the file at path, or to standard output for
+/// STANDARD_STREAM (which a dialogue's name, always given an extension,
+/// cannot be); nothing is opened yet.
+void chooseReportFile(StartedRun& run, const std::string& path);
 
-/// Writes the report header where the reports go.
-void writeHeader(StartedRun& run, Console& console);
+/// Adds where the reports go to the run's files: the report file, standard
+/// output from the command line, nothing for the screen. Returns its number
+/// among them when it is a file of its own.
+std::optional<std::size_t> addReportFile(const StartedRun& run, OutputFiles& files);
+
+/// Once the files are open, takes the report file from them (the number
+/// addReportFile gave) and writes the report header where the reports go,
+/// after the dialogue's line that ends its questions.
+void beginReports(StartedRun& run, Console& console, OutputFiles& files,
+                  std::optional<std::size_t> reportFile);
 
 /// The header's "Time: hh:mm on DD/MM/YY" line for the given local time.
 std::string headerTimeLine(const std::tm& localTime);
@@ -102,9 +118,12 @@ struct CommandLineStart {
   EstimationMode estimationMode = EstimationMode::SeedProportion;
 };
 
-/// Opens the files the command line names and writes the header, without a
-/// word on the console. A data file that is not found raises
-/// " *** FAULT - data file NAME must exist already ***".
-StartedRun startFromCommandLine(Console& console, const CommandLineStart& start);
+/// Finds and opens the data file the command line names and chooses the
+/// report file, without a word on the console. A data file that is not found
+/// raises " *** FAULT - data file NAME must exist already ***", or
+/// " *** FAULT - data file NAME is not a regular file ***" for a directory,
+/// a pipe or a device; standard input closed at the start raises
+/// " *** FAULT - standard input is closed: there is no data to read ***".
+StartedRun startFromCommandLine(const CommandLineStart& start);
 
 }  // namespace kvalo

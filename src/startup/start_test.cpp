@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fault.h"
+#include "startup/start_testing.h"
 
 namespace kvalo {
 namespace {
@@ -45,7 +46,8 @@ class CommandLineStartTest : public ::testing::Test {
     {
       Console console(out, err);
       try {
-        StartedRun run = startFromCommandLine(console, settings);
+        StartedRun run = startFromCommandLine(settings);
+        beginReportsAlone(run, console);
         if (run.outputFile) run.outputFile->close();
         console.flushOutput();
       } catch (const Fault& raised) {
@@ -84,12 +86,35 @@ TEST_F(CommandLineStartTest, DashSendsThePlainHeaderToStandardOutput) {
 
 TEST_F(CommandLineStartTest, FaultsBeforeAnyFileIsWritten) {
   EXPECT_EQ(start({"lot9", std::nullopt}),
-            " *** FAULT - data file LOT9.DAT must exist already ***");
+            " *** FAULT - data file lot9.DAT must exist already ***");
   EXPECT_EQ(start({"seeds.dat", "seeds.dat"}),
             " *** FAULT - output file must differ from the data file ***");
   EXPECT_EQ(contentOf("seeds.dat"), SEEDS);
   EXPECT_EQ(start({"-", std::nullopt}),
             " *** FAULT - name the output file for data on standard input ***");
+}
+
+// The extension rules look at the last component of a path: a dot in a
+// folder's name is no extension.
+TEST(Names, ExtensionRulesLookAtTheLastComponentOnly) {
+  const struct {
+    const char* name;
+    int stemLength;
+    const char* defaultOutput;
+  } cases[] = {
+      {"seeds.dat", 5, "seeds.OUT"},
+      {"seeds", -1, "seeds.OUT"},
+      {"a.b.c", 3, "a.b.OUT"},
+      {"sub.d/lots", -1, "sub.d/lots.OUT"},
+      {"../plain", -1, "../plain.OUT"},
+      {"../sub.d/lots.dat", 13, "../sub.d/lots.OUT"},
+      {"dir/.DAT", 4, "dir/.DAT.OUT"},             // a name that is all extension is its own stem
+      {"[DIR.SUB]FILE", -1, "[DIR.SUB]FILE.OUT"},  // the classic rule for a bracketed folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathStemLength(c.name), c.stemLength) << c.name;
+    EXPECT_EQ(defaultOutputName(c.name), c.defaultOutput) << c.name;
+  }
 }
 
 }  // namespace

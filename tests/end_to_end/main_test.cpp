@@ -91,8 +91,27 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"-l", "ninety", "seeds.dat"}, "--level ninety is not a number"},
       {{"--level=-95", "seeds.dat"},
        "--level -95 is negative: for the density, give --density and a positive level"},
-      {{"-l", "0", "seeds.dat"}, "--level 0 is out of range: it must lie above 0 and below 100"},
-      {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 100"},
+      {{"-l", "0", "seeds.dat"}, "--level 0 is out of range: it must lie above 0 and below 99.95"},
+      {{"-l100", "seeds.dat"}, "--level 100 is out of range: it must lie above 0 and below 99.95"},
+      // From 99.95 the report's level field shows ****.
+      {{"-l", "99.95", "seeds.dat"},
+       "--level 99.95 is out of range: it must lie above 0 and below 99.95"},
+      // A missing value is never taken from the next option, nor from "--".
+      {{"--csv", "--extended", "seeds.dat"},
+       "--csv needs a value: --extended is taken for an option (--csv=--extended would be the "
+       "value)"},
+      {{"-o", "--density", "data"},
+       "--output needs a value: --density is taken for an option (--output=--density would be "
+       "the value)"},
+      {{"-o", "--", "seeds.dat"}, "--output needs a value: -- ends the options"},
+      {{"-o", "--", "--csv=", "seeds.dat", "dilution.dat"},
+       "--output needs a value: -- ends the options"},
+      {{"--html", "-o", "r.out", "seeds.dat"},
+       "--html needs a value: -o is taken for an option (--html=-o would be the value)"},
+      {{"-o=", "seeds.dat"}, "--output needs a value"},
+      // Control characters are shown, never sent to the terminal.
+      {{"-l", "95\n", "seeds.dat"}, "--level 95\\n is not a number"},
+      {{"--bo\x1b[31mgus", "seeds.dat"}, "unknown option --bo\\x1b[31mgus"},
       {{"-l", "95", "-l", "99", "seeds.dat"}, "--level is given more than once"},
       {{"--density", "--seeds", "seeds.dat"}, "--density excludes --seeds"},
       {{"--density=false", "seeds.dat"}, "--density takes no value"},
@@ -277,14 +296,14 @@ TEST(CommandLine, FaultsAreTheDialoguesOnStandardError) {
     Arguments arguments;
     const char* fault;
   } cases[] = {
-      {{"missing"}, "*** FAULT - data file MISSING.DAT must exist already ***"},
+      {{"missing"}, "*** FAULT - data file missing.DAT must exist already ***"},
       {{"-o", "seeds.dat", "seeds.dat"},
        "*** FAULT - output file must differ from the data file ***"},
       {{"-o", "r.out", "--csv", "seeds.dat", "seeds.dat"},
        "*** FAULT - CSV file must differ from the data file ***"},
       {{"-o", "r.out", "--csv", "r.out", "seeds.dat"},
        "*** FAULT - CSV file must differ from the output file ***"},
-      {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /DEV/FULL ***"},
+      {{"-o", "/dev/full", "seeds.dat"}, "*** FAULT - cannot write the output file /dev/full ***"},
   };
   const std::string seeds = kvalo::harness::contentOf(EXAMPLES / "seeds.dat");
   for (const auto& c : cases) {

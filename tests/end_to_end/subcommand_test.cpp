@@ -74,7 +74,7 @@ TEST(Subcommands, EachUsageErrorIsOneLineAndStatus2) {
        "the design has 45671926166590716193865151022383844364247891968 outcomes: a table lists "
        "at most 1000000"},
       {{"table", "--sizes", "1", "--tested", "3", "-l", "100"},
-       "--level 100 is out of range: it must lie above 0 and below 100"},
+       "--level 100 is out of range: it must lie above 0 and below 99.95"},
       {{"table", "--sizes", "1", "--tested", "3", "--dilution", "10"},
        "--dilution needs --density"},
       {{"table", "--sizes", "1", "--tested", "3", "--csv", "-"},
@@ -83,6 +83,11 @@ TEST(Subcommands, EachUsageErrorIsOneLineAndStatus2) {
       {{"table", "--sizes", "1", "--tested", "3", "--bogus"}, "unknown option --bogus"},
       {{"table", "--sizes", "1", "--tested", "3", "seeds.dat"},
        "unexpected argument seeds.dat: kvalo table takes no file to read"},
+      // The main form's rules for an option's value, and a control character escaped.
+      {{"table", "--sizes", "1", "--tested", "3", "-o", "--csv", "t.csv"},
+       "--output needs a value: --csv is taken for an option (--output=--csv would be the value)"},
+      {{"table", "--sizes", "1\x1b[2J", "--tested", "3"}, "--sizes 1\\x1b[2J is not a number"},
+      {{"plan", "--detect", "-0.5"}, "--detect -0.5 is out of range: it must lie above 0"},
       {{"plan"}, "a plan needs --detect P, or --precision E with --expected P"},
       {{"plan", "--detect", "1"},
        "--detect 1 is out of range: a proportion of infected seeds lies above 0 and below 1"},
@@ -96,7 +101,7 @@ TEST(Subcommands, EachUsageErrorIsOneLineAndStatus2) {
       {{"plan", "--detect", "0.1", "--sensitivity", "1.5"},
        "--sensitivity 1.5 is out of range: it must lie above 0 and at most 1"},
       {{"plan", "--detect", "0.1", "--confidence", "100"},
-       "--confidence 100 is out of range: it must lie above 0 and below 100"},
+       "--confidence 100 is out of range: it must lie above 0 and below 99.95"},
       {{"plan", "--detect", "0.1", "--samples", "0"},
        "--samples 0 is out of range: it must lie from 1 to 2147483647"},
       {{"plan", "--detect", "0.1", "--html", "p.html"}, "unknown option --html"},
@@ -117,7 +122,7 @@ TEST(Subcommands, EachUsageErrorIsOneLineAndStatus2) {
 // given as ./table, and anywhere else the name is refused for what it is.
 TEST(Subcommands, ADataFileNamedAsOneIsGivenWithItsFolder) {
   const Sandbox sandbox;
-  sandbox.write("table", "Lot\n1\n10\n1\n10\n:\n");
+  sandbox.write("table.dat", "Lot\n1\n10\n1\n10\n:\n");  // found as table, as any name is
   const Result misplaced = sandbox.run("", {"-o", "t.out", "table"});
   EXPECT_EQ(misplaced.status, 2);
   EXPECT_EQ(misplaced.err,
@@ -125,7 +130,7 @@ TEST(Subcommands, ADataFileNamedAsOneIsGivenWithItsFolder) {
             "table is given as ./table\nTry 'kvalo --help'.\n");
   const Result named = sandbox.run("", {"-o", "t.out", "./table"});
   EXPECT_EQ(named.status, 0) << named.err;
-  EXPECT_NE(sandbox.read("t.out").find(" Datafile: ./TABLE"), std::string::npos);
+  EXPECT_NE(sandbox.read("t.out").find(" Datafile: ./TABLE.DAT"), std::string::npos);
 }
 
 // The files of a table must differ, and one that cannot be written is a

@@ -33,6 +33,9 @@ struct Step {
 /// How standard input ends once every step has been typed.
 enum class InputEnd { Closed, NeverOpen };
 
+/// Given as a run's standard output, leaves the run without one: a closed stream.
+inline const fs::path CLOSED_STREAM{"(closed)"};
+
 /// A fresh working directory, removed afterwards unless kept.
 class Sandbox {
  public:
@@ -52,11 +55,13 @@ class Sandbox {
   Outcome run(const std::string& replies, const std::vector<std::string>& arguments = {}) const;
   /// Runs kvalo here through the steps; with NeverOpen, standard input is a
   /// closed descriptor from the start and the steps may only wait. Given a
-  /// standardOutput file, the run writes its standard output there, and the
-  /// steps cannot wait for it.
+  /// standardOutput file (or CLOSED_STREAM), the run writes its standard
+  /// output there, and the steps cannot wait for it. Given a standardInput
+  /// file (a directory or a device too), the run reads that, and the steps
+  /// type nothing.
   Outcome run(const std::vector<Step>& steps, InputEnd end = InputEnd::Closed,
-              const fs::path& standardOutput = {},
-              const std::vector<std::string>& arguments = {}) const;
+              const fs::path& standardOutput = {}, const std::vector<std::string>& arguments = {},
+              const fs::path& standardInput = {}) const;
 
  private:
   fs::path dir_;

@@ -46,23 +46,30 @@ void drain(int& fd, std::string& into) {
 }
 
 pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& standardOutput,
-            const std::vector<std::string>& arguments) {
+            const std::vector<std::string>& arguments, const fs::path& standardInput) {
+  const bool outputClosed = standardOutput == CLOSED_STREAM;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!standardOutput.empty()) {
+    if (!standardOutput.empty() && !outputClosed) {
       close(out[1]);
       out[1] = open(standardOutput.c_str(), O_WRONLY);
       if (out[1] < 0) _exit(127);
+    }
+    if (!standardInput.empty()) {
+      close(in[0]);
+      in[0] = open(standardInput.c_str(), O_RDONLY);
+      if (in[0] < 0) _exit(127);
     }
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!inputOpen) close(STDIN_FILENO);
+    if (outputClosed) close(STDOUT_FILENO);
     std::vector<char*> argv = {const_cast<char*>(KVALO_BINARY)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -74,7 +81,7 @@ pid_t start(const fs::path& dir, Pipes& pipes, bool inputOpen, const fs::path& s
   close(out[1]);
   close(err[1]);
   pipes = {in[1], out[0], err[0]};
-  if (!inputOpen) closeIfOpen(pipes.in);
+  if (!inputOpen || !standardInput.empty()) closeIfOpen(pipes.in);
   if (!standardOutput.empty()) closeIfOpen(pipes.out);
   if (pipes.in >= 0) fcntl(pipes.in, F_SETFL, O_NONBLOCK);
   return child;
@@ -91,11 +98,13 @@ int statusOf(pid_t child, bool killed) {
 }  // namespace
 
 Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::path& standardOutput,
-                     const std::vector<std::string>& arguments) const {
+                     const std::vector<std::string>& arguments,
+                     const fs::path& standardInput) const {
   // A reply the program has stopped reading must not end the test with it.
   signal(SIGPIPE, SIG_IGN);
   Pipes pipes;
-  const pid_t child = start(dir_, pipes, end != InputEnd::NeverOpen, standardOutput, arguments);
+  const pid_t child =
+      start(dir_, pipes, end != InputEnd::NeverOpen, standardOutput, arguments, standardInput);
   Outcome outcome;
   std::size_t step = 0;
   std::size_t typedSoFar = 0;  // of the current step's text

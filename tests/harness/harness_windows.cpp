@@ -119,7 +119,9 @@ class Typist {
 }  // namespace
 
 Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::path& standardOutput,
-                     const std::vector<std::string>& arguments) const {
+                     const std::vector<std::string>& arguments,
+                     const fs::path& standardInput) const {
+  const bool outputClosed = standardOutput == CLOSED_STREAM;
   // The two output streams go to files outside the working directory: a
   // child writing a console line at a time into a pipe takes a trip through
   // the system for each under Wine, a hundred times slower than into a file.
@@ -129,9 +131,18 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
   Capture err(captures / "stderr");
   HANDLE in = nullptr;
   HANDLE childIn = nullptr;
-  if (end != InputEnd::NeverOpen) makePipe(in, childIn, true);
+  SECURITY_ATTRIBUTES inheritedInput{sizeof inheritedInput, nullptr, TRUE};
+  if (!standardInput.empty()) {
+    // Backup semantics opens a directory too, whose reads then fail.
+    childIn = CreateFileW(standardInput.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritedInput,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (childIn == INVALID_HANDLE_VALUE) throw std::runtime_error("standard input file");
+  } else if (end != InputEnd::NeverOpen) {
+    makePipe(in, childIn, true);
+  }
   HANDLE childOut = out ? out->childEnd() : nullptr;
-  if (!out) {
+  if (!out && !outputClosed) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     childOut =
         CreateFileW(standardOutput.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -155,7 +166,7 @@ Outcome Sandbox::run(const std::vector<Step>& steps, InputEnd end, const fs::pat
   if (out) {
     out->closeChildEnd();
   } else {
-    CloseHandle(childOut);
+    closeIfOpen(childOut);
   }
   err.closeChildEnd();
   if (!started) throw std::runtime_error("CreateProcess " + std::string(KVALO_BINARY));

@@ -59,6 +59,9 @@ TEST(ReaderFaults, ReportEveryFaultAsItsLayoutsGiveIt) {
       {"tested_wrong_before_check.dat", "tested_wrong_before_check.err", 0},  // file order
       {"marker_missing.dat", "marker_missing.err", 0},
       {"positive_exceeds_tested.dat", "positive_exceeds_tested.err", 0},
+      {"tested_crosses_column_300.dat", "tested_crosses_column_300.err", 0},  // 100 is no 1
+      {"marker_crosses_column_300.dat", "marker_crosses_column_300.err", 0},  // cut first
+      {"nul_byte.dat", "nul_byte.err", 0},  // no text file, wherever it stands
       {"label_then_end.dat", "label_then_end.err", 1},
       {"second_marker_label.dat", "second_marker_label.err", 1},  // ":" becomes a label
   };

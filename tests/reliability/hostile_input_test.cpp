@@ -103,10 +103,17 @@ void expectOutcomes(const std::vector<DataCase>& cases) {
 
 TEST(HostileData, StrayBytesAreLabelTextOrFaultyTokens) {
   expectOutcomes({
-      {"NUL and bytes >= 128 in a label", "Lot\xff\x80 \0 label\n2\n1 10\n1 4\n5 5\n:\n"s, "",
-       "Lot\xff\x80 \0 label   "s},
+      {"bytes >= 128 in a label", "Lot\xff\x80 label\n2\n1 10\n1 4\n5 5\n:\n"s, "",
+       "Lot\xff\x80 label   "s},
+      // A file that holds a NUL byte is no text file, wherever the byte stands.
+      {"NUL in a label", "Lot \0 label\n2\n1 10\n1 4\n5 5\n:\n"s,
+       "*** FAULT - the data file is not text: line 1 holds a NUL byte ***", ""},
       {"NUL in a sample size", "Lot\n2\n1\0 10\n1 4\n5 5\n:\n"s,
-       "*** FAULT when reading sample sizes ***", "found '1\0'"s},
+       "*** FAULT - the data file is not text: line 3 holds a NUL byte ***", ""},
+      {"NUL after the end marker", WELL_FORMED + "Lot 2\n1\n3\n2\n9\n: \0\n"s,
+       "*** FAULT - the data file is not text: line 12 holds a NUL byte ***", ""},
+      {"NUL bytes only, as /dev/zero gives", std::string(1'000'000, '\0'),
+       "*** FAULT - the data file is not text: line 1 holds a NUL byte ***", ""},
       {"byte >= 128 as a count", "Lot\n\xb2\n1 10\n1 4\n5 5\n:\n",
        "*** FAULT when reading number of distinct sample sizes ***",
        "Expected to find a whole number, but instead found '\xb2'"},
@@ -124,7 +131,7 @@ TEST(HostileData, HugeLinesAndFiles) {
        "Lot"},
       {"10 MB token as the count", "Lot\n" + std::string(10'000'000, '1') + "\n",
        "*** FAULT when reading number of distinct sample sizes ***",
-       "found '" + std::string(20, '1') + "'"},
+       "Line 2 holds a value that crosses column 300, the last column read"},
       {"only \":\" lines", repeated(":\n", 100'000),
        "*** FAULT when reading number of distinct sample sizes ***",
        "Dataset: :" + std::string(64, ' ') + "\n\nFound end of data marker ':'"},
