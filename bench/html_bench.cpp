@@ -48,8 +48,8 @@ void htmlSection(benchmark::State& state) {
                                       .waldLower = 0.0085,
                                       .waldUpper = 0.0179,
                                       .intervals = {}};
-  const HtmlRunHeader header{"Kvalo",     "SETS.DAT", " Time: 12:00 on 01/01/26",
-                             levelOf(95), mode,       {}};
+  const HtmlRunHeader header{"Kvalo", "SETS.DAT", " Time: 12:00 on 01/01/26", levelOf(95), mode,
+                             {},      {}};
   std::size_t bytes = 0;
   std::string section;  // reused, as the page reuses its own
   for (auto _ : state) {

@@ -2,8 +2,8 @@
 // analysis (estimate, limits, fitted values, statistic and P), and the same
 // with the accurate figures that CSV, --extended, HTML and the reported
 // results ask for; for a data set without positives or negatives, the bound
-// of its censored result among them; and each interval method's limits that
-// --interval adds.
+// of its censored result among them; each interval method's limits that
+// --interval adds; and the analysis under an imperfect test.
 
 #include <benchmark/benchmark.h>
 
@@ -33,13 +33,13 @@ DataSet dilutionSeries(int K) {
   return dataSet;
 }
 
-void treat(benchmark::State& state, Figures figures) {
+void treat(benchmark::State& state, Figures figures, const Assay& assay = {}) {
   const DataSet d = dilutionSeries(static_cast<int>(state.range(0)));
   const Level level = levelOf(95.0);
-  if (analyse(d, level).estimateCase != EstimateCase::Normal)
+  if (analyse(d, level, figures, nullptr, assay).estimateCase != EstimateCase::Normal)
     state.SkipWithError("not a two-sided data set");
   for (auto _ : state) {
-    const Analysis analysis = analyse(d, level, figures);
+    const Analysis analysis = analyse(d, level, figures, nullptr, assay);
     benchmark::DoNotOptimize(analysis);
   }
 }
@@ -51,6 +51,19 @@ void treatDataSetWithAccurateFigures(benchmark::State& state) {
   treat(state, Figures::WithAccurate);
 }
 BENCHMARK(treatDataSetWithAccurateFigures)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// Under an imperfect test the analysis is the accurate figures alone, of the
+// model P = SE - (SE + SP - 1) e^-t: with false negatives the likelihood's
+// peaks are scanned for; without them (SE = 1) it has one.
+void treatDataSetUnderAnImperfectTest(benchmark::State& state) {
+  treat(state, Figures::Classic, {0.95, 0.99});
+}
+BENCHMARK(treatDataSetUnderAnImperfectTest)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+void treatDataSetUnderAPerfectlySensitiveTest(benchmark::State& state) {
+  treat(state, Figures::Classic, {1, 0.99});
+}
+BENCHMARK(treatDataSetUnderAPerfectlySensitiveTest)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // Three tubes at 0.1, 0.01 and 0.001, every one negative (0) or positive (3).
 DataSet tubes(int positive) {

@@ -9,7 +9,8 @@
 # alone of the same data sets (bench/floor.cpp), and the ratio of the two,
 # which is what reading, rendering and writing add. Then the throughput with
 # the CSV file, whose rows carry the accurate figures (and the HTML page,
-# where kvalo has one), beside the report.
+# where kvalo has one), beside the report; and, in turn with the perfect
+# test's CSV run, the CSV run under an imperfect test, per data set.
 # Last, a SHA-256 of the 100,000-data-set report in both modes (the header's
 # time line masked): an optimisation must leave it unchanged.
 #
@@ -146,6 +147,33 @@ for count in "${counts[@]}"; do
   done
 done
 kvalo_args=()
+
+# The CSV run under an imperfect test (SE 0.95, SP 0.99), whose report and
+# CSV both take the model's accurate figures, beside the perfect test's CSV
+# run, the two in turn so that a change in the machine's load falls on both.
+if "$kvalo" --help 2>/dev/null | grep -q -- '--sensitivity'; then
+  printf '\n%10s %16s %16s %10s\n' "data sets" "perfect us/set" "imperfect us/set" "ratio"
+  for count in "${counts[@]}"; do
+    [ "$count" -gt 0 ] || continue
+    data=$(data_file "$count")
+    perfect=()
+    imperfect=()
+    for ((i = 0; i < runs; i++)); do
+      kvalo_args=(--csv "sets_$count.csv")
+      run_once "$data" "sets_$count.out" 95
+      perfect+=("$wall_us")
+      kvalo_args=(--csv "sets_$count.csv" --sensitivity 0.95 --specificity 0.99)
+      run_once "$data" "sets_$count.out" 95
+      imperfect+=("$wall_us")
+    done
+    a=$(printf '%s\n' "${perfect[@]}" | median)
+    b=$(printf '%s\n' "${imperfect[@]}" | median)
+    awk -v n="$count" -v a="$a" -v b="$b" \
+      'BEGIN { printf "%10d %16.2f %16.2f %10.2f\n", n, a / n, b / n, b / a }'
+    rm -f "sets_$count.out" "sets_$count.csv"
+  done
+  kvalo_args=()
+fi
 
 # Everything but the time of day the header shows.
 masked_sha256() { sed 's/^ Time: [^\r]*/ Time: --:-- on --\/--\/--/' "$1" | sha256sum | cut -d' ' -f1; }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/analysis.h"
@@ -78,17 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvalo::Reader reader(file);
   kvalo::DataSet dataSet;
   const kvalo::Level level = kvalo::levelOf(95);
-  // Every method's rows and bars beside the band.
+  // Every method's rows and bars beside the band; the plot's curve is the
+  // model of the test the input chooses, which has the Wald limits alone
+  // where it is imperfect.
+  const kvalo::Assay assay = kvalo::fuzz::assayOf(data, size);
   const kvalo::IntervalRequest methods = {
-      {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()}, kvalo::methodLevelOf(95)};
+      kvalo::isPerfect(assay) ? std::vector<kvalo::IntervalMethod>(kvalo::INTERVAL_METHODS.begin(),
+                                                                   kvalo::INTERVAL_METHODS.end())
+                              : std::vector<kvalo::IntervalMethod>{kvalo::IntervalMethod::Wald},
+      kvalo::methodLevelOf(95)};
   try {
     for (int number = 1; reader.read(dataSet); ++number) {
       const kvalo::Analysis analysis =
-          kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate, &methods);
+          kvalo::analyse(dataSet, level, kvalo::Figures::WithAccurate, &methods, assay);
       for (const auto mode :
            {kvalo::EstimationMode::SeedProportion, kvalo::EstimationMode::Density}) {
-        const kvalo::HtmlRunHeader header{"Kvalo", "D.DAT", " Time: 00:00 on 01/01/26",
-                                          level,   mode,    methods.methods};
+        const kvalo::HtmlRunHeader header{
+            "Kvalo", "D.DAT", " Time: 00:00 on 01/01/26", level, mode, methods.methods, assay};
         std::string section;
         kvalo::appendDataSetSection(section, number, dataSet, analysis, header);
         checkSection(section);

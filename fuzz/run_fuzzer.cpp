@@ -4,10 +4,12 @@
 // other exception escapes and libFuzzer records the input as a crash. After a
 // completed run, the values it reported are computed again: finite, the
 // estimate between its limits, P within [0, 1]. The run to a file is an
-// extended one in the lab's units that gives every interval method's limits;
-// and every data set the reader accepts, also in a run a fault ends, has
-// accurate figures and methods' limits that are finite or absent, and so has
-// the bound of a censored result.
+// extended one in the lab's units that gives every interval method's limits,
+// under a test the input chooses (imperfect ones among them, which take the
+// Wald limits alone); and every data set the reader accepts, also in a run a
+// fault ends, has accurate figures, under the perfect test and that one, and
+// methods' limits that are finite or absent, and so has the bound of a
+// censored result.
 
 #include <cmath>
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data_set.h"
 #include "estimation/accurate_figures.h"
@@ -106,11 +109,13 @@ void checkResults(const std::string& data, double percent) {
   }
 }
 
-// The accurate figures of every data set the reader accepts, with every
-// interval method's limits: finite or absent, the estimate there exactly
-// when the case has one, a method's limits in order or none with its reason;
+// The accurate figures of every data set the reader accepts, under the
+// perfect test and the input's own, with every interval method's limits
+// (the Wald limits alone under an imperfect test): finite or absent, the
+// estimate there exactly when the case has one, an end of an interval only
+// where it is marked, a method's limits in order or none with its reason;
 // no fault.
-void checkAccurateFigures(const std::string& data, double percent) {
+void checkAccurateFigures(const std::string& data, double percent, const kvalo::Assay& assay) {
   std::istringstream file(data);
   kvalo::Reader reader(file);
   kvalo::DataSet d;
@@ -120,38 +125,55 @@ void checkAccurateFigures(const std::string& data, double percent) {
     } catch (const kvalo::Fault&) {
       return;  // the data sets before the faulty one are checked
     }
-    const kvalo::EstimateCase estimateCase =
-        kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested);
-    const kvalo::IntervalRequest methods = {
-        {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()},
-        kvalo::methodLevelOf(percent)};
-    const kvalo::AccurateFigures f =
-        kvalo::accurateFigures(d, estimateCase, kvalo::levelOf(percent), &methods);
-    require(f.lambdaHat.has_value() == (estimateCase == kvalo::EstimateCase::Normal),
-            "an estimate exactly where the case has one");
-    for (const std::optional<double>& figure :
-         {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit, f.proportionLower,
-          f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
-          f.waldUpper, std::optional<double>(f.rarityIndex)})
-      require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
-    for (const std::optional<kvalo::MethodLimits>& limits : f.intervals) {
-      require(limits.has_value(), "every method asked has its limits or their absence");
-      require(limits->none.has_value() == (!limits->lower && !limits->upper),
-              "a method without limits says why");
-      for (const std::optional<double>& limit : {limits->lower, limits->upper})
-        require(!limit || (std::isfinite(*limit) && *limit >= 0), "a method's limits finite");
-      require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
-              "a method's lower limit below its upper");
+    for (const kvalo::Assay& test : {kvalo::Assay{}, assay}) {
+      const kvalo::IntervalRequest methods = {
+          kvalo::isPerfect(test)
+              ? std::vector<kvalo::IntervalMethod>(kvalo::INTERVAL_METHODS.begin(),
+                                                   kvalo::INTERVAL_METHODS.end())
+              : std::vector<kvalo::IntervalMethod>{kvalo::IntervalMethod::Wald},
+          kvalo::methodLevelOf(percent)};
+      double fitted[kvalo::MAX_SIZES] = {};
+      const kvalo::AccurateFigures f =
+          kvalo::accurateFigures(d, kvalo::levelOf(percent), test, &methods, fitted);
+      if (kvalo::isPerfect(test))
+        require(f.estimateCase == kvalo::estimateCaseOf(d.sizeCount, d.positive, d.tested),
+                "the perfect test's case from the counts");
+      require(f.lambdaHat.has_value() == (f.estimateCase == kvalo::EstimateCase::Normal),
+              "an estimate exactly where the case has one");
+      for (const std::optional<double>& figure :
+           {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit, f.proportionLower,
+            f.proportionUpper, f.chiSquared, f.P, f.lambdaAdjusted, f.proportionFirth, f.waldLower,
+            f.waldUpper, std::optional<double>(f.rarityIndex)})
+        require(!figure || std::isfinite(*figure), "every accurate figure finite or absent");
+      require(!f.lowerAtZero || (f.lowerLimit == 0.0 && f.proportionLower == 0.0),
+              "an interval from 0 has the lower limit 0");
+      require(!f.upperAtInfinity || (!f.upperLimit && f.proportionUpper == 1.0),
+              "an interval to infinity has no upper limit and a proportion of 1");
+      require(!(f.lowerLimit && f.upperLimit) || *f.lowerLimit <= *f.upperLimit,
+              "the lower limit at most the upper");
+      for (int i = 0; i < d.sizeCount; ++i)
+        require(std::isfinite(fitted[i]) && fitted[i] >= 0 && fitted[i] <= d.tested[i],
+                "every fitted value within 0 and n");
+      for (const kvalo::IntervalMethod method : methods.methods) {
+        const std::optional<kvalo::MethodLimits>& limits = f.intervals[kvalo::methodIndex(method)];
+        require(limits.has_value(), "every method asked has its limits or their absence");
+        require(limits->none.has_value() == (!limits->lower && !limits->upper),
+                "a method without limits says why");
+        for (const std::optional<double>& limit : {limits->lower, limits->upper})
+          require(!limit || (std::isfinite(*limit) && *limit >= 0), "a method's limits finite");
+        require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
+                "a method's lower limit below its upper");
+      }
+      const std::optional<double> bound =
+          kvalo::censoringBound(d, f.estimateCase, kvalo::levelOf(percent), test);
+      require(!bound || (std::isfinite(*bound) && *bound > 0),
+              "the bound of a censored result finite and positive, or absent");
     }
-    const std::optional<double> bound =
-        kvalo::censoringBound(d, estimateCase, kvalo::levelOf(percent));
-    require(!bound || (std::isfinite(*bound) && *bound > 0),
-            "the bound of a censored result finite and positive, or absent");
   }
 }
 
-// Runs the program once; true when the run completed.
-bool runOnce(const std::string& output, const char* level) {
+// Runs the program once, under the test; true when the run completed.
+bool runOnce(const std::string& output, const char* level, const kvalo::Assay& assay) {
   std::istringstream replies(dataName + "\n" + output + "\n" + level + "\n");
   std::ostringstream screen;
   std::ostringstream errors;
@@ -161,6 +183,7 @@ bool runOnce(const std::string& output, const char* level) {
   try {
     kvalo::RunOptions options;
     options.extended = toFile;
+    options.assay = assay;
     if (toFile) {
       kvalo::ReportingUnits units;
       units.perAmount = 100;
@@ -168,8 +191,13 @@ bool runOnce(const std::string& output, const char* level) {
       units.digits = 3;
       if (level[0] == '-') units.dilution = 10;
       options.reporting = units;
-      // The run to a file shows every interval method's line too.
-      options.intervals = {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()};
+      // The run to a file shows every interval method's line too (an
+      // imperfect test has the Wald limits alone).
+      if (kvalo::isPerfect(assay)) {
+        options.intervals = {kvalo::INTERVAL_METHODS.begin(), kvalo::INTERVAL_METHODS.end()};
+      } else {
+        options.intervals = {kvalo::IntervalMethod::Wald};
+      }
     }
     kvalo::RunOutputs outputs;
     kvalo::runWithDialogue(console, keyboard, options, outputs);
@@ -211,12 +239,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(static_cast<bool>(file.flush()), "the data file is written");
   }
   const int descriptors = openDescriptors();
+  // The runs to a file take the input's test; its report is then the accurate figures'.
+  const kvalo::Assay assay = kvalo::fuzz::assayOf(data, size);
   for (const auto& [level, percent] : {std::pair{"95", 95.0}, std::pair{"-90", 90.0}}) {
-    const bool completed = runOnce(reportName, level);
-    require(runOnce("*", level) == completed, "a run to the screen ends as one to a file");
+    const bool completed = runOnce(reportName, level, assay);
+    const bool perfect = runOnce("*", level, {});
+    if (kvalo::isPerfect(assay))
+      require(perfect == completed, "a run to the screen ends as one to a file");
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (completed) checkResults(text, percent);
-    checkAccurateFigures(text, percent);
+    if (perfect) checkResults(text, percent);
+    checkAccurateFigures(text, percent, assay);
   }
   require(openDescriptors() == descriptors, "every file the run opened is closed");
   return 0;

@@ -41,6 +41,26 @@ inline std::string_view wholeLabelOf(const DataSet& dataSet) {
   return dataSet.wholeLabel.empty() ? std::string_view(dataSet.label) : dataSet.wholeLabel;
 }
 
+/// The test every sample goes through: a sample holding at least one unit is
+/// positive with probability `sensitivity`, a sample holding none negative
+/// with probability `specificity`. The default is the perfect test.
+struct Assay {
+  double sensitivity = 1;  // 0 < SE <= 1
+  double specificity = 1;  // 0 < SP <= 1
+};
+
+/// Whether the test never errs, the model of the classic computation.
+inline bool isPerfect(const Assay& assay) {
+  return assay.sensitivity == 1 && assay.specificity == 1;
+}
+
+/// The test a data set was measured with: its own sensitivity and specificity
+/// where its data file gives them (a table's columns), else the run's.
+inline Assay assayOf(const DataSet& dataSet, const Assay& runAssay) {
+  return {dataSet.test.sensitivity.value_or(runAssay.sensitivity),
+          dataSet.test.specificity.value_or(runAssay.specificity)};
+}
+
 /// What the report states: the density itself, or the proportion of infected seeds.
 enum class EstimationMode { SeedProportion, Density };
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data_set_testing.h"
@@ -29,9 +30,9 @@ void expectRelative(double actual, double expected, double bound, const char* wh
 
 const Level AT_95 = levelOf(95);
 
-// The figures of a data set, its case told from its counts as the analysis tells it.
+// The figures of a data set under the perfect test.
 AccurateFigures figuresOf(const DataSet& d, const Level& level) {
-  return accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested), level);
+  return accurateFigures(d, level);
 }
 
 // Figures published by peer programs and in the literature.
@@ -339,9 +340,9 @@ class Accuracy {
   }
 
   void report() const {
-    std::printf("%-18s %9s %24s %10s\n", "figure", "bound", "largest relative error", "compared");
+    std::printf("%-28s %9s %24s %10s\n", "figure", "bound", "largest relative error", "compared");
     for (const Entry& entry : entries_) {
-      std::printf("%-18s %9.0e %24.1e %10d\n", entry.figure.c_str(), entry.bound, entry.largest,
+      std::printf("%-28s %9.0e %24.1e %10d\n", entry.figure.c_str(), entry.bound, entry.largest,
                   entry.count);
       char largest[32];
       std::snprintf(largest, sizeof largest, "%.2e", entry.largest);
@@ -460,6 +461,474 @@ TEST(AccurateFigures, MatchIndependentEvaluationWithRowsFarAboveTheEstimate) {
   for (const double percent : LEVELS) EXPECT_TRUE(matchesReference(well, percent, accuracy));
   // The upper limit near 1.484 at 95 %, not where the largest rows' terms give out.
   expectRelative(*figuresOf(well, AT_95).upperLimit, 1.4841, 1e-4, "upper limit");
+}
+
+// Under an imperfect test a sample is positive with probability
+// P = SE - (SE + SP - 1) e^-t: figures published for pooled tests, and the
+// closed forms of one size.
+TEST(AccurateFiguresUnderAnImperfectTest, PublishedFigures) {
+  // One size of m seeds: p-hat = 1 - [1 - (y/n - (1 - SP))/(SE + SP - 1)]^(1/m).
+  const struct {
+    Row row;
+    Assay assay;
+    double published;
+  } oneSize[] = {
+      {{5, 10, 20}, {0.9, 1}, 0.1497},
+      {{5, 29, 60}, {0.9, 1}, 0.1427},
+  };
+  for (const auto& c : oneSize) {
+    const AccurateFigures f = accurateFigures(dataSetOf({c.row}), AT_95, c.assay);
+    EXPECT_NEAR(*f.proportion, c.published, 5e-5) << c.row.r << " of " << c.row.n;
+  }
+  // Pools of 1, 5, 10 and 50 seeds, five of each, 0, 0, 1 and 2 positive.
+  const DataSet pools = dataSetOf({{1, 0, 5}, {5, 0, 5}, {10, 1, 5}, {50, 2, 5}});
+  expectRelative(*accurateFigures(pools, AT_95, {0.95, 0.99}).proportion, 0.0112943, 5e-6,
+                 "four sizes, SE 0.95, SP 0.99");
+  expectRelative(*accurateFigures(pools, AT_95).proportion, 0.0110371, 5e-6,
+                 "four sizes, perfect test");
+  // The information about p of one pool of 10 at p = 0.01 is that about
+  // lambda = -ln(1 - p) times (dlambda/dp)^2 = 1/(1 - p)^2.
+  const double p = 0.01;
+  expectRelative(expectedInformation(dataSetOf({{10, 0, 1}}), {0.95, 0.99}, -std::log1p(-p)) /
+                     ((1 - p) * (1 - p)),
+                 820.175856686646, 1e-13, "Fisher information of one pool");
+}
+
+TEST(AccurateFiguresUnderAnImperfectTest, OneSizeClosedForms) {
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0; k < 200; ++k) {
+    const Assay assay = {0.5 + unit(random) / 2, 0.6 + unit(random) * 0.4};
+    const Row row = {1 + std::floor(unit(random) * 100), 0,
+                     1 + static_cast<int>(unit(random) * 99)};
+    const DataSet d = dataSetOf({{row.x, static_cast<int>(unit(random) * (row.n + 1)), row.n}});
+    SCOPED_TRACE(testing::Message() << d.positive[0] << "/" << row.n << " of " << row.x << ", SE "
+                                    << assay.sensitivity << " SP " << assay.specificity);
+    const AccurateFigures f = accurateFigures(d, AT_95, assay);
+    const double fp = 1 - assay.specificity;
+    const double D = assay.sensitivity - fp;
+    const double y = static_cast<double>(d.positive[0]) / row.n;
+    if (y <= fp || y >= assay.sensitivity) {
+      // P cannot reach the fraction: the estimate is 0 or infinite.
+      EXPECT_EQ(f.estimateCase,
+                y <= fp ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate);
+      EXPECT_FALSE(f.lambdaHat || f.waldLower || f.waldUpper);
+      continue;
+    }
+    ASSERT_EQ(f.estimateCase, EstimateCase::Normal);
+    const double t = -std::log1p(-(y - fp) / D);  // P(t) = y
+    expectRelative(*f.lambdaHat, t / row.x, 1e-12, "lambda-hat");
+    expectRelative(*f.proportion, -std::expm1(-t / row.x), 1e-12, "p-hat");
+    // At the estimate the observed information is the expected one,
+    // n (dP/dtheta)^2 / (P (1 - P)) = n (D t e^-t)^2 / (y (1 - y)).
+    const double slope = D * t * std::exp(-t);
+    const double s = std::sqrt(y * (1 - y) / (row.n * slope * slope));
+    const double z = 1.959963984540054;
+    expectRelative(*f.waldLower, t / row.x * std::exp(-z * s), 1e-11, "Wald lower");
+    expectRelative(*f.waldUpper, t / row.x * std::exp(z * s), 1e-11, "Wald upper");
+    EXPECT_EQ(f.rarityIndex, 1.0);
+  }
+}
+
+// The general forms of the figures meet the perfect test's as SE and SP reach
+// 1, where the perfect test's own code gives them: the bias-adjusted estimate
+// (Cox and Snell's, Salama's at SE = SP = 1) and Firth's proportion among them.
+TEST(AccurateFiguresUnderAnImperfectTest, ReduceToThePerfectTestsFigures) {
+  for (const DataSet& d :
+       {dataSetOf({{1, 3, 10}, {2, 5, 10}}), dataSetOf({{100, 1, 10}, {400, 4, 10}, {1000, 8, 10}}),
+        dataSetOf({{0.1, 5, 10}, {0.01, 3, 10}, {0.001, 0, 10}})}) {
+    const AccurateFigures perfect = accurateFigures(d, AT_95);
+    const AccurateFigures near = accurateFigures(d, AT_95, {1 - 1e-12, 1 - 1e-12});
+    const AccurateFigures exact = accurateFigures(d, AT_95, {1, 1});
+    for (const auto& [a, b, what] : {std::tuple{perfect.lambdaHat, near.lambdaHat, "lambda-hat"},
+                                     {perfect.lowerLimit, near.lowerLimit, "lower limit"},
+                                     {perfect.upperLimit, near.upperLimit, "upper limit"},
+                                     {perfect.chiSquared, near.chiSquared, "chi-squared"},
+                                     {perfect.P, near.P, "P"},
+                                     {perfect.lambdaAdjusted, near.lambdaAdjusted, "bias-adjusted"},
+                                     {perfect.proportionFirth, near.proportionFirth, "Firth"},
+                                     {perfect.waldLower, near.waldLower, "Wald lower"},
+                                     {perfect.waldUpper, near.waldUpper, "Wald upper"}}) {
+      ASSERT_TRUE(a && b) << what;
+      expectRelative(*b, *a, 1e-8, what);
+    }
+    expectRelative(near.rarityIndex, perfect.rarityIndex, 1e-8, "rarity index");
+    EXPECT_EQ(exact.lambdaAdjusted, perfect.lambdaAdjusted);
+    EXPECT_EQ(exact.proportionFirth, perfect.proportionFirth);
+  }
+}
+
+namespace reference {
+
+// The imperfect test's likelihood written directly in long double, theta
+// from -infinity (lambda = 0) to infinity.
+struct Test {
+  Real SE = 1;
+  Real SP = 1;
+  Real D() const { return SE + SP - 1; }
+};
+
+Test testOf(const Assay& assay) { return {assay.sensitivity, assay.specificity}; }
+
+struct RowAt {
+  Real t, q, P, Q;  // lambda x, e^-t, P and 1 - P
+  Real lnQ;
+  Real share;  // D q / (1 - P), 1 for SE = 1, where q may underflow
+};
+
+RowAt rowAt(const DataSet& d, const Test& a, int i, Real theta) {
+  const Real t = std::exp(theta) * d.sampleSize[i];
+  const Real q = std::exp(-t);
+  const Real Q = (1 - a.SE) + a.D() * q;
+  const bool perfectSE = a.SE == 1;
+  return {t,
+          q,
+          (1 - a.SP) + a.D() * -std::expm1(-t),
+          Q,
+          perfectSE ? std::log(a.D()) - t : std::log(Q),
+          perfectSE ? Real{1} : a.D() * q / Q};
+}
+
+Real logLikelihood(const DataSet& d, const Test& a, Real theta) {
+  Real L = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    if (d.positive[i] > 0) L += d.positive[i] * std::log(row.P);
+    if (d.tested[i] > d.positive[i]) L += (d.tested[i] - d.positive[i]) * row.lnQ;
+  }
+  return L;
+}
+
+// dlnL/dtheta = sum D t q (r - n P)/(P (1 - P)).
+Real score(const DataSet& d, const Test& a, Real theta) {
+  Real U = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    U += row.share * row.t * (d.positive[i] - d.tested[i] * row.P) / row.P;
+  }
+  return U;
+}
+
+// -d2lnL/dtheta2 = sum P1^2 (r/P^2 + (n - r)/(1 - P)^2) - P2 (r - n P)/(P (1 - P)),
+// P1 = D t q and P2 = D t q (1 - t) the derivatives of P in theta.
+Real information(const DataSet& d, const Test& a, Real theta) {
+  Real J = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    const Real r = d.positive[i];
+    const Real n = d.tested[i];
+    const Real P1 = a.D() * row.t * row.q;
+    J += P1 * P1 * r / (row.P * row.P) + row.share * row.share * row.t * row.t * (n - r) -
+         row.share * row.t * (1 - row.t) * (r - n * row.P) / row.P;
+  }
+  return J;
+}
+
+// lnL(theta) - lnL at lambda = 0 (P = 1 - SP) and as lambda grows without
+// bound (P = SE), row by row from the ratios of the P and the 1 - P.
+Real dropToZero(const DataSet& d, const Test& a, Real theta) {
+  Real drop = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    const Real p = -std::expm1(-row.t);
+    const Real r = d.positive[i];
+    const Real n = d.tested[i];
+    if (r > 0) {
+      if (a.SP == 1) return std::numeric_limits<Real>::infinity();
+      drop += r * std::log1p(a.D() * p / (1 - a.SP));
+    }
+    if (n > r) drop += (n - r) * std::log1p(-a.D() * p / a.SP);
+  }
+  return drop;
+}
+
+Real dropToInfinity(const DataSet& d, const Test& a, Real theta) {
+  Real drop = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    const Real r = d.positive[i];
+    const Real n = d.tested[i];
+    if (n > r) {
+      if (a.SE == 1) return std::numeric_limits<Real>::infinity();
+      drop += (n - r) * std::log1p(a.D() * row.q / (1 - a.SE));
+    }
+    if (r > 0) drop += r * std::log1p(-a.D() * row.q / a.SE);
+  }
+  return drop;
+}
+
+// The maximum over 0 <= lambda <= infinity: the highest point of a grid in
+// theta of step 0.1, made exact by bisecting the score about it, against
+// lnL at both ends, which win a tie.
+struct Top {
+  EstimateCase estimateCase;
+  Real theta;
+};
+
+Top maximum(const DataSet& d, const Test& a) {
+  const Real inf = std::numeric_limits<Real>::infinity();
+  Real lo = inf;
+  Real hi = -inf;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    lo = std::min<Real>(lo, std::log(1e-6L) - std::log(Real(d.sampleSize[i])));
+    hi = std::max<Real>(hi, std::log(60.0L) - std::log(Real(d.sampleSize[i])));
+  }
+  constexpr Real STEP = 0.1L;
+  Real best = lo;
+  Real top = logLikelihood(d, a, lo);
+  for (int k = 1; lo + k * STEP <= hi; ++k) {
+    const Real theta = lo + k * STEP;
+    const Real L = logLikelihood(d, a, theta);
+    if (L > top) {
+      top = L;
+      best = theta;
+    }
+  }
+  const bool peak = score(d, a, best - STEP) > 0 && score(d, a, best + STEP) < 0;
+  if (peak) {
+    best = bisect([&](Real theta) { return score(d, a, theta); }, best - STEP, best + STEP);
+    if (dropToZero(d, a, best) > 0 && dropToInfinity(d, a, best) > 0)
+      return {EstimateCase::Normal, best};
+  }
+  if (logLikelihood(d, a, inf) > logLikelihood(d, a, -inf))
+    return {EstimateCase::InfiniteEstimate, inf};
+  return {EstimateCase::ZeroEstimate, -inf};
+}
+
+// lambda - B/(2 I^2) with I = sum n (D x q)^2/(P (1 - P)) and
+// B = sum n D^2 x^3 q^2/(P (1 - P)).
+Real biasAdjusted(const DataSet& d, const Test& a, Real theta) {
+  Real I = 0;
+  Real B = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    const Real x = d.sampleSize[i];
+    const Real w = d.tested[i] * a.D() * x * x * row.q * row.share / row.P;
+    I += w;
+    B += w * x;
+  }
+  return std::exp(theta) - B / (2 * I * I);
+}
+
+// Firth's U - I b in p, times 1 - p: sum m D q^m (r - n P)/(P (1 - P)) + 1/2
+// - (1/2) sum w m, the w proportional to n m^2 D^2 q^(2m)/(P (1 - P)), m the
+// seeds of a sample and q^m = e^-t. Its root next to thetaHat, found by steps
+// of 0.05 from there; 1 or 0 where it keeps one sign within 60 of thetaHat.
+Real firthProportion(const DataSet& d, const Test& a, Real thetaHat) {
+  const auto equation = [&](Real theta) {
+    Real U = 0;
+    Real sumW = 0;
+    Real sumMW = 0;
+    for (int i = 0; i < d.sizeCount; ++i) {
+      const RowAt row = rowAt(d, a, i, theta);
+      const Real m = d.sampleSize[i];
+      U += m * row.share * (d.positive[i] - d.tested[i] * row.P) / row.P;
+      const Real w = d.tested[i] * m * m * row.q * row.share / row.P;
+      sumW += w;
+      sumMW += m * w;
+    }
+    return U + Real{0.5} - sumMW / sumW / 2;
+  };
+  const bool rising = equation(thetaHat) > 0;  // the root lies above
+  constexpr Real STEP = 0.05L;
+  for (int k = 1; k <= 1200; ++k) {  // 60 each way
+    const Real theta = rising ? thetaHat + k * STEP : thetaHat - k * STEP;
+    if ((equation(theta) > 0) == rising) continue;
+    const Real root =
+        rising ? bisect(equation, theta - STEP, theta) : bisect(equation, theta, theta + STEP);
+    return -std::expm1(-std::exp(root));
+  }
+  return rising ? 1 : 0;
+}
+
+// The probability of the counts seen over that of the most likely counts at P.
+Real rarityIndex(const DataSet& d, const Test& a, Real theta) {
+  Real lnRatio = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const RowAt row = rowAt(d, a, i, theta);
+    const int n = d.tested[i];
+    const auto lnBinomial = [&](Real k) {
+      Real L = std::lgamma(Real(n) + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1);
+      if (k > 0) L += k * std::log(row.P);
+      if (n > k) L += (n - k) * row.lnQ;
+      return L;
+    };
+    const Real m = std::min<Real>(n, std::floor((n + Real{1}) * row.P));
+    lnRatio += lnBinomial(d.positive[i]) - lnBinomial(m);
+  }
+  return std::exp(lnRatio);
+}
+
+}  // namespace reference
+
+// A data set of generated()'s sizes and numbers tested, its positives drawn
+// from the imperfect test's model at a density that puts its middle size at
+// 0.05 to 5 units a sample.
+DataSet generatedUnder(std::mt19937_64& random, bool dilution, const Assay& assay) {
+  DataSet d = generated(random, dilution);
+  const double fp = 1 - assay.specificity;
+  const double D = assay.sensitivity - fp;
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double density = std::pow(10.0, unit(random) * 2 - 1.3) / d.sampleSize[d.sizeCount / 2];
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const double P = fp + D * -std::expm1(-density * d.sampleSize[i]);
+    d.positive[i] = std::binomial_distribution<int>(d.tested[i], P)(random);
+  }
+  return d;
+}
+
+// Every figure under the test against the reference, within its bound.
+void matchesReferenceUnder(const DataSet& d, const Assay& assay, double percent,
+                           Accuracy& accuracy) {
+  using reference::Real;
+  const reference::Test a = reference::testOf(assay);
+  double fitted[MAX_SIZES] = {};
+  const AccurateFigures f = accurateFigures(d, levelOf(percent), assay, nullptr, fitted);
+  const reference::Top top = reference::maximum(d, a);
+  ASSERT_EQ(f.estimateCase, top.estimateCase);
+  const Real inf = std::numeric_limits<Real>::infinity();
+  const Real topL = reference::logLikelihood(d, a, top.theta);
+  const Real q = reference::chiSquaredQuantile1((100 - Real{percent}) / 100);
+  const Real c = q / 2;  // the two-sided drop; one-sided, -ln(1 - CL)
+  const Real minusLnAlpha = -std::log((100 - Real{percent}) / 100);
+  // Each limit is an end of the set where lnL stays within c of its top (of
+  // the end, for an estimate at an end): the first point in from each side
+  // on a grid of step 0.05, made exact by bisection; 0 and infinity where
+  // the likelihood there stays within.
+  const auto dropTo = [&](Real theta) { return topL - reference::logLikelihood(d, a, theta); };
+  Real from = std::numeric_limits<Real>::infinity();
+  Real to = -from;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    from = std::min<Real>(from, -std::log(Real(d.sampleSize[i])) - 25);
+    to = std::max<Real>(to, -std::log(Real(d.sampleSize[i])) + 10);
+  }
+  constexpr Real STEP = 0.05L;
+  const auto lowerEnd = [&](Real within) -> Real {
+    if (dropTo(-inf) <= within) return 0;
+    for (int k = 1; from + k * STEP < to; ++k) {
+      const Real theta = from + k * STEP;
+      if (dropTo(theta) <= within)
+        return std::exp(
+            reference::bisect([&](Real t) { return dropTo(t) - within; }, theta - STEP, theta));
+    }
+    return -1;
+  };
+  const auto upperEnd = [&](Real within) -> Real {
+    if (dropTo(inf) <= within) return inf;
+    for (int k = 1; to - k * STEP > from; ++k) {
+      const Real theta = to - k * STEP;
+      if (dropTo(theta) <= within)
+        return std::exp(
+            reference::bisect([&](Real t) { return within - dropTo(t); }, theta, theta + STEP));
+    }
+    return -1;
+  };
+  Real lower = -1;  // none
+  Real upper = -1;
+  if (top.estimateCase == EstimateCase::Normal) {
+    const Real lambdaHat = std::exp(top.theta);
+    accuracy.expect("imperfect lambda-hat", *f.lambdaHat, static_cast<double>(lambdaHat), 1e-12);
+    accuracy.expect("imperfect proportion", *f.proportion,
+                    static_cast<double>(-std::expm1(-lambdaHat)), 1e-12);
+    lower = lowerEnd(c);
+    upper = upperEnd(c);
+    const Real spread = std::sqrt(q / reference::information(d, a, top.theta));
+    accuracy.expect("imperfect Wald lower", *f.waldLower,
+                    static_cast<double>(lambdaHat * std::exp(-spread)), 1e-10);
+    accuracy.expect("imperfect Wald upper", *f.waldUpper,
+                    static_cast<double>(lambdaHat * std::exp(spread)), 1e-10);
+    accuracy.expect("imperfect bias-adjusted", *f.lambdaAdjusted,
+                    static_cast<double>(reference::biasAdjusted(d, a, top.theta)), 1e-12);
+    accuracy.expect("imperfect Firth", *f.proportionFirth,
+                    static_cast<double>(reference::firthProportion(d, a, top.theta)), 1e-12);
+  } else if (top.estimateCase == EstimateCase::ZeroEstimate) {
+    upper = upperEnd(minusLnAlpha);
+  } else {
+    lower = lowerEnd(minusLnAlpha);
+  }
+  if (lower < 0) {
+    EXPECT_FALSE(f.lowerLimit || f.lowerAtZero);
+  } else if (lower == 0) {
+    EXPECT_TRUE(f.lowerAtZero && f.lowerLimit == 0.0 && f.proportionLower == 0.0);
+  } else {
+    EXPECT_FALSE(f.lowerAtZero);
+    accuracy.expect("imperfect lower limit", *f.lowerLimit, static_cast<double>(lower), 1e-10);
+    accuracy.expect("imperfect lower proportion", *f.proportionLower,
+                    static_cast<double>(-std::expm1(-lower)), 1e-10);
+  }
+  if (upper < 0) {
+    EXPECT_FALSE(f.upperLimit || f.upperAtInfinity);
+  } else if (std::isinf(upper)) {
+    EXPECT_TRUE(f.upperAtInfinity && !f.upperLimit && f.proportionUpper == 1.0);
+  } else {
+    EXPECT_FALSE(f.upperAtInfinity);
+    accuracy.expect("imperfect upper limit", *f.upperLimit, static_cast<double>(upper), 1e-10);
+    accuracy.expect("imperfect upper proportion", *f.proportionUpper,
+                    static_cast<double>(-std::expm1(-upper)), 1e-10);
+  }
+
+  Real chiSquared = 0;
+  for (int i = 0; i < d.sizeCount; ++i) {
+    const reference::RowAt row = reference::rowAt(d, a, i, top.theta);
+    const Real n = d.tested[i];
+    accuracy.expect("imperfect fitted", fitted[i], static_cast<double>(n * row.P), 1e-12);
+    if (static_cast<double>(n * row.P) == 0 || static_cast<double>(n * row.P) == n) continue;
+    chiSquared += (d.positive[i] - n * row.P) * (d.positive[i] - n * row.P) / (n * row.P * row.Q);
+  }
+  const Real rarity = reference::rarityIndex(d, a, top.theta);
+  if (rarity >= std::numeric_limits<double>::min())
+    accuracy.expect("imperfect rarity index", f.rarityIndex, static_cast<double>(rarity), 1e-11);
+  if (d.sizeCount < 2) return;
+  accuracy.expect("imperfect chi-squared", *f.chiSquared, static_cast<double>(chiSquared), 1e-10,
+                  1e-12);
+  const Real P = reference::upperTail(d.sizeCount - 1, *f.chiSquared);
+  if (P >= std::numeric_limits<double>::min())
+    accuracy.expect("imperfect P", *f.P, static_cast<double>(P), 1e-12);
+}
+
+// Generated data sets under random tests (a perfect SE or SP among them),
+// each case among them: estimates at 0 and infinity with positives and
+// negatives present, and intervals that reach an end.
+TEST(AccurateFiguresUnderAnImperfectTest, MatchIndependentEvaluationOnGeneratedDataSets) {
+  std::mt19937_64 random(2126);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Accuracy accuracy;
+  int cases[3] = {};
+  int atAnEnd = 0;
+  for (int k = 0; k < 1500; ++k) {
+    const Assay assay = {k % 7 == 0 ? 1 : 0.55 + 0.45 * unit(random),
+                         k % 5 == 0 ? 1 : 0.6 + 0.4 * unit(random)};
+    const DataSet d = generatedUnder(random, k % 2 == 0, assay);
+    SCOPED_TRACE(testing::Message() << "data set " << k << ", SE " << assay.sensitivity << " SP "
+                                    << assay.specificity);
+    matchesReferenceUnder(d, assay, LEVELS[k % 3], accuracy);
+    const AccurateFigures f = accurateFigures(d, levelOf(LEVELS[k % 3]), assay);
+    ++cases[static_cast<int>(f.estimateCase)];
+    atAnEnd += f.lowerAtZero || f.upperAtInfinity;
+  }
+  std::printf("%d normal, %d with the estimate 0, %d infinite; %d intervals reach an end\n",
+              cases[static_cast<int>(EstimateCase::Normal)],
+              cases[static_cast<int>(EstimateCase::ZeroEstimate)],
+              cases[static_cast<int>(EstimateCase::InfiniteEstimate)], atAnEnd);
+  EXPECT_GT(cases[static_cast<int>(EstimateCase::Normal)], 800);
+  EXPECT_GT(cases[static_cast<int>(EstimateCase::ZeroEstimate)], 20);
+  EXPECT_GT(cases[static_cast<int>(EstimateCase::InfiniteEstimate)], 20);
+  EXPECT_GT(atAnEnd, 20);
+  accuracy.report();
+}
+
+// Where the rows disagree the likelihood of an imperfect test can have two
+// peaks, of which the higher is the estimate; and one whose rows all lie at or
+// beyond the test's own rates.
+TEST(AccurateFiguresUnderAnImperfectTest, MatchIndependentEvaluationWhereRowsDisagree) {
+  Accuracy accuracy;
+  const Assay assay = {0.99, 0.99};
+  for (const DataSet& d :
+       {dataSetOf({{1, 500, 1000}, {1e-4, 300, 600}}),
+        dataSetOf({{1e-4, 500, 1000}, {1, 300, 600}}), dataSetOf({{10, 0, 20}, {5, 1, 200}}),
+        dataSetOf({{10, 20, 20}, {5, 199, 200}})}) {
+    for (const double percent : LEVELS) matchesReferenceUnder(d, assay, percent, accuracy);
+  }
 }
 
 // The interval methods evaluated independently: every equation in long
@@ -626,8 +1095,7 @@ void matchMethods(const DataSet& d, double percent, Accuracy& accuracy) {
   const IntervalRequest request = {{IntervalMethod::Score, IntervalMethod::SkewScore,
                                     IntervalMethod::Exact, IntervalMethod::Jeffreys},
                                    methodLevelOf(percent)};
-  const AccurateFigures f = accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested),
-                                            levelOf(percent), &request);
+  const AccurateFigures f = accurateFigures(d, levelOf(percent), {}, &request);
   const Real thetaHat =
       reference::bisect([&d](Real theta) { return reference::score(d, theta); }, -60, 60);
   const Real alpha = (100 - Real{percent}) / 100;
@@ -695,11 +1163,18 @@ TEST(AccurateFigures, IntervalMethodsMatchIndependentEvaluationOnGeneratedDataSe
 
 // Any data set the reader accepts, at the ends of its ranges and beyond
 // (sizes down to the least subnormal and up to the greatest double, which the
-// reader accepts too): every figure finite or absent, the estimate infinite
-// only without negatives, and the interval methods' limits too.
+// reader accepts too), under the perfect test and the most extreme imperfect
+// ones: every figure finite or absent, the estimate there exactly in the
+// Normal case and, under the perfect test, infinite only without negatives;
+// and the interval methods' limits too.
 constexpr double EXTREME_LEVELS[] = {0.001, 50, 95, 99.999};
 constexpr double BEYOND[] = {5e-324, 2.2250738585072014e-308, 1e308,
                              std::numeric_limits<double>::max()};
+// SE, SP: the perfect test; the least sensitivities; the least specificity
+// that leaves SE + SP above 1; both just above a half; and ordinary ones.
+const Assay EXTREME_TESTS[] = {
+    {1, 1},           {5e-324, 1}, {1e-300, 1}, {1, 2.3e-16}, {0.5 + 1.2e-16, 0.5 + 1.2e-16},
+    {1, 1 - 1.1e-16}, {0.95, 0.99}};
 
 TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
   std::mt19937_64 random(7);
@@ -716,10 +1191,15 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
       d.positive[i] = u < 0.3 ? 0 : u < 0.6 ? d.tested[i] : static_cast<int>(u * d.tested[i]);
     }
     const Level level = levelOf(EXTREME_LEVELS[k % 4]);
-    const AccurateFigures f = figuresOf(d, level);
-    SCOPED_TRACE(testing::Message() << "data set " << k);
-    EXPECT_EQ(f.lambdaHat.has_value(),
-              estimateCaseOf(d.sizeCount, d.positive, d.tested) == EstimateCase::Normal);
+    const Assay& assay = EXTREME_TESTS[k % std::size(EXTREME_TESTS)];
+    ASSERT_TRUE(identifiesDensity(assay));
+    const AccurateFigures f = accurateFigures(d, level, assay);
+    SCOPED_TRACE(testing::Message() << "data set " << k << ", SE " << assay.sensitivity << " SP "
+                                    << assay.specificity);
+    EXPECT_EQ(f.lambdaHat.has_value(), f.estimateCase == EstimateCase::Normal);
+    if (isPerfect(assay)) {
+      EXPECT_EQ(f.estimateCase, estimateCaseOf(d.sizeCount, d.positive, d.tested));
+    }
     int index = 0;
     for (const auto& figure : {f.lambdaHat, f.proportion, f.lowerLimit, f.upperLimit,
                                f.proportionLower, f.proportionUpper, f.chiSquared, f.P,
@@ -736,13 +1216,18 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
     if (f.lowerLimit && f.upperLimit) {
       EXPECT_LE(*f.lowerLimit, *f.upperLimit);
     }
+    if (f.lowerAtZero) {
+      EXPECT_TRUE(f.lowerLimit == 0.0 && f.proportionLower == 0.0);
+    }
+    if (f.upperAtInfinity) {
+      EXPECT_TRUE(!f.upperLimit && f.proportionUpper == 1.0);
+    }
     // Every method, on one data set in 37: its limits finite and in
     // order, or none with the reason.
     if (k % 37 != 0) continue;
     const IntervalRequest all = {{INTERVAL_METHODS.begin(), INTERVAL_METHODS.end()},
                                  methodLevelOf(level.percent)};
-    const AccurateFigures m =
-        accurateFigures(d, estimateCaseOf(d.sizeCount, d.positive, d.tested), level, &all);
+    const AccurateFigures m = accurateFigures(d, level, {}, &all);
     for (const IntervalMethod method : INTERVAL_METHODS) {
       const std::optional<MethodLimits>& limits = m.intervals[methodIndex(method)];
       ASSERT_TRUE(limits.has_value()) << methodName(method);
@@ -756,6 +1241,16 @@ TEST(AccurateFigures, FiniteOrAbsentAtTheEndsOfTheRanges) {
       }
     }
   }
+}
+
+// A row whose t overflows its square at the estimate adds nothing to the
+// information, rather than leaving it NaN and the Wald limits absent.
+TEST(AccurateFigures, RowsFarBeyondTheEstimateKeepTheWaldLimits) {
+  const AccurateFigures f = figuresOf(dataSetOf({{1, 5, 10}, {1e300, 3, 3}}), AT_95);
+  ASSERT_TRUE(f.waldLower && f.waldUpper);
+  const AccurateFigures one = figuresOf(dataSetOf({{1, 5, 10}}), AT_95);
+  expectRelative(*f.waldLower, *one.waldLower, 1e-13, "Wald lower");
+  expectRelative(*f.waldUpper, *one.waldUpper, 1e-13, "Wald upper");
 }
 
 }  // namespace

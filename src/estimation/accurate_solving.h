@@ -1,11 +1,13 @@
 #pragma once
 // What the accurate figures and the interval methods solve with: the data set
-// read by the logarithms of its sizes, its likelihood and information in
-// theta = ln lambda formed so that they keep their digits and never overflow,
-// and the bracketed root finder every figure is solved by (doubling steps to
-// a change of sign, then TOMS 748 of Alefeld, Potra and Shi 1995, Boost.Math's
-// toms748_solve, to 4 epsilon max(1, |theta|)). Nothing here raises a fault:
-// a figure that cannot be formed is NaN or infinite, and the callers leave it out.
+// read by the logarithms of its sizes, under the test its samples went through
+// (a perfect one, or the imperfect test's model P = SE - (SE + SP - 1) e^-t),
+// its likelihood and information in theta = ln lambda formed so that they
+// keep their digits and never overflow, and the bracketed root finder every
+// figure is solved by (steps to a change of sign, then TOMS 748 of Alefeld,
+// Potra and Shi 1995, Boost.Math's toms748_solve, to 4 epsilon
+// max(1, |theta|)). Nothing here raises a fault: a figure that cannot be
+// formed is NaN or infinite, and the callers leave it out.
 
 #include <algorithm>
 #include <boost/math/policies/policy.hpp>
@@ -62,8 +64,31 @@ inline std::optional<double> finite(double value) {
   return value;
 }
 
+constexpr double LN2 = 0.69314718055994530942;
+constexpr double INF = std::numeric_limits<double>::infinity();
+/// A root finder's function value is kept within this, beyond any row's terms.
+constexpr double FAR_FROM_ROOT = std::numeric_limits<double>::max() / 4;
+
+/// The test as the likelihood reads it: P = FP + D p and 1 - P = FN + D q,
+/// with p = 1 - e^-t and q = e^-t, each a sum of positive terms that keeps
+/// its digits. The perfect test has FP = FN = 0 and D = 1, and every formula
+/// then reduces, operation for operation, to the perfect test's own.
+struct Model {
+  double SE = 1;
+  double SP = 1;
+  double fp = 0;  // 1 - SP: P at t = 0
+  double fn = 0;  // 1 - SE: 1 - P as t grows without bound
+  double D = 1;   // SE + SP - 1, formed as SE - (1 - SP)
+  double lnD = 0;
+  double tHalf = LN2;  // where P = 1/2, at which the residual changes form
+  bool perfect = true;
+};
+
+/// The model of a test, which must tell the density (SE > 1 - SP).
+Model modelOf(const Assay& assay);
+
 /// The data set as the solvers read it: sizes by their logarithms, so that no
-/// product of a size and lambda overflows before it is needed.
+/// product of a size and lambda overflows before it is needed, and the test.
 struct Rows {
   int K = 0;
   const int* r = nullptr;
@@ -71,10 +96,12 @@ struct Rows {
   const double* x = nullptr;
   double lnX[MAX_SIZES] = {};
   double lnN[MAX_SIZES] = {};
+  Model model;
 };
 
-/// The rows of a data set, which must outlive them.
-Rows rowsOf(const DataSet& dataSet);
+/// The rows of a data set under a test, the perfect one unless named; the
+/// data set must outlive them.
+Rows rowsOf(const DataSet& dataSet, const Assay& assay = {});
 
 /// t = e^lnT, held at most at T_CAP.
 inline double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP); }
@@ -82,12 +109,18 @@ inline double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP)
 /// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
 double lnProbabilityPositive(double lnT);
 
-/// r - n p without the cancellation of n p against r - n when p nears 1.
-double residual(int r, int n, double t, double p);
+/// ln P from ln t; with FP = 0, P = D p.
+double lnPositive(const Model& m, double lnT);
 
-/// Row i's share of the score dlnL/dtheta, formed as (t/p)(r - n p) so that it
-/// keeps its digits where p nears 1.
-double rowScore(int r, int n, double t);
+/// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
+double lnNegative(const Model& m, double lnT);
+
+/// r - n P without the cancellation of n P against r - n where P nears 1.
+double residual(const Model& m, int r, int n, double t, double p);
+
+/// Row i's share of the score dlnL/dtheta, D t q (r - n P)/(P (1 - P)): for
+/// the perfect test (t/p)(r - n p), so that it keeps its digits where p nears 1.
+double rowScore(const Model& m, int r, int n, double t);
 
 /// The score dlnL/dtheta at theta.
 double score(const Rows& rows, double theta);
@@ -95,14 +128,23 @@ double score(const Rows& rows, double theta);
 /// The observed information -d2lnL/dtheta2 at theta.
 double information(const Rows& rows, double theta);
 
-/// ln of the expected information about theta, sum n t^2 e^-t / p, formed from
-/// logarithms so that it exists where every e^-t underflows; the rows' terms'
-/// logarithms go to lnTerms when given.
+/// ln of the perfect test's expected information about theta,
+/// sum n t^2 e^-t / p, formed from logarithms so that it exists where every
+/// e^-t underflows; the rows' terms' logarithms go to lnTerms when given. (The
+/// interval methods that take it are defined for the perfect test alone.)
 double lnExpectedInformation(const Rows& rows, double theta, double lnTerms[] = nullptr);
 
 /// lnL(thetaRef) - lnL(theta), row by row so that the drop keeps its digits
 /// where both log-likelihoods are large and nearly equal.
 double likelihoodDrop(const Rows& rows, double thetaRef, double theta);
+
+/// lnL(theta) - lnL at lambda = 0, where P = FP: infinite where the
+/// likelihood at 0 is 0 (FP = 0 and a positive sample).
+double dropToZero(const Rows& rows, double theta);
+
+/// lnL(theta) - lnL as lambda grows without bound, where P = SE: infinite
+/// where that likelihood is 0 (FN = 0 and a negative sample).
+double dropToInfinity(const Rows& rows, double theta);
 
 /// ln of sum e^v_i; -infinity for no terms or only -infinity.
 double logSumExp(const double* v, int count);
@@ -124,12 +166,14 @@ struct Bracket {
   double a, b, fa, fb;  // a < b, fa and fb of opposite signs (or one of them 0)
 };
 
-/// Steps from theta0 in the direction of the root of f, doubling the step,
-/// until f changes sign; none when a bound comes first. Increasing: f rises
-/// through its root. The search stays within [low, high].
+/// Steps from theta0 in the direction of the root of f, doubling the step
+/// after the first evenSteps, until f changes sign; none when a bound comes
+/// first. Increasing: f rises through its root. The search stays within
+/// [low, high].
 template <class F>
 std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increasing,
-                                   double low = THETA_MIN, double high = THETA_MAX) {
+                                   double low = THETA_MIN, double high = THETA_MAX,
+                                   int evenSteps = 0) {
   double near = std::clamp(theta0, low, high);
   double fNear = f(near);
   if (fNear == 0) return Bracket{near, near, 0, 0};
@@ -144,7 +188,7 @@ std::optional<Bracket> bracketRoot(F f, double theta0, double step, bool increas
     if (far == low || far == high) return std::nullopt;
     near = far;
     fNear = fFar;
-    step *= 2;
+    if (k >= evenSteps) step *= 2;
   }
   return std::nullopt;
 }
@@ -168,8 +212,9 @@ double solve(F f, const Bracket& bracket) {
 /// change of sign within [low, high].
 template <class F>
 std::optional<double> findRoot(F f, double theta0, double step, bool increasing,
-                               double low = THETA_MIN, double high = THETA_MAX) {
-  const std::optional<Bracket> bracket = bracketRoot(f, theta0, step, increasing, low, high);
+                               double low = THETA_MIN, double high = THETA_MAX, int evenSteps = 0) {
+  const std::optional<Bracket> bracket =
+      bracketRoot(f, theta0, step, increasing, low, high, evenSteps);
   if (!bracket) return std::nullopt;
   return finite(solve(f, *bracket));
 }

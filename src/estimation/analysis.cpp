@@ -24,6 +24,7 @@ namespace {
 constexpr Float32 PERCENT = 0.01f;
 constexpr double NO_CONFIDENCE_PERCENT = 0.0;
 constexpr double FULL_CONFIDENCE_PERCENT = 100.0;
+constexpr double WHOLE_FRACTION = 1.0;
 
 // The estimate, its limits and the fitted values of a data set with positives
 // and negatives; the fitted values from the p of the estimate's last step.
@@ -89,17 +90,33 @@ bool isLevelInRange(double percent) {
   return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
 }
 
+bool isTestFractionInRange(double fraction) { return fraction > 0 && fraction <= WHOLE_FRACTION; }
+
+// SE - (1 - SP) is the D of P = SE - D e^-t, formed as the model forms it.
+bool identifiesDensity(const Assay& assay) {
+  return assay.sensitivity - (WHOLE_FRACTION - assay.specificity) > 0;
+}
+
 Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
-                 const IntervalRequest* methods) {
+                 const IntervalRequest* methods, const Assay& assay) {
   const int K = dataSet.sizeCount;
   Analysis analysis;
+  analysis.assay = assay;
   analysis.sizeCount = K;
-  analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
   analysis.degreesOfFreedom = degreesOfFreedom(K);
+  // The classic routines model a perfect test: under another the accurate
+  // figures are the only ones, the case and the fitted values among them.
+  if (!isPerfect(assay)) {
+    analysis.accurate = accurateFigures(dataSet, level, assay, methods, analysis.fitted);
+    analysis.estimateCase = analysis.accurate->estimateCase;
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level, assay);
+    return analysis;
+  }
+  analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
   if (figures != Figures::AccurateOnly) analyseClassic(dataSet, level, analysis);
   const bool asksMethods = methods != nullptr && !methods->methods.empty();
   if (figures != Figures::Classic || asksMethods) {
-    analysis.accurate = accurateFigures(dataSet, analysis.estimateCase, level, methods);
+    analysis.accurate = accurateFigures(dataSet, level, {}, methods);
     analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
   }
   return analysis;

@@ -25,13 +25,28 @@ Level levelOf(double percent);
 /// Whether a level in percent is one the limits can be given at: above 0 and below 100.
 bool isLevelInRange(double percent);
 
+/// Whether a sensitivity or a specificity is a fraction the model takes: above 0, at most 1.
+bool isTestFractionInRange(double fraction);
+
+/// Whether the test's results tell the density at all: a sample with a unit
+/// must be likelier to test positive than one without, SE > 1 - SP.
+bool identifiesDensity(const Assay& assay);
+
 /// Double-precision figures for outputs that give more than the report's two
-/// digits; computed only when one of them asks. Absent where the figure does not
-/// exist for the data set.
+/// digits; computed when one of them asks, and always under an imperfect test,
+/// whose report they give. Absent where the figure does not exist for the data set.
 struct AccurateFigures {
+  /// The form of the estimate: from the counts for a perfect test, from where
+  /// the likelihood is highest under an imperfect one.
+  EstimateCase estimateCase = EstimateCase::Normal;
   std::optional<double> lambdaHat;               // Normal only
   std::optional<double> lowerLimit, upperLimit;  // lambda units
-  std::optional<double> proportion;              // Normal only: 1 - e^-lambdaHat
+  /// Under an imperfect test the likelihood at lambda = 0 or at infinity can
+  /// stay within the level's drop: the interval then reaches that end, the
+  /// lower limit is 0 and the upper one absent (its proportion 1).
+  bool lowerAtZero = false;
+  bool upperAtInfinity = false;
+  std::optional<double> proportion;  // Normal only: 1 - e^-lambdaHat
   std::optional<double> proportionLower, proportionUpper;
   std::optional<double> chiSquared;  // K > 1 only
   std::optional<double> P;
@@ -58,8 +73,11 @@ inline bool isImprobable(const AccurateFigures& accurate) {
 /// estimate still gets its row.
 enum class Figures { Classic, WithAccurate, AccurateOnly };
 
-/// Everything the outputs of one data set need.
+/// Everything the outputs of one data set need. Under an imperfect test the
+/// classic figures (which model a perfect one) are absent: the accurate ones
+/// take their place, the fitted values and the case among them.
 struct Analysis {
+  Assay assay;  // the test the data set was analysed under
   EstimateCase estimateCase = EstimateCase::Normal;
   // The classic figures, from lambdaHat to P: absent (and fitted 0) with
   // Figures::AccurateOnly.
@@ -85,7 +103,9 @@ struct Analysis {
 /// methods, whose limits they then hold; with AccurateOnly, the case, the
 /// degrees of freedom and the accurate figures alone.
 /// A non-converging classic iteration or an illegal argument raises its fault.
+/// Under an imperfect test only the accurate figures are computed, and no
+/// fault is raised.
 Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic,
-                 const IntervalRequest* methods = nullptr);
+                 const IntervalRequest* methods = nullptr, const Assay& assay = {});
 
 }  // namespace kvalo

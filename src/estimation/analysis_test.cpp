@@ -69,5 +69,41 @@ TEST(Analysis, AccurateOnlyGivesTheAccurateFiguresAlone) {
   }
 }
 
+// Under an imperfect test the classic routines, which model a perfect one,
+// give nothing: the accurate figures hold the case and the fitted values n P,
+// and a data set on which the classic estimate does not converge has its
+// figures like any other.
+TEST(Analysis, ImperfectTestTakesItsFiguresFromTheModel) {
+  DataSet lot;  // both fractions at or below 1 - SP: the estimate is 0
+  lot.sizeCount = 2;
+  lot.sampleSize[0] = 5;
+  lot.sampleSize[1] = 10;
+  lot.positive[0] = 1;
+  lot.positive[1] = 2;
+  lot.tested[0] = lot.tested[1] = 200;
+  DataSet huge;  // the classic iteration gives up on it
+  huge.sizeCount = 50;
+  for (int i = 0; i < 50; ++i) {
+    huge.sampleSize[i] = 4e-18;
+    huge.positive[i] = 1000000000;
+    huge.tested[i] = 2000000000;
+  }
+  const Assay assay = {0.95, 0.99};
+  for (const DataSet* d : {&lot, &huge}) {
+    const Analysis a = analyse(*d, levelOf(95), Figures::Classic, nullptr, assay);
+    ASSERT_TRUE(a.accurate.has_value());
+    EXPECT_EQ(a.assay.sensitivity, 0.95);
+    EXPECT_EQ(a.estimateCase, a.accurate->estimateCase);
+    EXPECT_FALSE(a.lambdaHat || a.lowerLimit || a.upperLimit || a.proportionEstimate ||
+                 a.chiSquared || a.P);
+    EXPECT_EQ(a.degreesOfFreedom, d->sizeCount - 1);
+  }
+  const Analysis zero = analyse(lot, levelOf(95), Figures::Classic, nullptr, assay);
+  EXPECT_EQ(zero.estimateCase, EstimateCase::ZeroEstimate);
+  for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(zero.fitted[i], 200 * (1 - 0.99));
+  EXPECT_EQ(analyse(huge, levelOf(95), Figures::Classic, nullptr, assay).estimateCase,
+            EstimateCase::Normal);
+}
+
 }  // namespace
 }  // namespace kvalo

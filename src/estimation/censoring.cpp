@@ -31,13 +31,17 @@ DataSet censoringNeighbour(const DataSet& dataSet, EstimateCase estimateCase) {
 }
 
 std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estimateCase,
-                                     const Level& level) {
+                                     const Level& level, const Assay& assay) {
   if (censoringOf(estimateCase) == Censoring::None) return std::nullopt;
   const DataSet neighbour = censoringNeighbour(dataSet, estimateCase);
-  const EstimateCase neighbourCase =
-      estimateCaseOf(neighbour.sizeCount, neighbour.positive, neighbour.tested);
-  if (neighbourCase != EstimateCase::Normal) return std::nullopt;  // a single sample
-  return accurateFigures(neighbour, neighbourCase, level).lambdaHat;
+  // A single sample's neighbour has no finite estimate, nor, under an
+  // imperfect test, one whose fractions still lie beyond the test's rates.
+  if (isPerfect(assay) && estimateCaseOf(neighbour.sizeCount, neighbour.positive,
+                                         neighbour.tested) != EstimateCase::Normal)
+    return std::nullopt;
+  const AccurateFigures figures = accurateFigures(neighbour, level, assay);
+  if (figures.estimateCase != EstimateCase::Normal) return std::nullopt;
+  return figures.lambdaHat;
 }
 
 }  // namespace kvalo

@@ -19,7 +19,7 @@ using Row = SizeRow;
 EstimateCase caseOf(const DataSet& d) { return estimateCaseOf(d.sizeCount, d.positive, d.tested); }
 
 std::optional<double> thetaHatOf(const DataSet& d) {
-  const AccurateFigures f = accurateFigures(d, caseOf(d), levelOf(95));
+  const AccurateFigures f = accurateFigures(d, levelOf(95));
   if (!f.lambdaHat) return std::nullopt;
   return std::log(*f.lambdaHat);
 }
@@ -134,7 +134,7 @@ TEST(IntervalMethods, OneSidedConventions) {
                                                                  : NoLimits::WithoutNegatives;
     EXPECT_EQ(limitsOf(skewScoreLimits, d).none, why);
     const IntervalRequest wald = {{IntervalMethod::Wald}, methodLevelOf(95)};
-    EXPECT_EQ(accurateFigures(d, caseOf(d), levelOf(95), &wald)
+    EXPECT_EQ(accurateFigures(d, levelOf(95), {}, &wald)
                   .intervals[methodIndex(IntervalMethod::Wald)]
                   ->none,
               why);

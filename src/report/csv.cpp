@@ -18,7 +18,8 @@ const std::string_view CSV_HEADER =
     "chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,"
     "data_set,"
-    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit,"
+    "sensitivity,specificity";
 
 namespace {
 
@@ -62,8 +63,8 @@ void appendNumber(std::string& line, const std::optional<double>& value) {
 }
 
 // A figure as a number field: infinity, which no CSV reader takes, is none.
-std::optional<double> finiteOrNone(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
+std::optional<double> finiteOrNone(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
@@ -106,7 +107,7 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
   row.lambda = finiteOrNone(lambda.estimate);
   row.lambdaLower = lambda.lowerEnd();
-  row.lambdaUpper = lambda.upper;
+  row.lambdaUpper = finiteOrNone(lambda.upper);  // an imperfect test's may be infinite
   row.lambdaAdjusted = lambda.adjusted;
   if (mode == EstimationMode::SeedProportion) {
     const Shown proportion = shownOf(analysis, Scale::Proportion, Precision::Accurate);
@@ -125,6 +126,8 @@ CsvRow csvRowOf(const DataSet& dataSet, EstimationMode mode, const Level& level,
   row.rarityIndex = accurate.rarityIndex;
   row.lambdaWaldLower = accurate.waldLower;
   row.lambdaWaldUpper = accurate.waldUpper;
+  row.sensitivity = analysis.assay.sensitivity;
+  row.specificity = analysis.assay.specificity;
 
   const Reported reported = reportedOf(analysis, mode, units);
   row.reported = reportedText(reported, units, false);
@@ -198,6 +201,8 @@ std::string csvRecord(const CsvRow& row) {
     appendNumber(line, value);
   line += SEPARATOR;
   line += csvField(sanitisedText(row.unit));  // from an argument: as the page shows it too
+  appendNumber(line, row.sensitivity);
+  appendNumber(line, row.specificity);
   for (const auto& value : row.methodLimits) appendNumber(line, value);
   line += LINE_END;
   return line;

@@ -47,6 +47,8 @@ struct CsvRow {
   std::optional<double> reportedLower, reportedUpper;
   double perAmount = 1;
   std::string unit;
+  double sensitivity = 1;  // the test the data set was analysed under
+  double specificity = 1;
   /// The interval methods' columns, in the order of csvMethodColumns.
   std::vector<std::optional<double>> methodLimits;
 };

@@ -19,7 +19,8 @@ constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
-    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit\n";
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit,"
+    "sensitivity,specificity\n";
 
 constexpr EstimationMode MODE = EstimationMode::SeedProportion;
 const Level AT_95 = levelOf(95);
@@ -107,7 +108,7 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   EXPECT_EQ(
       csvRecord(row),
       "\"Lot 7, \"\"B\"\"\",seed_proportion,95,3,60,0,zero_estimate,0,,0.25,0,,0.5,0,2,1,,,,,,"
-      "12,,,,,,1,\n");
+      "12,,,,,,1,,1,1\n");
 
   CsvRow density;
   density.label = std::string(80, ' ');
@@ -125,7 +126,7 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   density.unit = "mL, diluted";  // quoted as the label is
   EXPECT_EQ(csvRecord(density),
             ",density,90.5,1,10,10,infinite_estimate,,0.125,,,,,,,,,,,,,0,"
-            ">0.12,above,,12.5,,100,\"mL, diluted\"\n");
+            ">0.12,above,,12.5,,100,\"mL, diluted\",1,1\n");
 
   // The label as the page shows it: valid UTF-8, nothing hidden in it.
   CsvRow hidden;
@@ -141,8 +142,10 @@ TEST(CsvRecord, WritesEveryColumnInOrderWithEmptyFieldsForMissingValues) {
   checks.proportionFirth = 0.125;
   checks.lambdaWaldLower = 1;
   checks.lambdaWaldUpper = 2;
+  checks.sensitivity = 0.95;
+  checks.specificity = 0.5;
   EXPECT_EQ(csvRecord(checks),
-            ",seed_proportion,0,0,0,0,normal,,,,,,,,,,0.5,0.25,0.125,1,2,0,,,,,,1,\n");
+            ",seed_proportion,0,0,0,0,normal,,,,,,,,,,0.5,0.25,0.125,1,2,0,,,,,,1,,0.95,0.5\n");
 }
 
 TEST(CsvRowOf, TakesTheTotalsFromTheDataSet) {
@@ -235,7 +238,7 @@ TEST(CsvRowOf, LeavesEmptyWhatTheCaseAndTheModeDoNotHave) {
         std::string(c.mode == EstimationMode::Density ? ",density,95," : ",seed_proportion,95,") +
         (&c.dataSet == &one ? "1,10,0," : "2,20,0,");
     // The rarity index 1, no other check.
-    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",1,,,,,0," + c.reported + "\n");
+    EXPECT_EQ(csvRecord(row), prefix + c.fields + ",1,,,,,0," + c.reported + ",1,1\n");
   }
 }
 
@@ -271,11 +274,36 @@ TEST(CsvRowOf, TakesTheAccurateFiguresWhereTheAnalysisHasThem) {
   a.accurate = f;
   EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::SeedProportion, levelOf(95.0), a)),
             ",seed_proportion,95,2,20,0,normal,0.5,0.25,1,0.375,0.125,0.75,3,1,0.0625,"
-            "0.03125,0.4375,0.3125,0.1875,1.5,0,0.38,,0.375,0.125,0.75,1,seeds\n");
+            "0.03125,0.4375,0.3125,0.1875,1.5,0,0.38,,0.375,0.125,0.75,1,seeds,1,1\n");
   // Firth's proportion is a seed figure.
   EXPECT_EQ(csvRecord(csvRowOf(two, EstimationMode::Density, levelOf(95.0), a)),
             ",density,95,2,20,0,normal,0.5,0.25,1,,,,3,1,0.0625,0.03125,0.4375,,0.1875,1.5,0,"
-            "0.50,,0.5,0.25,1,1,\n");
+            "0.50,,0.5,0.25,1,1,,1,1\n");
+}
+
+// Under an imperfect test the columns name it, and an interval that reaches an
+// end has 0 for its lower limit and no number, or a proportion of 1, for its upper.
+TEST(CsvRowOf, NamesTheTestAndTheEndsAnIntervalReaches) {
+  DataSet one;
+  one.sizeCount = 1;
+  one.tested[0] = 20;
+  one.positive[0] = 17;
+  Analysis a;
+  a.assay = {0.9, 0.99};
+  a.sizeCount = 1;
+  AccurateFigures f;
+  f.lambdaHat = 0.5;
+  f.proportion = 0.375;
+  f.lowerLimit = 0.0;
+  f.proportionLower = 0.0;
+  f.lowerAtZero = true;
+  f.proportionUpper = 1.0;
+  f.upperAtInfinity = true;
+  a.accurate = f;
+  EXPECT_EQ(
+      csvRecord(csvRowOf(one, EstimationMode::SeedProportion, levelOf(95.0), a)),
+      ",seed_proportion,95,1,20,17,normal,0.5,0,,0.375,0,1,,,,1,,,,,0,0.38,,0.375,0,1,1,seeds,"
+      "0.9,0.99\n");
 }
 
 TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
@@ -291,7 +319,7 @@ TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
   analysis.accurate = AccurateFigures{};
   file.add(dataSet, analysis);
   const std::string row = "A,seed_proportion,95,0,0,0,zero_estimate,0,0,,0,0,,,,,1,,,,,";
-  const std::string reported = ",,below,,0,,1,seeds\n";
+  const std::string reported = ",,below,,0,,1,seeds,1,1\n";
   EXPECT_EQ(fileContents(csv), HEADER_LINE + row + "1" + reported);  // on disk before the next
   file.add(dataSet, analysis);
   file.finish();

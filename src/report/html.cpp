@@ -258,6 +258,13 @@ constexpr int MEMORY_BLOCKS = 8;
 constexpr std::size_t SECTION_BYTES = 8192;  // room for most sections at once
 constexpr std::size_t SECTION_FLUSH_BYTES = 1 << 16;
 
+// The run's test beside the level and the mode, where it is imperfect.
+std::string testTerm(const Assay& assay) {
+  if (isPerfect(assay)) return "";
+  return "<dt>Test</dt><dd>sensitivity " + csvNumber(assay.sensitivity) + ", specificity " +
+         csvNumber(assay.specificity) + "</dd>";
+}
+
 }  // namespace
 
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
@@ -304,7 +311,7 @@ void HtmlPage::writeHead() {
       "</dd><dt>Confidence level</dt><dd>" + percentText(header_.level.percent) +
       "</dd><dt>Mode</dt><dd>" + std::string(modeHtml(header_.mode)) + "</dd>" +
       (reporting_ ? reportingUnitsHtml(*reporting_, header_.mode) : std::string()) +
-      "</dl></header>\n";
+      testTerm(header_.assay) + "</dl></header>\n";
   file_.write(head);
   file_.flush();
 }

@@ -34,6 +34,7 @@ struct HtmlRunHeader {
   Level level;
   EstimationMode mode = EstimationMode::SeedProportion;
   std::vector<IntervalMethod> methods;  // whose limits each section adds
+  Assay assay;                          // the run's test, named in the header when imperfect
 };
 
 /// Data sets whose bars the forest plot draws in one panel, and the most it draws.

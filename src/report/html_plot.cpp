@@ -170,6 +170,12 @@ constexpr std::string_view KEY_FIT_AND_POINTS =
     "fit-swatch\"></span><span>fitted curve 1 &#8722; "
     "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
     "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
+// Under an imperfect test the curve is SE - (SE + SP - 1) e^-(lambda-hat x).
+constexpr std::string_view KEY_TEST_FIT_AND_POINTS =
+    " confidence band</span></span><span class=\"key-item\"><span class=\"swatch "
+    "fit-swatch\"></span><span>fitted curve SE &#8722; (SE + SP &#8722; 1) "
+    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
+    "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
 
 // An arrowhead pointing off the axis (direction -1 left, 1 right), its tip
 // just past a bar's end.
@@ -269,9 +275,9 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
 
   out += "<polygon class=\"band\"";
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
-  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame));
+  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame, analysis.assay));
   out += "/><polyline class=\"fit\"";
-  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame));
+  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame, analysis.assay));
   out += "/><g class=\"observed\">";
   const int mostTested = *std::max_element(dataSet.tested, dataSet.tested + dataSet.sizeCount);
   for (int i = 0; i < dataSet.sizeCount; ++i) {
@@ -290,7 +296,7 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
   out += "</svg>";
   out += KEY_BAND;
   out += percentText(confidencePercent);
-  out += KEY_FIT_AND_POINTS;
+  out += isPerfect(analysis.assay) ? KEY_FIT_AND_POINTS : KEY_TEST_FIT_AND_POINTS;
   out += std::to_string(mostTested) + ")</span></span>";
   if (!methods.empty())
     out +=

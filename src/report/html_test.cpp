@@ -80,7 +80,7 @@ Analysis analysisOf(EstimateCase estimateCase, double lambda, std::optional<doub
 }
 
 HtmlRunHeader headerOf(EstimationMode mode) {
-  return {"Kvalo (Version 1.0)", "LOTS.DAT", " Time: 14:05 on 21/12/94", levelOf(95), mode, {}};
+  return {"Kvalo (Version 1.0)", "LOTS.DAT", " Time: 14:05 on 21/12/94", levelOf(95), mode, {}, {}};
 }
 
 const DataSet LOT = dataSetOf("LT-117 <b>lettuce</b>", {100, 400, 1000}, {1, 4, 8}, {10, 10, 10});

@@ -30,16 +30,21 @@ double fractionPositive(double lnLambda, double log10x) {
   return probabilityPositive(std::exp(lnT));
 }
 
-std::vector<double> curveFractions(double lambda, const LogAxis& axis) {
+// The test turns the fraction of samples holding a unit, p, into the
+// fraction positive 1 - SP + (SE + SP - 1) p: p itself for the perfect test.
+std::vector<double> curveFractions(double lambda, const LogAxis& axis, const Assay& assay) {
+  const double falsePositive = 1 - assay.specificity;
+  const double share = assay.sensitivity - falsePositive;
   std::vector<double> fractions(CURVE_SAMPLES + 1);
   if (!(lambda > 0) || std::isinf(lambda)) {
-    std::fill(fractions.begin(), fractions.end(), lambda > 0 ? 1.0 : 0.0);
+    std::fill(fractions.begin(), fractions.end(), falsePositive + share * (lambda > 0 ? 1.0 : 0.0));
     return fractions;
   }
   const double lnLambda = std::log(lambda);
   for (int i = 0; i <= CURVE_SAMPLES; ++i)
     fractions[i] =
-        fractionPositive(lnLambda, axis.low + (axis.high - axis.low) * i / CURVE_SAMPLES);
+        falsePositive +
+        share * fractionPositive(lnLambda, axis.low + (axis.high - axis.low) * i / CURVE_SAMPLES);
   return fractions;
 }
 
@@ -121,8 +126,9 @@ double heightOf(double fraction, const Frame& frame) {
          (frame.height - 2 * FRACTION_INSET) * std::clamp(fraction, 0.0, 1.0);
 }
 
-std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame) {
-  const std::vector<double> fractions = curveFractions(lambda, axis);
+std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame,
+                               const Assay& assay) {
+  const std::vector<double> fractions = curveFractions(lambda, axis, assay);
   std::vector<double> heights(fractions.size());
   // Heights as the page writes them.
   for (std::size_t i = 0; i < fractions.size(); ++i)
@@ -138,10 +144,10 @@ std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& 
 }
 
 std::vector<Point> bandOutline(std::optional<double> lowerLimit, std::optional<double> upperLimit,
-                               const LogAxis& axis, const Frame& frame) {
+                               const LogAxis& axis, const Frame& frame, const Assay& assay) {
   // No upper limit: every sample positive, the band reaches the line at 1.
-  std::vector<Point> outline = curvePoints(upperLimit ? *upperLimit : INFINITY, axis, frame);
-  std::vector<Point> lower = curvePoints(lowerLimit ? *lowerLimit : 0.0, axis, frame);
+  std::vector<Point> outline = curvePoints(upperLimit ? *upperLimit : INFINITY, axis, frame, assay);
+  std::vector<Point> lower = curvePoints(lowerLimit ? *lowerLimit : 0.0, axis, frame, assay);
   outline.insert(outline.end(), lower.rbegin(), lower.rend());
   return outline;
 }
@@ -168,7 +174,7 @@ ForestBar forestBar(double estimate, std::optional<double> lowerLimit,
   }
   if (upperLimit && std::isfinite(*upperLimit)) {
     bar.to = at(*upperLimit);
-  } else if (finiteEstimate) {
+  } else if (finiteEstimate && !(upperLimit && std::isinf(*upperLimit))) {
     bar.to = at(estimate);
   } else {
     bar.to = frame.right();

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "data_set.h"
+
 namespace kvalo::plot {
 
 /// Coordinates are written to a tenth of a unit: 10 steps to the unit.
@@ -68,17 +70,19 @@ std::vector<Tick> ticksOf(const LogAxis& axis);
 /// point at either stays inside the frame, clear of the tick labels.
 double heightOf(double fraction, const Frame& frame);
 
-/// Points across the frame's whole width on the curve 1 - e^(-lambda x):
-/// lambda 0 is the line at 0, infinity the line at 1. Runs where the curve is
+/// Points across the frame's whole width on the curve P = 1 - e^(-lambda x),
+/// under an imperfect test SE - (SE + SP - 1) e^(-lambda x): lambda 0 is the
+/// line at 0 (1 - SP), infinity the line at 1 (SE). Runs where the curve is
 /// level to a tenth of a unit, as the page writes it, keep only their ends.
-std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame);
+std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame,
+                               const Assay& assay = {});
 
 /// The outline of the confidence band: the curve at the upper limit from left
 /// to right, then the curve at the lower limit back. Without a lower limit (no
-/// positive sample) the band reaches down to 0, without an upper limit (no
-/// negative sample) up to 1.
+/// positive sample) the band reaches down to the curve at 0, without an upper
+/// limit (no negative sample) up to the curve at infinity.
 std::vector<Point> bandOutline(std::optional<double> lowerLimit, std::optional<double> upperLimit,
-                               const LogAxis& axis, const Frame& frame);
+                               const LogAxis& axis, const Frame& frame, const Assay& assay = {});
 
 /// The fraction positive of the curve 1 - e^(-lambda x) at the size whose
 /// logarithm is log10Size: 0 for lambda 0, 1 for infinity.

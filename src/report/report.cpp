@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "estimation/goodness_of_fit.h"
 #include "io/channel.h"
@@ -50,6 +52,25 @@ const Layout SEED_ZERO_LIMITS = {F(4, 1), " % confidence limits 0 to ", F(12, 10
 const Layout SEED_INFINITE = {X(1), "Estimated proportion of infected seeds = 1"};
 const Layout SEED_INFINITE_LIMITS = {F(4, 1), " % confidence limits ", F(12, 10), " to 1"};
 
+// Under an imperfect test an interval can reach 0 or the top of the scale,
+// which stand in the limits' fields as the summary's marker rows show them.
+const std::string DENSITY_ZERO_FIELD = "      0       ";
+const std::string DENSITY_INFINITY_FIELD = "      infinity";
+const Layout DENSITY_LIMITS_FROM_ZERO = {
+    X(1), F(4, 1), " % confidence limits ", DENSITY_ZERO_FIELD, " to ", G(14, 2)};
+const Layout DENSITY_LIMITS_TO_INFINITY = {X(1),     F(4, 1), " % confidence limits ",
+                                           G(14, 2), " to ",  DENSITY_INFINITY_FIELD};
+const Layout DENSITY_LIMITS_WHOLE = {
+    X(1), F(4, 1), " % confidence limits ", DENSITY_ZERO_FIELD, " to ", DENSITY_INFINITY_FIELD};
+const Layout DENSITY_ZERO_UNBOUNDED = {X(1), "Estimated density = 0",     SLASH(),
+                                       X(1), "Upper confidence limit = ", DENSITY_INFINITY_FIELD};
+const Layout DENSITY_INFINITE_FROM_ZERO = {
+    X(1), "Estimated density = infinity", SLASH(),
+    X(1), "Lower confidence limit = ",    DENSITY_ZERO_FIELD};
+const Layout SEED_LIMITS_WHOLE = {X(1), F(4, 1), " % confidence limits 0 to 1"};
+const Layout SEED_BELOW_TEN_DECIMALS = {X(1),
+                                        "Estimated proportion of infected seeds < 0.0000000001"};
+
 const Layout FIT_LOW_P = {
     X(1), "Goodness-of-fit chi-squared statistic =", F(8, 2), " (", I(2), " df; P < 0.001)"};
 const Layout FIT = {
@@ -79,42 +100,143 @@ const Layout REPORTED_NONE = {X(1), "Reported: none"};
 // line takes the plain 0 or 1 (or says how small) that trimming cannot give.
 constexpr double SMALLEST_SHOWN = 5e-11;
 
+// The line after the run's header under an imperfect test.
+const Layout TEST_LINE = {X(1), "Test sensitivity = ", A(), ", specificity = ", A()};
+
 // The limits of a line stand from FIRST_LIMIT_COLUMN on, limitCount of them.
 Trimming limitsTrimming(int limitCount) {
   return {limitCount, true, FIRST_LIMIT_COLUMN, REPORTED_DIGITS};
+}
+
+// The accurate figures' proportion that ten decimals show as 0.0000000000 or
+// 1.0000000000, which the trimmer reports it cannot trim, shows as the word
+// for it instead: the classic report keeps its trimmer's way.
+constexpr std::string_view BELOW_TEN_DECIMALS = "< 0.0000000001";
+
+// A limits line of proportions of any form, made for the line: a field, 0,
+// 1 or the words below ten decimals, whose full stop is counted with the
+// numbers' (the trimmer leaves it as it is: its last digit ends it).
+void writeAnySeedLimits(Channel& out, LineSink& faultSink, ProportionShows lower, double lowerValue,
+                        ProportionShows upper, double upperValue, double level) {
+  std::vector<Item> items = {F(4, 1), " % confidence limits "};
+  double numbers[2] = {};
+  int count = 0;
+  int trimmed = 0;
+  const auto add = [&](ProportionShows shows, double value) {
+    switch (shows) {
+      case ProportionShows::Number:
+        items.push_back(F(12, 10));
+        numbers[count++] = value;
+        ++trimmed;
+        break;
+      case ProportionShows::Zero:
+        items.emplace_back("0");
+        break;
+      case ProportionShows::One:
+        items.emplace_back("1");
+        break;
+      case ProportionShows::BelowTenDecimals:
+        items.emplace_back(std::string(BELOW_TEN_DECIMALS));
+        ++trimmed;
+        break;
+    }
+  };
+  add(lower, lowerValue);
+  items.emplace_back(" to ");
+  add(upper, upperValue);
+  const Layout layout(std::move(items));
+  if (count == 0) {
+    writeTrimmed(out, layout, {level}, limitsTrimming(trimmed), faultSink);
+  } else if (count == 1) {
+    writeTrimmed(out, layout, {level, numbers[0]}, limitsTrimming(trimmed), faultSink);
+  } else {
+    writeTrimmed(out, layout, {level, numbers[0], numbers[1]}, limitsTrimming(trimmed), faultSink);
+  }
+}
+
+void writeDensityLimits(Channel& out, const Shown& shown, double level) {
+  if (shown.lowerAtEnd && shown.upperAtEnd) {
+    out.write(DENSITY_LIMITS_WHOLE, {level});
+  } else if (shown.lowerAtEnd) {
+    out.write(DENSITY_LIMITS_FROM_ZERO, {level, *shown.upper});
+  } else if (shown.upperAtEnd) {
+    out.write(DENSITY_LIMITS_TO_INFINITY, {level, *shown.lower});
+  } else {
+    out.write(DENSITY_LIMITS, {level, *shown.lower, *shown.upper});
+  }
 }
 
 void writeDensityEstimate(Channel& out, const Shown& shown, double level) {
   switch (shown.estimateCase) {
     case EstimateCase::Normal:
       out.write(DENSITY_ESTIMATE, {shown.estimate});
-      out.write(DENSITY_LIMITS, {level, *shown.lower, *shown.upper});
+      writeDensityLimits(out, shown, level);
       return;
     case EstimateCase::ZeroEstimate:
-      out.write(DENSITY_ZERO, {*shown.upper});
+      if (shown.upperAtEnd) {
+        out.write(DENSITY_ZERO_UNBOUNDED);
+      } else {
+        out.write(DENSITY_ZERO, {*shown.upper});
+      }
       return;
     case EstimateCase::InfiniteEstimate:
-      out.write(DENSITY_INFINITE, {*shown.lower});
+      if (shown.lowerAtEnd) {
+        out.write(DENSITY_INFINITE_FROM_ZERO);
+      } else {
+        out.write(DENSITY_INFINITE, {*shown.lower});
+      }
       return;
   }
 }
 
-void writeSeedEstimate(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
-  switch (shown.estimateCase) {
-    case EstimateCase::Normal:
-      writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS}, faultSink);
-      writeTrimmed(out, SEED_LIMITS, {level, *shown.lower, *shown.upper}, limitsTrimming(2),
-                   faultSink);
-      return;
-    case EstimateCase::ZeroEstimate:
-      out.write(SEED_ZERO);
-      writeTrimmed(out, SEED_ZERO_LIMITS, {level, *shown.upper}, limitsTrimming(1), faultSink);
-      return;
-    case EstimateCase::InfiniteEstimate:
-      out.write(SEED_INFINITE);
-      writeTrimmed(out, SEED_INFINITE_LIMITS, {level, *shown.lower}, limitsTrimming(1), faultSink);
-      return;
+// The limits line of a proportion: both limits trimmed, or 0 and 1 where the
+// interval reaches an end.
+void writeSeedLimits(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
+  const bool fromZero = shown.lowerAtEnd || shown.estimateCase == EstimateCase::ZeroEstimate;
+  const bool toOne = shown.upperAtEnd || shown.estimateCase == EstimateCase::InfiniteEstimate;
+  const ProportionShows lower =
+      fromZero ? ProportionShows::Zero : proportionShowsOf(shown, *shown.lower);
+  const ProportionShows upper =
+      toOne ? ProportionShows::One : proportionShowsOf(shown, *shown.upper);
+  const bool plain = (lower == ProportionShows::Number || lower == ProportionShows::Zero) &&
+                     (upper == ProportionShows::Number || upper == ProportionShows::One);
+  if (!plain) {
+    writeAnySeedLimits(out, faultSink, lower, shown.lower.value_or(0), upper,
+                       shown.upper.value_or(1), level);
+    return;
   }
+  if (lower == ProportionShows::Zero && upper == ProportionShows::One) {
+    out.write(SEED_LIMITS_WHOLE, {level});
+  } else if (lower == ProportionShows::Zero) {
+    writeTrimmed(out, SEED_ZERO_LIMITS, {level, *shown.upper}, limitsTrimming(1), faultSink);
+  } else if (upper == ProportionShows::One) {
+    writeTrimmed(out, SEED_INFINITE_LIMITS, {level, *shown.lower}, limitsTrimming(1), faultSink);
+  } else {
+    writeTrimmed(out, SEED_LIMITS, {level, *shown.lower, *shown.upper}, limitsTrimming(2),
+                 faultSink);
+  }
+}
+
+void writeSeedEstimate(Channel& out, LineSink& faultSink, const Shown& shown, double level) {
+  // Without positives the estimate is 0, without negatives 1.
+  ProportionShows estimate = proportionShowsOf(shown, shown.estimate);
+  if (shown.estimateCase == EstimateCase::ZeroEstimate) estimate = ProportionShows::Zero;
+  if (shown.estimateCase == EstimateCase::InfiniteEstimate) estimate = ProportionShows::One;
+  switch (estimate) {
+    case ProportionShows::Number:
+      writeTrimmed(out, SEED_ESTIMATE, {shown.estimate}, {1, true, 1, REPORTED_DIGITS}, faultSink);
+      break;
+    case ProportionShows::Zero:
+      out.write(SEED_ZERO);
+      break;
+    case ProportionShows::One:
+      out.write(SEED_INFINITE);
+      break;
+    case ProportionShows::BelowTenDecimals:
+      out.write(SEED_BELOW_TEN_DECIMALS);
+      break;
+  }
+  writeSeedLimits(out, faultSink, shown, level);
 }
 
 // "name = " and a fraction trimmed to two significant digits as the seed
@@ -131,6 +253,17 @@ void writeFraction(Channel& out, LineSink& faultSink, std::string_view name, dou
   } else {
     writeTrimmed(out, {text, F(12, 10)}, {value}, {1, true, 1, REPORTED_DIGITS}, faultSink);
   }
+}
+
+// A test's fraction to ten decimals, its trailing zeros dropped; one too near
+// 0 or 1 for ten decimals said to lie beyond them, as it is no perfect 1.
+std::string testFractionText(double value) {
+  if (value == 1) return "1";
+  if (value < SMALLEST_SHOWN) return "< 0.0000000001";
+  if (value >= 1 - SMALLEST_SHOWN) return "> 0.9999999999";
+  std::string text = renderLine({F(12, 10)}, {value});  // 0.xxxxxxxxxx fills the field
+  text.erase(text.find_last_not_of('0') + 1);
+  return text;
 }
 
 void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
@@ -153,6 +286,14 @@ void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
 
 void writeTitle(Channel& out, std::string_view title) {
   out.write(TITLE, {title, std::string(title.size(), '=')});
+}
+
+ProportionShows proportionShowsOf(const Shown& shown, double value) {
+  if (!shown.accurate) return ProportionShows::Number;
+  if (value >= 1 - SMALLEST_SHOWN) return ProportionShows::One;
+  if (value == 0) return ProportionShows::Zero;
+  if (value < SMALLEST_SHOWN) return ProportionShows::BelowTenDecimals;
+  return ProportionShows::Number;
 }
 
 void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
@@ -256,8 +397,9 @@ void writeReportedLine(Channel& out, const Reported& reported, const ReportingUn
   }
 }
 
-void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P) {
-  if (isBelowReportedP(P)) {
+void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, double P) {
+  // The threshold is the 32-bit one, as the report's own P is 32-bit.
+  if (isBelowReportedP(toFloat32(P))) {
     out.write(FIT_LOW_P, {chiSquared, degreesOfFreedom});
     return;
   }
@@ -266,6 +408,10 @@ void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, F
 }
 
 void writeNoGoodnessOfFit(Channel& out) { out.write(NO_FIT); }
+
+void writeTestLine(Channel& out, const Assay& assay) {
+  out.write(TEST_LINE, {testFractionText(assay.sensitivity), testFractionText(assay.specificity)});
+}
 
 void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
                       const DataSet& dataSet, const Analysis& analysis, const Level& level,
@@ -282,8 +428,8 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
     writeMethodLimits(out, faultSink, mode, analysis, method, level.percent);
   if (reporting && analysis.accurate)
     writeReportedLine(out, reportedOf(analysis, mode, *reporting), *reporting, mode, level.percent);
-  if (analysis.chiSquared && analysis.P) {
-    writeGoodnessOfFit(out, *analysis.chiSquared, analysis.degreesOfFreedom, *analysis.P);
+  if (const std::optional<ShownFit> fit = shownFitOf(analysis, Precision::Report)) {
+    writeGoodnessOfFit(out, fit->chiSquared, fit->degreesOfFreedom, fit->P);
   } else {
     writeNoGoodnessOfFit(out);
   }

@@ -60,6 +60,15 @@ void writeReportBlock(Channel& out, LineSink& faultSink, EstimationMode mode,
 void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
                        const Analysis& analysis, IntervalMethod method, double confidencePercent);
 
+/// What a proportion of the report shows: its number trimmed to two
+/// significant digits, or the word 0, 1 or "< 0.0000000001".
+enum class ProportionShows { Number, Zero, One, BelowTenDecimals };
+
+/// How the report shows a proportion of the shown figures: the classic ones
+/// always as their number, the accurate ones as a word where ten decimals
+/// show them as 0.0000000000 or 1.0000000000.
+ProportionShows proportionShowsOf(const Shown& shown, double value);
+
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,
@@ -70,10 +79,15 @@ void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, 
 void writeReportedLine(Channel& out, const Reported& reported, const ReportingUnits& units,
                        EstimationMode mode, double confidencePercent);
 
-/// The goodness-of-fit line for a test with at least one degree of freedom.
-void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, Float32 P);
+/// The goodness-of-fit line for a test with at least one degree of freedom;
+/// P below the 32-bit 0.001 prints as "P < 0.001".
+void writeGoodnessOfFit(Channel& out, double chiSquared, int degreesOfFreedom, double P);
 
 /// The line that replaces the test for a data set of one row.
 void writeNoGoodnessOfFit(Channel& out);
+
+/// The line after the run's header that names an imperfect test's sensitivity
+/// and specificity, each to ten decimals without trailing zeros.
+void writeTestLine(Channel& out, const Assay& assay);
 
 }  // namespace kvalo

@@ -12,7 +12,7 @@ namespace kvalo {
 ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
                            EstimationMode mode, const Level& level, bool extended,
                            std::optional<ReportingUnits> reporting,
-                           std::vector<IntervalMethod> methods)
+                           std::vector<IntervalMethod> methods, const Assay& assay)
     : file_(std::move(file)),
       out_(out),
       faultSink_(faultSink),
@@ -20,9 +20,11 @@ ReportOutput::ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineS
       level_(level),
       extended_(extended),
       reporting_(std::move(reporting)),
-      methods_(std::move(methods)) {
+      methods_(std::move(methods)),
+      assay_(assay) {
   // The summary keeps its classic figures unless results are given per an amount.
   if (reporting_ && reporting_->perAmount) summaryUnits_ = reporting_;
+  if (!isPerfect(assay_)) writeTestLine(out_, assay_);
 }
 
 ReportOutput::~ReportOutput() = default;
@@ -30,6 +32,10 @@ ReportOutput::~ReportOutput() = default;
 void ReportOutput::add(const DataSet& dataSet, const Analysis& analysis) {
   writeReportBlock(out_, faultSink_, mode_, dataSet, analysis, level_, extended_, reporting_,
                    methods_);
+  // A data set of a test of its own (a table's columns) names it after its figures.
+  if (analysis.assay.sensitivity != assay_.sensitivity ||
+      analysis.assay.specificity != assay_.specificity)
+    writeTestLine(out_, analysis.assay);
   if (summaryUnits_) {
     summary_.append(summaryEntryOf(dataSet.label, analysis.estimateCase,
                                    reportedOf(analysis, mode_, *summaryUnits_)));

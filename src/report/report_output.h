@@ -27,11 +27,13 @@ class ReportOutput : public RunOutput {
   /// Extended, each block adds the lines of the accurate figures' checks;
   /// with reporting units, the reported result, and the summary is in the
   /// reported units when their amount is given. Each block gives the limits
-  /// of methods after its own.
+  /// of methods after its own. Under an imperfect test of the run it writes
+  /// the line that names the test first, after the header, and a block whose
+  /// data set names a test of its own names it too.
   ReportOutput(Channel& out, std::unique_ptr<OutputFile> file, LineSink& faultSink,
                EstimationMode mode, const Level& level, bool extended,
                std::optional<ReportingUnits> reporting = std::nullopt,
-               std::vector<IntervalMethod> methods = {});
+               std::vector<IntervalMethod> methods = {}, const Assay& assay = {});
   ~ReportOutput() override;
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
@@ -58,6 +60,7 @@ class ReportOutput : public RunOutput {
   std::optional<ReportingUnits> reporting_;
   std::optional<ReportingUnits> summaryUnits_;  // with the amount given only
   std::vector<IntervalMethod> methods_;
+  Assay assay_;  // the run's test
   SummaryStore summary_;
 };
 

@@ -24,6 +24,9 @@ struct EstimateFigures {
   EstimateCase estimateCase;
   double estimate;
   std::optional<double> lower, upper;
+  bool lowerAtEnd = false;
+  bool upperAtEnd = false;
+  bool accurate = false;
 };
 
 Lines estimateLines(EstimationMode mode, const EstimateFigures& reported, double level,
@@ -34,6 +37,9 @@ Lines estimateLines(EstimationMode mode, const EstimateFigures& reported, double
   shown.estimate = reported.estimate;
   shown.lower = reported.lower;
   shown.upper = reported.upper;
+  shown.lowerAtEnd = reported.lowerAtEnd;
+  shown.upperAtEnd = reported.upperAtEnd;
+  shown.accurate = reported.accurate;
   writeEstimateLines(out, faultChannel, mode, shown, level);
   if (faults) *faults = faultChannel.lines;
   return out.lines;
@@ -76,6 +82,55 @@ TEST(Report, ProportionsAreTrimmedToTwoSignificantDigits) {
                           " 95.0 % confidence limits 0.039 to 1"));
 }
 
+// Under an imperfect test an interval can reach 0 or the top of the scale;
+// the words stand in the limits' fields as the summary's rows show them.
+TEST(Report, AnIntervalThatReachesAnEndShowsItsWords) {
+  const double top = std::numeric_limits<double>::infinity();
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.45, 0, 2.3, true, false}, 95.0),
+              ElementsAre(" Estimated density =       0.45    ",
+                          " 95.0 % confidence limits       0        to        2.3    "));
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.58, 0.26, top, false, true}, 95.0),
+              ElementsAre(" Estimated density =       0.58    ",
+                          " 95.0 % confidence limits       0.26     to       infinity"));
+  EXPECT_THAT(estimateLines(DENSITY, {NORMAL, 0.58, 0, top, true, true}, 95.0),
+              ElementsAre(" Estimated density =       0.58    ",
+                          " 95.0 % confidence limits       0        to       infinity"));
+  EXPECT_THAT(estimateLines(DENSITY, {ZERO, 0, std::nullopt, top, false, true}, 95.0),
+              ElementsAre(" Estimated density = 0", " Upper confidence limit =       infinity"));
+  EXPECT_THAT(
+      estimateLines(DENSITY, {INFINITE, 0, 0, std::nullopt, true, false}, 95.0),
+      ElementsAre(" Estimated density = infinity", " Lower confidence limit =       0       "));
+
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.0000621, 0, 0.000312, true, false}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.000062",
+                          " 95.0 % confidence limits 0 to 0.00031"));
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.439, 0.2295, 1, false, true}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.44",
+                          " 95.0 % confidence limits 0.23 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.439, 0, 1, true, true}, 5.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0.44",
+                          "  5.0 % confidence limits 0 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {ZERO, 0, std::nullopt, 1, false, true}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 0",
+                          " 95.0 % confidence limits 0 to 1"));
+  EXPECT_THAT(estimateLines(SEEDS, {INFINITE, 0, 0, std::nullopt, true, false}, 95.0),
+              ElementsAre(" Estimated proportion of infected seeds = 1",
+                          " 95.0 % confidence limits 0 to 1"));
+}
+
+// The test's fractions to ten decimals without their trailing zeros, and no
+// imperfect test shown as 0 or a perfect 1.
+TEST(Report, TheTestLineNamesSensitivityAndSpecificity) {
+  LineRecorder out;
+  writeTestLine(out, {0.95, 0.99});
+  writeTestLine(out, {1, 0.123456789012});
+  writeTestLine(out, {1e-12, 1 - 1e-12});
+  EXPECT_THAT(out.lines,
+              ElementsAre(" Test sensitivity = 0.95, specificity = 0.99",
+                          " Test sensitivity = 1, specificity = 0.123456789",
+                          " Test sensitivity = < 0.0000000001, specificity = > 0.9999999999"));
+}
+
 TEST(Report, ALevelTooWideForItsFieldStillHasBothLimitsTrimmed) {
   Lines faults;
   EXPECT_THAT(estimateLines(SEEDS, {NORMAL, 0.0123, 0.0045678901, 0.0312345678}, 99.95, &faults),
@@ -100,6 +155,30 @@ TEST(Report, AProportionShownAsOneKeepsItsDecimalsAndIsReported) {
               ElementsAre(" Estimated proportion of infected seeds = 0.50",
                           " 95.0 % confidence limits 0.25 to 1.0000000000"));
   EXPECT_THAT(faults, ElementsAre(" Fault - no non-zero digits"));
+}
+
+// The accurate figures (an imperfect test's report) show a proportion that
+// ten decimals cannot hold as its word, where the classic trimmer would say
+// it cannot trim it; the other numbers are trimmed as ever.
+TEST(Report, AccurateProportionsBeyondTenDecimalsShowAsWords) {
+  Lines faults;
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 0.5, 0.25, 1 - 1e-12, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 0.50",
+                  " 95.0 % confidence limits 0.25 to 1"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 3e-12, 2e-13, 0.0312345678, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds < 0.0000000001",
+                  " 95.0 % confidence limits < 0.0000000001 to 0.031"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {NORMAL, 1 - 1e-13, 1 - 1e-12, 1, false, true, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 1",
+                  " 95.0 % confidence limits 1 to 1"));
+  EXPECT_THAT(
+      estimateLines(SEEDS, {ZERO, 0, std::nullopt, 1e-11, false, false, true}, 95.0, &faults),
+      ElementsAre(" Estimated proportion of infected seeds = 0",
+                  " 95.0 % confidence limits 0 to < 0.0000000001"));
+  EXPECT_THAT(faults, ElementsAre());
 }
 
 TEST(Report, GoodnessOfFitLines) {

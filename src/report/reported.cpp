@@ -100,14 +100,14 @@ std::string reportedText(const Reported& reported, const ReportingUnits& units, 
 }
 
 ReportedTexts reportedTexts(const Reported& reported, const ReportingUnits& units,
-                            EstimationMode mode) {
+                            EstimationMode mode, bool upperAtScaleTop) {
   const auto figure = [&units](const std::optional<double>& value) {
     return value ? reportedFigureText(*value, units) : std::string(NO_FIGURE);
   };
   ReportedTexts texts;
   texts.result = reported.value ? reportedText(reported, units, true) : std::string(NO_FIGURE);
   texts.lower = figure(reported.lower);
-  if (reported.censoring != Censoring::Above) {
+  if (reported.censoring != Censoring::Above && !upperAtScaleTop) {
     texts.upper = figure(reported.upper);
     return texts;
   }

@@ -89,8 +89,10 @@ struct ReportedTexts {
   std::string lower, upper;
 };
 
-/// The texts of a reported result, each to the units' digits.
+/// The texts of a reported result, each to the units' digits; the upper end
+/// is the top of the scale also where upperAtScaleTop says an imperfect
+/// test's interval reaches it.
 ReportedTexts reportedTexts(const Reported& reported, const ReportingUnits& units,
-                            EstimationMode mode);
+                            EstimationMode mode, bool upperAtScaleTop = false);
 
 }  // namespace kvalo

@@ -42,25 +42,46 @@ Shown reportFigures(const Analysis& analysis, Scale scale) {
   return shown;
 }
 
-Shown accurateFigures(const Analysis& analysis, Scale scale) {
+const AccurateFigures& accurateOf(const Analysis& analysis) {
   if (!analysis.accurate)
     raiseFault({" *** FAULT - an output was handed a data set without its accurate figures ***"});
+  return *analysis.accurate;
+}
+
+// Under an imperfect test the likelihood may stay within the level's drop up
+// to an end: the interval then reaches it. A limit the case has that could
+// not be formed as a double is shown there too, so that every output has it.
+void reachEnds(const Analysis& analysis, Shown& shown) {
   const AccurateFigures& accurate = *analysis.accurate;
+  shown.lowerAtEnd = accurate.lowerAtZero;
+  shown.upperAtEnd = accurate.upperAtInfinity;
+  if (isPerfect(analysis.assay)) return;
+  if (analysis.estimateCase != EstimateCase::ZeroEstimate && !shown.lower) shown.lowerAtEnd = true;
+  if (analysis.estimateCase != EstimateCase::InfiniteEstimate && !shown.upper)
+    shown.upperAtEnd = true;
+  if (shown.lowerAtEnd) shown.lower = 0;
+  if (shown.upperAtEnd) shown.upper = topOf(shown.scale);
+}
+
+Shown accurateFigures(const Analysis& analysis, Scale scale) {
+  const AccurateFigures& accurate = accurateOf(analysis);
   Shown shown;
   shown.estimateCase = analysis.estimateCase;
   shown.scale = scale;
+  shown.accurate = true;
   const double end = scaleEndOf(analysis.estimateCase, scale);
   if (scale == Scale::Density) {
     shown.estimate = accurate.lambdaHat.value_or(end);
     shown.lower = accurate.lowerLimit;
     shown.upper = accurate.upperLimit;
     shown.adjusted = accurate.lambdaAdjusted;
-    return shown;
+  } else {
+    shown.estimate = accurate.proportion.value_or(end);
+    shown.lower = accurate.proportionLower;
+    shown.upper = accurate.proportionUpper;
+    shown.adjusted = accurate.proportionFirth;
   }
-  shown.estimate = accurate.proportion.value_or(end);
-  shown.lower = accurate.proportionLower;
-  shown.upper = accurate.proportionUpper;
-  shown.adjusted = accurate.proportionFirth;
+  reachEnds(analysis, shown);
   return shown;
 }
 
@@ -127,9 +148,30 @@ std::optional<ShownInterval> shownInterval(const Analysis& analysis, IntervalMet
   return shown;
 }
 
+namespace {
+
+// The classic computation models a perfect test: under another the report
+// shows the accurate figures.
+bool classicFigures(const Analysis& analysis, Precision precision) {
+  return precision == Precision::Report && isPerfect(analysis.assay);
+}
+
+}  // namespace
+
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision) {
-  return precision == Precision::Report ? reportFigures(analysis, scale)
-                                        : accurateFigures(analysis, scale);
+  return classicFigures(analysis, precision) ? reportFigures(analysis, scale)
+                                             : accurateFigures(analysis, scale);
+}
+
+std::optional<ShownFit> shownFitOf(const Analysis& analysis, Precision precision) {
+  if (classicFigures(analysis, precision)) {
+    if (!analysis.chiSquared || !analysis.P) return std::nullopt;
+    return ShownFit{*analysis.chiSquared, analysis.degreesOfFreedom,
+                    static_cast<double>(*analysis.P)};
+  }
+  const AccurateFigures& accurate = accurateOf(analysis);
+  if (!accurate.chiSquared || !accurate.P) return std::nullopt;
+  return ShownFit{*accurate.chiSquared, analysis.degreesOfFreedom, *accurate.P};
 }
 
 }  // namespace kvalo

@@ -22,6 +22,7 @@ Scale scaleOf(EstimationMode mode);
 
 /// Which of an analysis' figures: the report's own (its two digits follow
 /// the report's computation), or the accurate ones of CSV, HTML and --extended.
+/// Under an imperfect test the report's own are the accurate ones.
 enum class Precision { Report, Accurate };
 
 /// A data set's estimate and limits on one scale.
@@ -33,6 +34,13 @@ struct Shown {
   /// Accurate only: the bias-adjusted lambda-hat, or Firth's proportion.
   std::optional<double> adjusted;
   Scale scale = Scale::Density;
+  /// Under an imperfect test an interval can reach an end of the scale: the
+  /// lower limit is then 0, the upper one infinity or a proportion of 1.
+  bool lowerAtEnd = false;
+  bool upperAtEnd = false;
+  /// Whether the figures are the accurate ones, whose proportions the report
+  /// shows as words where ten decimals cannot hold them.
+  bool accurate = false;
 
   /// Whether the estimate is an end of the scale (0, infinity or 1) rather
   /// than a computed figure.
@@ -45,7 +53,8 @@ struct Shown {
 };
 
 /// The figures of an analysis on a scale, at a precision. The accurate ones
-/// must have been computed.
+/// must have been computed. Under an imperfect test a limit the case has is
+/// always there: where none could be formed the interval reaches that end.
 Shown shownOf(const Analysis& analysis, Scale scale, Precision precision);
 
 /// One interval method's limits on a scale: those its case has, or why it has none.
@@ -69,5 +78,15 @@ std::string_view noLimitsText(NoLimits why);
 /// The limits of a method on a scale; none when the analysis does not hold them.
 std::optional<ShownInterval> shownInterval(const Analysis& analysis, IntervalMethod method,
                                            Scale scale);
+
+/// The goodness-of-fit test an output shows of a data set of two sizes or more.
+struct ShownFit {
+  double chiSquared = 0;
+  int degreesOfFreedom = 0;
+  double P = 1;  // the report's own: its 32-bit P, widened
+};
+
+/// The test at a precision; none for a data set of one size.
+std::optional<ShownFit> shownFitOf(const Analysis& analysis, Precision precision);
 
 }  // namespace kvalo

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/channel.h"
+#include "report/report.h"
 #include "report/shown.h"
 #include "report/trimmed_line.h"
 #include "text/field_editing.h"
@@ -51,44 +54,131 @@ const Layout REPORTED_HEADS = {
 const Layout REPORTED_ROW = {X(2), A(10), X(2), A(), A(), A()};
 constexpr int REPORTED_COLUMN_WIDTH = 14;
 
-const Layout DENSITY_INFINITE = {X(1), A(10), "      infinity", G(14, 2), "      infinity"};
-const Layout DENSITY_ZERO = {X(1), A(10), "      0             0       ", G(14, 2)};
-const Layout DENSITY_VALUE = {X(1), A(10), G(14, 2, 3)};
-const Layout SEED_INFINITE = {X(1), A(10), "  1           ", F(14, 10), "  1           "};
-const Layout SEED_ZERO = {X(1), A(10), "  0             0           ", F(14, 10)};
-const Layout SEED_VALUE = {X(1), A(10), F(14, 10, 3)};
+// What a row's estimate or limit field holds: a value, an end of the scale,
+// or (the accurate figures' proportions) the words below ten decimals.
+enum class Field { Value, Zero, Top, Below };
+constexpr int FIELDS = 4;
 
-void writeDensityRow(Channel& out, const SummaryEntry& row) {
-  const std::string_view label = row.labelText();
-  switch (row.estimateCase) {
-    case EstimateCase::InfiniteEstimate:
-      out.write(DENSITY_INFINITE, {label, row.lowerLimit});
-      return;
-    case EstimateCase::ZeroEstimate:
-      out.write(DENSITY_ZERO, {label, row.upperLimit});
-      return;
-    case EstimateCase::Normal:
-      out.write(DENSITY_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit});
-      return;
+// A row's layout from what its three fields hold: values as G14.2 (density)
+// or F14.10 (proportion, trimmed in place), the ends as the words that stand
+// in their columns, "0" and "infinity" or "0" and "1". The classic rows are
+// (Value, Value, Value), (Zero, Zero, Value) and (Top, Value, Top).
+Layout rowLayout(EstimationMode mode, Field estimate, Field lower, Field upper) {
+  const bool density = mode == EstimationMode::Density;
+  std::vector<Item> items = {X(1), A(10)};
+  for (const Field field : {estimate, lower, upper}) {
+    switch (field) {
+      case Field::Value:
+        items.push_back(density ? G(14, 2) : F(14, 10));
+        break;
+      case Field::Zero:
+        items.emplace_back(density ? "      0       " : "  0           ");
+        break;
+      case Field::Top:
+        items.emplace_back(density ? "      infinity" : "  1           ");
+        break;
+      case Field::Below:  // proportions only: its 0 where the numbers' 0 stands
+        items.emplace_back(" <0.0000000001");
+        break;
+    }
   }
+  return Layout(std::move(items));
 }
 
-void writeSeedRow(Channel& out, LineSink& faultSink, const SummaryEntry& row) {
+// Every row's layout, made once: by mode and what each field holds.
+struct RowLayouts {
+  Layout layouts[2][FIELDS][FIELDS][FIELDS];
+
+  RowLayouts() {
+    const Field fields[] = {Field::Value, Field::Zero, Field::Top, Field::Below};
+    for (const EstimationMode mode : {EstimationMode::SeedProportion, EstimationMode::Density})
+      for (const Field estimate : fields)
+        for (const Field lower : fields)
+          for (const Field upper : fields)
+            at(mode, estimate, lower, upper) = rowLayout(mode, estimate, lower, upper);
+  }
+  Layout& at(EstimationMode mode, Field estimate, Field lower, Field upper) {
+    return layouts[static_cast<int>(mode)][static_cast<int>(estimate)][static_cast<int>(lower)]
+                  [static_cast<int>(upper)];
+  }
+  const Layout& at(EstimationMode mode, Field estimate, Field lower, Field upper) const {
+    return layouts[static_cast<int>(mode)][static_cast<int>(estimate)][static_cast<int>(lower)]
+                  [static_cast<int>(upper)];
+  }
+};
+
+// What a proportion field of the accurate figures holds where ten decimals
+// cannot hold it, as the report block shows it.
+Field fieldOf(const SummaryEntry& row, double value) {
+  if (!row.accurate) return Field::Value;
+  Shown shown;
+  shown.accurate = true;
+  switch (proportionShowsOf(shown, value)) {
+    case ProportionShows::Zero:
+      return Field::Zero;
+    case ProportionShows::One:
+      return Field::Top;
+    case ProportionShows::BelowTenDecimals:
+      return Field::Below;
+    case ProportionShows::Number:
+      break;
+  }
+  return Field::Value;
+}
+
+void writeRow(Channel& out, LineSink& faultSink, EstimationMode mode, const SummaryEntry& row) {
+  static const RowLayouts ROWS;
   const std::string_view label = row.labelText();
-  // Without closing up, every trimmed number keeps its column under its head.
-  const auto trimming = [](int numbers) -> Trimming {
-    return {numbers, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS};
+  const bool seeds = mode == EstimationMode::SeedProportion;
+  const auto fieldOfValue = [&](double value) {
+    return seeds ? fieldOf(row, value) : Field::Value;
   };
-  switch (row.estimateCase) {
-    case EstimateCase::InfiniteEstimate:
-      writeTrimmed(out, SEED_INFINITE, {label, row.lowerLimit}, trimming(1), faultSink);
+  // Without positives there is no lower limit, shown as 0; without negatives
+  // no upper one, shown as the top of the scale.
+  Field estimate = fieldOfValue(row.estimate);
+  Field lower = row.lowerAtEnd ? Field::Zero : fieldOfValue(row.lowerLimit);
+  Field upper = row.upperAtEnd ? Field::Top : fieldOfValue(row.upperLimit);
+  if (row.estimateCase == EstimateCase::ZeroEstimate) {
+    estimate = Field::Zero;
+    lower = Field::Zero;
+  } else if (row.estimateCase == EstimateCase::InfiniteEstimate) {
+    estimate = Field::Top;
+    upper = Field::Top;
+  }
+  // The values of the value fields, in their order; the trimming counts the
+  // full stop of the words below ten decimals too, and leaves them as they are.
+  double numbers[3] = {};
+  int count = 0;
+  int trimmed = 0;
+  const auto take = [&](Field field, double value) {
+    if (field == Field::Value) numbers[count++] = value;
+    if (field == Field::Value || field == Field::Below) ++trimmed;
+  };
+  take(estimate, row.estimate);
+  take(lower, row.lowerLimit);
+  take(upper, row.upperLimit);
+  const Layout& layout = ROWS.at(mode, estimate, lower, upper);
+  const auto write = [&](Values values) {
+    if (!seeds) {
+      out.write(layout, values);
       return;
-    case EstimateCase::ZeroEstimate:
-      writeTrimmed(out, SEED_ZERO, {label, row.upperLimit}, trimming(1), faultSink);
+    }
+    // Without closing up, every trimmed number keeps its column under its head.
+    writeTrimmed(out, layout, values, {trimmed, false, FIRST_NUMBER_COLUMN, REPORTED_DIGITS},
+                 faultSink);
+  };
+  switch (count) {
+    case 0:
+      write({label});
       return;
-    case EstimateCase::Normal:
-      writeTrimmed(out, SEED_VALUE, {label, row.estimate, row.lowerLimit, row.upperLimit},
-                   trimming(3), faultSink);
+    case 1:
+      write({label, numbers[0]});
+      return;
+    case 2:
+      write({label, numbers[0], numbers[1]});
+      return;
+    default:
+      write({label, numbers[0], numbers[1], numbers[2]});
       return;
   }
 }
@@ -111,7 +201,7 @@ void writeReportedRow(Channel& out, const SummaryEntry& row, EstimationMode mode
   if (row.hasEstimate) reported.value = row.estimate;
   if (row.hasLower) reported.lower = row.lowerLimit;
   if (row.hasUpper) reported.upper = row.upperLimit;
-  const ReportedTexts texts = reportedTexts(reported, units, mode);
+  const ReportedTexts texts = reportedTexts(reported, units, mode, row.upperAtEnd);
   out.write(REPORTED_ROW,
             {row.labelText(), inColumn(texts.result), inColumn(texts.lower), texts.upper});
 }
@@ -147,6 +237,9 @@ SummaryEntry summaryEntryOf(std::string_view label, const Shown& shown) {
   if (!shown.estimateIsScaleEnd()) entry.estimate = shown.estimate;
   entry.lowerLimit = shown.lower.value_or(0);
   entry.upperLimit = shown.upper.value_or(0);
+  entry.lowerAtEnd = shown.lowerAtEnd;
+  entry.upperAtEnd = shown.upperAtEnd;
+  entry.accurate = shown.accurate;
   return entry;
 }
 
@@ -157,13 +250,7 @@ void writeSummary(Channel& out, LineSink& faultSink, EstimationMode mode, Summar
     return;
   }
   out.write(HEADING);
-  rows.forEach([&](const SummaryEntry& row) {
-    if (mode == EstimationMode::Density) {
-      writeDensityRow(out, row);
-    } else {
-      writeSeedRow(out, faultSink, row);
-    }
-  });
+  rows.forEach([&](const SummaryEntry& row) { writeRow(out, faultSink, mode, row); });
   out.write(CLOSING);
 }
 

@@ -19,8 +19,9 @@ namespace kvalo {
 /// Characters of a data set's label that the summary shows.
 constexpr int SUMMARY_LABEL_LENGTH = 10;
 
-/// Bytes of a row as kept: the label's characters, the case and which figures
-/// exist in one byte, then the three doubles' bytes, with no padding between them.
+/// Bytes of a row as kept: the label's characters, the case, which figures
+/// exist and the ends of the interval in one byte, then the three doubles'
+/// bytes, with no padding between them.
 constexpr std::size_t PACKED_ROW_SIZE = SUMMARY_LABEL_LENGTH + 1 + 3 * sizeof(double);
 
 /// What the summary prints of one data set.
@@ -35,6 +36,11 @@ struct SummaryEntry {
   bool hasEstimate = true;
   bool hasLower = true;
   bool hasUpper = true;
+  /// Under an imperfect test the interval can reach 0 or the top of the scale.
+  bool lowerAtEnd = false;
+  bool upperAtEnd = false;
+  /// The accurate figures, whose proportions beyond ten decimals show as words.
+  bool accurate = false;
 
   /// The label's characters as a text of SUMMARY_LABEL_LENGTH.
   std::string_view labelText() const { return {label, SUMMARY_LABEL_LENGTH}; }

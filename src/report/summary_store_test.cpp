@@ -25,6 +25,9 @@ SummaryEntry rowNumber(int i) {
   entry.hasEstimate = i % 2 == 0;
   entry.hasLower = i % 5 != 0;
   entry.hasUpper = i % 7 != 0;
+  entry.lowerAtEnd = i % 5 == 1;
+  entry.upperAtEnd = i % 7 == 2;
+  entry.accurate = i % 11 == 3;
   return entry;
 }
 
@@ -47,6 +50,9 @@ void expectRows(const std::vector<SummaryEntry>& rows, int count) {
     ASSERT_EQ(rows[i].hasEstimate, expected.hasEstimate) << i;
     ASSERT_EQ(rows[i].hasLower, expected.hasLower) << i;
     ASSERT_EQ(rows[i].hasUpper, expected.hasUpper) << i;
+    ASSERT_EQ(rows[i].lowerAtEnd, expected.lowerAtEnd) << i;
+    ASSERT_EQ(rows[i].upperAtEnd, expected.upperAtEnd) << i;
+    ASSERT_EQ(rows[i].accurate, expected.accurate) << i;
   }
 }
 

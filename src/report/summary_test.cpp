@@ -31,8 +31,10 @@ constexpr auto ZERO = EstimateCase::ZeroEstimate;
 constexpr auto INFINITE = EstimateCase::InfiniteEstimate;
 
 SummaryEntry entry(const std::string& label, EstimateCase estimateCase, double estimate,
-                   double lower, double upper) {
+                   double lower, double upper, bool lowerAtEnd = false, bool upperAtEnd = false) {
   SummaryEntry e;
+  e.lowerAtEnd = lowerAtEnd;
+  e.upperAtEnd = upperAtEnd;
   std::copy_n(label.begin(), std::min<std::size_t>(label.size(), SUMMARY_LABEL_LENGTH), e.label);
   e.estimateCase = estimateCase;
   e.estimate = estimate;
@@ -78,6 +80,49 @@ TEST(Summary, ProportionRowsTrimmedInPlace) {
               ElementsAre("  Lot7        0.012         0.0046        0.031",
                           "  Lot8        0             0             0.00060",
                           "  Lot9        1             0.039         1"));
+}
+
+// Under an imperfect test an interval can reach 0 or the top of the scale:
+// the word stands in the limit's columns as in the rows of the one-sided
+// cases, and the other numbers are trimmed in their own columns.
+TEST(Summary, RowsWhoseIntervalReachesAnEnd) {
+  const std::vector<SummaryEntry> entries = {
+      entry("Low", NORMAL, 0.000062, 0, 0.00031, true, false),
+      entry("High", NORMAL, 0.44, 0.23, 1, false, true),
+      entry("Both", NORMAL, 0.5, 0, 1, true, true), entry("Blank", ZERO, 0, 0, 1, false, true),
+      entry("Neat", INFINITE, 0, 0, 1, true, false)};
+  EXPECT_THAT(rowsOf(EstimationMode::SeedProportion, entries),
+              ElementsAre("  Low         0.000062      0             0.00031",
+                          "  High        0.44          0.23          1",
+                          "  Both        0.50          0             1",
+                          "  Blank       0             0             1",
+                          "  Neat        1             0             1"));
+  std::vector<SummaryEntry> densities = entries;
+  for (SummaryEntry& e : densities)
+    if (e.upperAtEnd) e.upperLimit = 0;  // not read
+  densities[1].estimate = 0.58;
+  densities[1].lowerLimit = 0.26;
+  EXPECT_THAT(rowsOf(EstimationMode::Density, densities),
+              ElementsAre(" Low             0.62E-04      0             0.31E-03",
+                          " High            0.58          0.26          infinity",
+                          " Both            0.50          0             infinity",
+                          " Blank           0             0             infinity",
+                          " Neat            infinity      0             infinity"));
+}
+
+// The accurate figures' proportions beyond ten decimals stand in their
+// columns as words, the other numbers trimmed in theirs.
+TEST(Summary, AccurateProportionsBeyondTenDecimalsShowAsWords) {
+  std::vector<SummaryEntry> entries = {entry("Tiny", NORMAL, 3e-12, 2e-13, 0.0312345678),
+                                       entry("Near one", NORMAL, 0.5, 0.25, 1 - 1e-12),
+                                       entry("Classic", NORMAL, 0.5, 0.25, 0.75)};
+  for (SummaryEntry& e : entries) e.accurate = true;
+  Lines faults;
+  EXPECT_THAT(rowsOf(EstimationMode::SeedProportion, entries, &faults),
+              ElementsAre("  Tiny       <0.0000000001 <0.0000000001  0.031",
+                          "  Near one    0.50          0.25          1",
+                          "  Classic     0.50          0.25          0.75"));
+  EXPECT_THAT(faults, ElementsAre());
 }
 
 TEST(Summary, AFullStopInTheLabelDoesNotMoveTheTrimming) {

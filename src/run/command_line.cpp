@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "estimation/analysis.h"
@@ -92,6 +93,16 @@ In both forms:
                       add the limits of further methods beside the
                       likelihood-ratio ones: score, skew-score (skewness-
                       corrected score), wald (log scale), exact, jeffreys
+      --sensitivity SE
+                      the test's sensitivity: the share of samples holding the
+                      target that test positive, above 0 and at most 1
+                      (default 1)
+      --specificity SP
+                      the test's specificity: the share of samples without it
+                      that test negative, above 0 and at most 1 (default 1).
+                      SE + SP must exceed 1. Under a test that is not perfect
+                      every figure is of the model P = SE - (SE + SP - 1)
+                      exp(-lambda x), and a line after the header names the test
   -h, --help          show this text and exit
       --version       show the version and exit
 
@@ -391,6 +402,17 @@ std::optional<std::string> levelProblem(const std::string& text, double& level) 
   return std::nullopt;
 }
 
+/// A sensitivity or specificity given as text: a fraction above 0, at most 1.
+std::optional<std::string> fractionProblem(const std::string& option, const std::string& text,
+                                           double& fraction) {
+  const std::optional<double> number = readNumber(text);
+  if (!number) return option + " " + text + " is not a number";
+  fraction = *number;
+  if (!isTestFractionInRange(fraction))
+    return option + " " + text + " is out of range: it must lie above 0 and at most 1";
+  return std::nullopt;
+}
+
 /// The methods of --interval's comma-separated names, each once, in the order given.
 std::optional<std::string> intervalsProblem(const std::string& text,
                                             std::vector<IntervalMethod>& methods) {
@@ -411,8 +433,6 @@ std::optional<std::string> intervalsProblem(const std::string& text,
 
 /// Under an imperfect test only the Wald limits are defined besides the
 /// likelihood ratio's.
-// IMPERFECT TEST: the one check to wire to the test's sensitivity and
-// specificity once the command line takes them.
 std::optional<std::string> intervalsUnderTestProblem(const std::vector<IntervalMethod>& methods,
                                                      double sensitivity, double specificity) {
   if (sensitivity >= 1 && specificity >= 1) return std::nullopt;
@@ -836,6 +856,10 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
       app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
   ReportingOptions reporting{};
   declareReporting(app, reporting);
+  std::string sensitivity;
+  std::string specificity;
+  CLI::Option* sensitivityOption = app.add_option("--sensitivity", sensitivity)->type_name("SE");
+  CLI::Option* specificityOption = app.add_option("--specificity", specificity)->type_name("SP");
   app.add_flag("-h,--help", common.help);
   app.add_flag("--version", version);
   // A new option is declared here and nowhere else: the type name FILE marks
@@ -854,12 +878,26 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
 
   const std::vector<FileOption> files = {common.outputFile, common.csvFile, common.htmlFile};
   if (auto problem = emptyFileProblem(files)) return usageError(*problem);
+  Assay& assay = commandLine.options.assay;
+  for (const auto& [option, text, fraction] :
+       {std::tuple{sensitivityOption, &sensitivity, &assay.sensitivity},
+        {specificityOption, &specificity, &assay.specificity}})
+    if (option->count() > 0)
+      if (std::optional<std::string> problem =
+              fractionProblem(option->get_name(), *text, *fraction))
+        return usageError(*problem);
+  // Where SE + SP <= 1 a sample with a unit is no likelier to test positive
+  // than one without: lambda is not identified.
+  if (!identifiesDensity(assay))
+    return usageError("--sensitivity " + (sensitivity.empty() ? "1" : sensitivity) +
+                      " with --specificity " + (specificity.empty() ? "1" : specificity) +
+                      ": SE + SP must exceed 1, or the test cannot tell the density");
   if (intervalOption->count() > 0) {
     if (std::optional<std::string> problem =
             intervalsProblem(intervals, commandLine.options.intervals))
       return usageError(*problem);
-    if (std::optional<std::string> problem =
-            intervalsUnderTestProblem(commandLine.options.intervals, 1, 1))
+    if (std::optional<std::string> problem = intervalsUnderTestProblem(
+            commandLine.options.intervals, assay.sensitivity, assay.specificity))
       return usageError(*problem);
   }
   if (dataFiles.size() > 1)

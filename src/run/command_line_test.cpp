@@ -97,6 +97,20 @@ TEST(CommandLineParsing, DashesAndTheDialogue) {
   EXPECT_EQ(dialogue.options.csvPath, "r.csv");
   EXPECT_TRUE(dialogue.options.extended);
 
+  // The test's options work in both forms; unnamed, the test is perfect.
+  EXPECT_TRUE(isPerfect(parse({"seeds"}).options.assay));
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--sensitivity", "0.95", "--specificity=0.99", "d.dat"},
+        std::vector<const char*>{"--specificity", "0.99", "--sensitivity=0.95"}}) {
+    const CommandLine withTest = parse(arguments);
+    ASSERT_NE(withTest.action, CommandLine::Action::UsageError) << withTest.problem;
+    EXPECT_EQ(withTest.options.assay.sensitivity, 0.95);
+    EXPECT_EQ(withTest.options.assay.specificity, 0.99);
+  }
+  // 1 - SP must leave SE above it in doubles: 1e-15 does, 1e-300 does not.
+  EXPECT_EQ(parse({"--specificity", "1e-15", "d.dat"}).options.assay.specificity, 1e-15);
+  EXPECT_EQ(parse({"--specificity", "1e-300", "d.dat"}).action, CommandLine::Action::UsageError);
+
   EXPECT_EQ(parse({"seeds", "--help"}).action, CommandLine::Action::Help);
 
   // --interval in both forms: the methods in the order given, each once.

@@ -68,7 +68,7 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
   Channel& reports = run.reports(console);
   outputs.add(std::make_unique<ReportOutput>(reports, std::move(run.outputFile), console.errors(),
                                              mode, level, options.extended, options.reporting,
-                                             options.intervals));
+                                             options.intervals, options.assay));
   if (csvFile)
     outputs.add(std::make_unique<CsvOutput>(files.take(*csvFile), mode, level,
                                             options.reporting.value_or(ReportingUnits{}),
@@ -77,7 +77,8 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
     outputs.add(
         std::make_unique<HtmlPage>(files.take(*htmlFile),
                                    HtmlRunHeader{std::string(REPORT_TITLE), run.dataFileTyped,
-                                                 run.timeLine, level, mode, options.intervals},
+                                                 run.timeLine, level, mode, options.intervals,
+                                                 options.assay},
                                    options.reporting));
 }
 
@@ -94,10 +95,24 @@ std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOpt
   return std::make_unique<TableReader>(*run.dataFile, place);
 }
 
-// Analyses one data set once and hands the result to every output.
+// The characters of a label a fault of the run names its data set by, as a
+// reader's fault does.
+constexpr std::size_t FAULT_LABEL_SHOWN = 65;
+
+// Analyses one data set once, under its test, and hands the result to every
+// output. A data set's own test (a table's columns) may leave, with the
+// run's, a sensitivity and a specificity that cannot tell the density: a
+// fault, as a defect of the data.
 void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRequest& methods,
-                    RunOutputs& outputs) {
-  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods);
+                    const Assay& runAssay, RunOutputs& outputs) {
+  const Assay assay = assayOf(dataSet, runAssay);
+  if (!identifiesDensity(assay))
+    raiseFault({" *** FAULT - data set " +
+                    std::string(withoutTrailingBlanks(dataSet.label.substr(0, FAULT_LABEL_SHOWN))) +
+                    ": sensitivity " + csvNumber(assay.sensitivity) + " with specificity " +
+                    csvNumber(assay.specificity) + " cannot tell the density ***",
+                "             (SE + SP must exceed 1)"});
+  const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods, assay);
   outputs.add(dataSet, analysis);
 }
 
@@ -123,7 +138,7 @@ void runReports(Console& console, Keyboard* keyboard, StartedRun& run, const Run
     if (started && pauses) pause(console, *keyboard);
     started = true;
     warnings.checkDataSet(dataSet);
-    processDataSet(dataSet, level, methods, outputs);
+    processDataSet(dataSet, level, methods, options.assay, outputs);
   }
   warnings.checkEnd();
 

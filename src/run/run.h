@@ -18,8 +18,8 @@ class Console;
 class Keyboard;
 class RunOutputs;
 
-/// What a run writes beside the classic report. A path of STANDARD_STREAM
-/// is standard output.
+/// What a run writes beside the classic report, and the test its samples
+/// went through. A path of STANDARD_STREAM is standard output.
 struct RunOptions {
   std::optional<std::string> csvPath;   // the results also as CSV
   bool extended = false;                // extra lines in each report block
@@ -29,6 +29,9 @@ struct RunOptions {
   /// them adds the reported result to the report.
   std::optional<ReportingUnits> reporting;
   std::vector<IntervalMethod> intervals;  // further limits, in the order asked
+  /// The run's test; a data set's own test, where it names one, takes its
+  /// place (assayOf). Anything not perfect is analysed by the imperfect-test model.
+  Assay assay;
 };
 
 /// Runs the whole program once, the dialogue first. The outputs it opens go

@@ -60,6 +60,20 @@ const OPTIONS = [
     arguments: (values) => (values.length > 0 ? ['--interval', values.join(',')] : []),
   },
   {
+    id: 'sensitivity',
+    label: 'Test sensitivity',
+    kind: 'number',
+    hint: 'above 0, at most 1; empty for 1',
+    arguments: optional('--sensitivity'),
+  },
+  {
+    id: 'specificity',
+    label: 'Test specificity',
+    kind: 'number',
+    hint: 'above 0, at most 1; empty for 1',
+    arguments: optional('--specificity'),
+  },
+  {
     id: 'per',
     label: 'Report per amount',
     kind: 'number',

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -25,7 +26,8 @@ constexpr const char* HEADER_LINE =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
-    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit";
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit,"
+    "sensitivity,specificity";
 
 // Five data sets: the three cases, a fit with P below 0.001 and one of a
 // single size; the first label holds a comma and quotes.
@@ -58,6 +60,14 @@ std::vector<std::string> reportLines(const std::string& text) {
   for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
     lines.push_back(withoutTrailingBlanks(text.substr(start, end - start)));
   EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+/// The lines of a report but its header's time line, which may fall in
+/// another minute from one run to the next.
+std::vector<std::string> reportLinesBesideTheTime(const std::string& report) {
+  std::vector<std::string> lines = reportLines(report);
+  std::erase_if(lines, [](const std::string& l) { return l.starts_with(" Time: "); });
   return lines;
 }
 
@@ -152,7 +162,14 @@ EstimationMode modeOf(const Row& row) {
   return row.text("mode") == "density" ? EstimationMode::Density : EstimationMode::SeedProportion;
 }
 
-/// The estimate and limits of a row in the units its report prints.
+/// Whether the row's data set was analysed under an imperfect test.
+bool underAnImperfectTest(const Row& row) {
+  return row.number("sensitivity") != 1 || row.number("specificity") != 1;
+}
+
+/// The estimate and limits of a row in the units its report prints; under an
+/// imperfect test a lower limit of 0 and an upper one of infinity (no number)
+/// or a proportion of 1 are ends the interval reaches.
 Shown reportedOf(const Row& row) {
   const std::string& caseText = row.text("case");
   Shown reported;
@@ -166,6 +183,11 @@ Shown reportedOf(const Row& row) {
   if (reported.estimateCase == EstimateCase::Normal) reported.estimate = row.number(estimate);
   if (!row.empty(lower)) reported.lower = row.number(lower);
   if (!row.empty(upper)) reported.upper = row.number(upper);
+  if (underAnImperfectTest(row)) {
+    reported.lowerAtEnd = reported.lower == 0.0;
+    reported.upperAtEnd =
+        row.empty("lambda_upper") && reported.estimateCase != EstimateCase::InfiniteEstimate;
+  }
   return reported;
 }
 
@@ -186,8 +208,10 @@ std::vector<std::string> expectedEstimateLines(const Row& row) {
   if (row.empty("df")) {
     writeNoGoodnessOfFit(lines);
   } else {
+    // The classic P is 32-bit; an imperfect test's report takes the accurate one.
+    const double P = row.number("p_value");
     writeGoodnessOfFit(lines, row.number("chi_squared"), row.integer("df"),
-                       toFloat32(row.number("p_value")));
+                       underAnImperfectTest(row) ? P : toFloat32(P));
   }
   return recorded(lines, faults);
 }
@@ -320,6 +344,91 @@ TEST_F(CsvOutput, HoldsTheValuesBehindTheReportInBothModes) {
   EXPECT_LT((Row{seedCsv[4], seedCsv[0]}.number("rarity_index")), 1e-4);
 }
 
+// Under an imperfect test the report shows the accurate figures: every number
+// it prints is again the CSV value, the cases and the ends of the intervals
+// those of the model, and the columns name the test.
+TEST_F(CsvOutput, UnderAnImperfectTestTheReportShowsTheCsvValues) {
+  write("lots.dat", std::string(LOTS) + "Near SE\n1\n5\n17\n20\n:\n");
+  for (const char* mode : {"--seeds", "--density"}) {
+    SCOPED_TRACE(mode);
+    const RunResult run = runKvalo({"--sensitivity", "0.9", "--specificity", "0.95", mode, "--csv",
+                                    "lots.csv", "-o", "lots.out", "lots.dat"},
+                                   "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> report = reportLines(run.report);
+    const std::vector<Record> csv = parseCsv(run.csv);
+    ASSERT_EQ(csv.size(), 7u);
+    EXPECT_EQ(report.at(6), " Test sensitivity = 0.9, specificity = 0.95");
+    expectReportMatches(report, csv);
+    // The misfit's likelihood is highest at infinity under this test.
+    const char* cases[] = {"normal", "zero_estimate", "infinite_estimate", "infinite_estimate",
+                           "normal", "normal"};
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+      const Row row{csv[r], csv[0]};
+      EXPECT_EQ(row.text("case"), cases[r - 1]) << row.text("label");
+      EXPECT_EQ(row.text("sensitivity"), "0.9");
+      EXPECT_EQ(row.text("specificity"), "0.95");
+    }
+    // 17 of 20 under SE 0.9: the likelihood at infinity stays within the
+    // level's drop, and the interval reaches it.
+    const Row nearSE{csv[6], csv[0]};
+    EXPECT_TRUE(nearSE.empty("lambda_upper"));
+    if (std::string(mode) == "--seeds") {
+      EXPECT_EQ(nearSE.text("proportion_upper"), "1");
+    }
+  }
+}
+
+// A table's own sensitivity and specificity are its data set's test, an
+// empty cell taking the run's; its block names it where it is not the run's,
+// and a pair that cannot tell the density is a fault of the data.
+TEST_F(CsvOutput, ADataSetsOwnTestFromItsTable) {
+  write("table.csv",
+        "label,size,tested,positive,sensitivity,specificity\n"
+        "Lot A,5,20,10,0.9,0.95\nLot A,10,20,15,0.9,0.95\n"
+        "Lot B,5,20,10,,\nLot B,10,20,15,,\n");
+  const RunResult run =
+      runKvalo({"--sensitivity", "0.95", "--csv", "lots.csv", "-o", "lots.out", "table.csv"}, "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Record> csv = parseCsv(run.csv);
+  ASSERT_EQ(csv.size(), 3u);
+  const Row a{csv[1], csv[0]};
+  const Row b{csv[2], csv[0]};
+  EXPECT_EQ(a.text("sensitivity") + "," + a.text("specificity"), "0.9,0.95");
+  EXPECT_EQ(b.text("sensitivity") + "," + b.text("specificity"), "0.95,1");
+  const std::vector<std::string> report = reportLines(run.report);
+  EXPECT_EQ(std::count(report.begin(), report.end(), " Test sensitivity = 0.95, specificity = 1"),
+            1);  // after the header
+  EXPECT_EQ(std::count(report.begin(), report.end(), " Test sensitivity = 0.9, specificity = 0.95"),
+            1);  // after Lot A's figures
+  expectReportMatches(report, csv);
+
+  write("table.csv", "label,size,tested,positive,sensitivity,specificity\nLot C,5,20,10,0.5,0.5\n");
+  const RunResult fault = runKvalo({"-o", "lots.out", "table.csv"}, "");
+  EXPECT_EQ(fault.status, 1);
+  EXPECT_EQ(fault.err,
+            "\n*** FAULT - data set Lot C: sensitivity 0.5 with specificity 0.5 cannot tell the "
+            "density ***\n"
+            "            (SE + SP must exceed 1)\n");
+}
+
+// SE = SP = 1 given is the perfect test unnamed: the same report and CSV, byte for byte.
+TEST_F(CsvOutput, APerfectTestNamedChangesNothing) {
+  write("lots.dat", LOTS);
+  const RunResult named = runKvalo(
+      {"--sensitivity=1", "--specificity=1", "--csv", "lots.csv", "-o", "lots.out", "lots.dat"},
+      "");
+  const RunResult unnamed = runKvalo({"--csv", "lots.csv", "-o", "lots.out", "lots.dat"}, "");
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.csv, unnamed.csv);
+  EXPECT_EQ(reportLinesBesideTheTime(named.report), reportLinesBesideTheTime(unnamed.report));
+  const std::vector<Record> csv = parseCsv(named.csv);
+  for (std::size_t r = 1; r < csv.size(); ++r) {
+    const Row row{csv[r], csv[0]};
+    EXPECT_EQ(row.text("sensitivity") + "," + row.text("specificity"), "1,1");
+  }
+}
+
 // The reported columns of the golden report's file (reported_per_100_ml): the
 // figures the report rounds, in the units, beside the ones they come from.
 TEST_F(CsvOutput, ReportsInTheLabsUnitsWithTheCensoringOfThePublishedTables) {
@@ -391,12 +500,7 @@ TEST_F(CsvOutput, ChangesNothingElseTheRunWrites) {
   EXPECT_EQ(with.status, without.status);
   EXPECT_EQ(with.out, without.out);
   EXPECT_EQ(with.err, without.err);
-  // The header's time line may fall in another minute.
-  std::vector<std::string> withReport = reportLines(with.report);
-  std::vector<std::string> withoutReport = reportLines(without.report);
-  std::erase_if(withReport, [](const std::string& l) { return l.starts_with(" Time: "); });
-  std::erase_if(withoutReport, [](const std::string& l) { return l.starts_with(" Time: "); });
-  EXPECT_EQ(withReport, withoutReport);
+  EXPECT_EQ(reportLinesBesideTheTime(with.report), reportLinesBesideTheTime(without.report));
 }
 
 // --interval appends each method's columns after the others, which stay as

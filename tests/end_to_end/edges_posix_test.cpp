@@ -124,7 +124,8 @@ const std::string CSV_HEADER =
     "label,mode,confidence_percent,sizes,tested_total,positive_total,case,lambda,lambda_lower,"
     "lambda_upper,proportion,proportion_lower,proportion_upper,chi_squared,df,p_value,"
     "rarity_index,lambda_adjusted,proportion_firth,lambda_wald_lower,lambda_wald_upper,data_set,"
-    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit\n";
+    "reported,censored,reported_value,reported_lower,reported_upper,per_amount,unit,sensitivity,"
+    "specificity\n";
 
 const std::string OLD_REPORT = " an earlier report that must stay as it was\r\n";
 

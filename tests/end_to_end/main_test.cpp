@@ -70,7 +70,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     expectClean(result);
     EXPECT_EQ(result.out.rfind("Usage: kvalo [OPTIONS] DATAFILE\n", 0), 0u);
     for (const char* line : {"\n  -o, --output FILE ", "\n  -l, --level PERCENT ",
-                             "\n      --density ", "\n      --csv FILE ", "\n      --html FILE "})
+                             "\n      --density ", "\n      --csv FILE ", "\n      --html FILE ",
+                             "\n      --sensitivity SE\n", "\n      --specificity SP\n"})
       EXPECT_NE(result.out.find(line), std::string::npos) << line;
   }
   const Result version = runKvalo({"--version"});
@@ -125,6 +126,17 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"--density"}, "--density needs a DATAFILE"},
       {{"--csv", "-"}, "--csv - needs a DATAFILE: the questions use standard output"},
       {{"-"}, "data on standard input need -o FILE: there is no name to derive it from"},
+      {{"--sensitivity", "high", "seeds.dat"}, "--sensitivity high is not a number"},
+      {{"--specificity=0", "seeds.dat"},
+       "--specificity 0 is out of range: it must lie above 0 and at most 1"},
+      {{"--sensitivity=1.01"},
+       "--sensitivity 1.01 is out of range: it must lie above 0 and at most 1"},
+      {{"--sensitivity", "0.4", "--specificity", "0.6", "seeds.dat"},
+       "--sensitivity 0.4 with --specificity 0.6: SE + SP must exceed 1, or the test cannot tell "
+       "the density"},
+      {{"--specificity", "0.3", "--sensitivity", "0.5"},
+       "--sensitivity 0.5 with --specificity 0.3: SE + SP must exceed 1, or the test cannot tell "
+       "the density"},
       {{"--interval", "score,wilson", "seeds.dat"},
        "--interval score,wilson: no method named 'wilson' (give score, skew-score, wald, exact or "
        "jeffreys)"},
@@ -136,6 +148,9 @@ TEST(CommandLine, EachUsageErrorIsOneLineAndStatus2) {
       {{"--interval", "score", "--interval", "exact", "seeds.dat"},
        "--interval is given more than once"},
       {{"seeds.dat", "--interval"}, "--interval needs a value"},
+      {{"--sensitivity", "0.9", "--interval", "wald,score", "seeds.dat"},
+       "--interval score needs a perfect test: with a sensitivity or specificity below 1 only "
+       "wald is defined"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

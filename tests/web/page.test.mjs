@@ -159,6 +159,8 @@ describe('a data file opened from disk', () => {
     ['dilution.dat', ['--density', '--per', '100', '--unit', 'mL', '--dilution', '10', '--digits', '3',
                       '--interval', 'score,exact', '--extended']],
     ['seeds.dat', ['--per', '1000', '--interval', 'wald,jeffreys']],
+    // An imperfect test, whose figures are the model's.
+    ['dilution.dat', ['--density', '--sensitivity', '0.95', '--specificity', '0.99']],
     // Tables as a spreadsheet saves them: a row per size, a row per sample.
     ['seeds_table.csv', []], ['seeds_by_sample.csv', ['--format', 'csv']],
   ];
