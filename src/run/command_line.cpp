@@ -673,9 +673,7 @@ std::optional<std::string> subcommandFilesProblem(const CommonOptions& common, b
 
 // `kvalo table`, from the argument after the subcommand's name.
 CommandLine parseTable(int argc, const char* const* argv) {
-  const auto fail = [](std::string problem) {
-    return usageError(std::move(problem), TABLE_COMMAND);
-  };
+  const auto fail = [](const std::string& problem) { return usageError(problem, TABLE_COMMAND); };
   CLI::App app("", std::string(TABLE_COMMAND));
   configure(app);
   CommonOptions common;
@@ -749,9 +747,7 @@ std::optional<std::string> levelOfInfectionProblem(const std::string& name, cons
 
 // `kvalo plan`, from the argument after the subcommand's name.
 CommandLine parsePlan(int argc, const char* const* argv) {
-  const auto fail = [](std::string problem) {
-    return usageError(std::move(problem), PLAN_COMMAND);
-  };
+  const auto fail = [](const std::string& problem) { return usageError(problem, PLAN_COMMAND); };
   CLI::App app("", std::string(PLAN_COMMAND));
   configure(app);
   CommonOptions common;
