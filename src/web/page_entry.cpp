@@ -29,26 +29,34 @@ int run(const kvalo::CommandLine& commandLine, std::ostream& out, std::ostream& 
   using Action = kvalo::CommandLine::Action;
   switch (commandLine.action) {
     case Action::UsageError:
-      err << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n";
+      err << "kvalo: " << commandLine.problem << "\nTry '" << commandLine.command << " --help'.\n";
       return kvalo::EXIT_USAGE;
     case Action::Dialogue:
       // The page has no keyboard to answer questions with.
       err << "kvalo: the page runs without the dialogue: name a data file\n";
       return kvalo::EXIT_USAGE;
     case Action::Help:
-      out << kvalo::USAGE;
+      out << kvalo::usageOf(commandLine.command);
       return EXIT_SUCCESS;
     case Action::Version:
       out << kvalo::VERSION;
       return EXIT_SUCCESS;
     case Action::Run:
+    case Action::Table:
+    case Action::Plan:
       break;
   }
   kvalo::Console console(out, err);
   kvalo::RunOutputs outputs;
   outputs.watch([] { tellPageDataSetDone(); });
   return kvalo::runEndingFaults(console, outputs, [&] {
-    kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
+    if (commandLine.action == Action::Table) {
+      kvalo::runTable(console, commandLine.table, outputs);
+    } else if (commandLine.action == Action::Plan) {
+      kvalo::runPlan(console, commandLine.plan);
+    } else {
+      kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
+    }
   });
 }
 
