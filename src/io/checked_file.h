@@ -60,7 +60,7 @@ class CheckedFile {
     return roomAfterWriting(bytes);
   }
   /// Keeps the bytes written at the room given, up to end.
-  void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Hands every byte written so far to the file.
   void flush();
   /// Flushes and closes, raising the write fault if the data did not reach

@@ -175,7 +175,7 @@ class TextSink {
     text_.resize(used_ + bytes);
     return text_.data() + used_;
   }
-  void commit(char* end) { text_.resize(static_cast<std::size_t>(end - text_.data())); }
+  void commit(const char* end) { text_.resize(static_cast<std::size_t>(end - text_.data())); }
   void write(std::string_view bytes) { text_.append(bytes); }
 
  private:
@@ -187,7 +187,7 @@ class FileSink {
  public:
   explicit FileSink(CheckedFile& file) : file_(file) {}
   char* room(std::size_t bytes) { return file_.room(bytes); }
-  void commit(char* end) { file_.commit(end); }
+  void commit(const char* end) { file_.commit(end); }
   void write(std::string_view bytes) { file_.write(bytes); }
 
  private:
@@ -200,9 +200,7 @@ constexpr std::size_t NUMBER_FIELD = 1 + NUMBER_CHARACTERS;
 // Printable ASCII: a text that sanitising leaves as it is, as most labels
 // and units are, and that holds no line break.
 bool isPrintableAscii(std::string_view text) {
-  for (const char c : text)
-    if (c < ' ' || c > '~') return false;
-  return true;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 template <typename Sink>
