@@ -41,22 +41,20 @@ int run(const kvalo::CommandLine& commandLine, std::ostream& out, std::ostream& 
     case Action::Version:
       out << kvalo::VERSION;
       return EXIT_SUCCESS;
-    case Action::Run:
     case Action::Table:
     case Action::Plan:
+      // Tables and plans are the command line's: the page analyses data, and
+      // leaving them out keeps it within its size.
+      err << "kvalo: the page runs data files only, not " << commandLine.command << "\n";
+      return kvalo::EXIT_USAGE;
+    case Action::Run:
       break;
   }
   kvalo::Console console(out, err);
   kvalo::RunOutputs outputs;
   outputs.watch([] { tellPageDataSetDone(); });
   return kvalo::runEndingFaults(console, outputs, [&] {
-    if (commandLine.action == Action::Table) {
-      kvalo::runTable(console, commandLine.table, outputs);
-    } else if (commandLine.action == Action::Plan) {
-      kvalo::runPlan(console, commandLine.plan);
-    } else {
-      kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
-    }
+    kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
   });
 }
 
