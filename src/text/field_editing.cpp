@@ -281,8 +281,26 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
 
 // std::memcpy for characters that may be none, where the source of none may
 // be a null pointer (an empty string_view), which memcpy must not be given.
+// Most literals and fields of a line are short: up to 16 characters are
+// copied as two words that may overlap, with no call.
 void copyChars(char* out, const char* in, std::size_t count) {
-  if (count != 0) std::memcpy(out, in, count);
+  const auto copyTwo = [out, in, count]<class Word>(Word) {
+    Word first;
+    Word last;
+    std::memcpy(&first, in, sizeof first);
+    std::memcpy(&last, in + count - sizeof last, sizeof last);
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + count - sizeof last, &last, sizeof last);
+  };
+  if (count > 2 * sizeof(std::uint64_t)) {
+    std::memcpy(out, in, count);
+  } else if (count >= sizeof(std::uint64_t)) {
+    copyTwo(std::uint64_t{});
+  } else if (count >= sizeof(std::uint32_t)) {
+    copyTwo(std::uint32_t{});
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+  }
 }
 
 // "00" "01" ... "99": two digits a step halve the chain of divisions.
@@ -379,7 +397,7 @@ bool editFixedQuickly(char* field, double x, int width, int decimals) {
   if (!integerDigits && length < width) *--p = '0';
   if (negative) *--p = '-';
   if (width <= FIELD_ROOM) {
-    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    copyChars(field, end - width, static_cast<std::size_t>(width));
     return true;
   }
   fillBlanks(field, width - FIELD_ROOM);
@@ -449,7 +467,7 @@ void editInteger(char* field, std::int64_t v, int width) {
   if (v < 0) *--p = '-';
   if (end - p > width) return fillStars(field, width);
   if (width <= FIELD_ROOM) {
-    std::memcpy(field, end - width, static_cast<std::size_t>(width));
+    copyChars(field, end - width, static_cast<std::size_t>(width));
     return;
   }
   fillBlanks(field, width - FIELD_ROOM);
@@ -513,8 +531,7 @@ char* renderWith(char* out, const Layout& layout, Values values, LineDone&& line
   for (const Item& item : layout) {
     switch (item.kind) {
       case Item::Kind::Literal:
-        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a line's characters, no C string
-        std::memcpy(out, item.literal.data(), item.literal.size());
+        copyChars(out, item.literal.data(), item.literal.size());
         out += item.literal.size();
         break;
       case Item::Kind::Blanks:  // only an X of no columns or fewer is left after resolving
