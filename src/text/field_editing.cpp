@@ -355,14 +355,21 @@ char* writeAllDigitsBackward(char* end, std::uint64_t n) {
 // bytes just stored waits until they are written.
 void fillBlanks(char* field, int width) {
   constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020;
+  constexpr std::uint32_t FOUR_BLANKS = 0x20202020;
   constexpr int WORD = 8;
+  constexpr int HALF_WORD = 4;
   constexpr int MOST_WORDS = 4;
   if (width >= WORD && width <= MOST_WORDS * WORD) {
     for (int i = 0; i + WORD < width; i += WORD) std::memcpy(field + i, &EIGHT_BLANKS, WORD);
     std::memcpy(field + width - WORD, &EIGHT_BLANKS, WORD);
-    return;
+  } else if (width >= HALF_WORD && width < WORD) {
+    std::memcpy(field, &FOUR_BLANKS, HALF_WORD);
+    std::memcpy(field + width - HALF_WORD, &FOUR_BLANKS, HALF_WORD);
+  } else if (width > 0 && width < HALF_WORD) {
+    for (int i = 0; i < width; ++i) field[i] = ' ';
+  } else {
+    std::memset(field, ' ', static_cast<std::size_t>(width));
   }
-  std::memset(field, ' ', static_cast<std::size_t>(width));
 }
 
 void fillStars(char* field, int width) { std::memset(field, '*', static_cast<std::size_t>(width)); }
