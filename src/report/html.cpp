@@ -63,13 +63,20 @@ void appendRowsTable(std::string& out, const DataSet& dataSet, const Analysis& a
       "<th>Fitted positive</th></tr></thead><tbody>";
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     out += "<tr><td>";
-    out += mode == EstimationMode::Density ? dataNumberText(dataSet.sampleSize[i])
-                                           : std::to_string(seedCount(dataSet.sampleSize[i]));
-    out += "</td><td>" + std::to_string(dataSet.tested[i]) + "</td><td>" +
-           std::to_string(dataSet.positive[i]) + "</td><td>" +
-           figureText(static_cast<double>(dataSet.positive[i]) /
-                      static_cast<double>(dataSet.tested[i])) +
-           "</td><td>" + figureText(analysis.fitted[i]) + "</td></tr>";
+    if (mode == EstimationMode::Density)
+      appendDataNumberText(out, dataSet.sampleSize[i]);
+    else
+      appendInteger(out, seedCount(dataSet.sampleSize[i]));
+    out += "</td><td>";
+    appendInteger(out, dataSet.tested[i]);
+    out += "</td><td>";
+    appendInteger(out, dataSet.positive[i]);
+    out += "</td><td>";
+    appendFigureText(
+        out, static_cast<double>(dataSet.positive[i]) / static_cast<double>(dataSet.tested[i]));
+    out += "</td><td>";
+    appendFigureText(out, analysis.fitted[i]);
+    out += "</td></tr>";
   }
   out += "</tbody></table>";
 }
@@ -279,8 +286,13 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   out += "<section class=\"data-set";
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
-  out += "\" id=\"set-" + std::to_string(number) + "\"><h2><span class=\"number\">Data set " +
-         std::to_string(number) + "</span>" + labelHtml(wholeLabelOf(dataSet)) + "</h2>";
+  out += "\" id=\"set-";
+  appendInteger(out, number);
+  out += "\"><h2><span class=\"number\">Data set ";
+  appendInteger(out, number);
+  out += "</span>";
+  appendLabelHtml(out, wholeLabelOf(dataSet));
+  out += "</h2>";
   // First under the heading, where it cannot be missed.
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";
