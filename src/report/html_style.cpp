@@ -37,7 +37,7 @@ svg.plot{width:100%;height:auto;display:block}
 .observed circle{fill:var(--point);fill-opacity:.8;stroke:#fff;stroke-width:.8}
 .key{display:flex;flex-wrap:wrap;gap:.15em 1.2em;font-size:.85em;margin:.2em 0 0 12%}
 .key-item{display:inline-flex;align-items:center;gap:.45em}
-.band-key::before,.fit-key::before,.point-key::before{content:"";display:inline-block;width:1.7em;height:.8em;flex:none}
+.band-key::before,.fit-key::before,.point-key::before{content:"";box-sizing:border-box;display:inline-block;width:1.7em;height:.8em;flex:none}
 .band-key::before{background:rgba(158,197,234,.55);border:1px dashed var(--fit)}
 .fit-key::before{height:0;border-top:2.2px solid var(--fit)}
 .point-key::before{width:.85em;height:.85em;border-radius:50%;background:var(--point);opacity:.8}
