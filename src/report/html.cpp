@@ -133,24 +133,48 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                    const HtmlRunHeader& header, const std::optional<ReportingUnits>& reporting) {
   const EstimationMode mode = header.mode;
   const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
-  out += "<dl class=\"figures\">";
-  appendFigure(out, estimateName(mode), "<strong>" + estimateText(shown) + "</strong>");
+  // The figures every section has are written straight into the page's text.
+  out += "<dl class=\"figures\"><dt>";
+  out += estimateName(mode);
+  out += "</dt><dd><strong>";
+  if (shown.estimateIsScaleEnd())
+    out += scaleEndText(shown.estimate);
+  else
+    appendFigureText(out, shown.estimate);
+  out += "</strong></dd>";
   if (reporting) appendReported(out, analysis, header, *reporting);
-  appendFigure(out, percentText(header.level.percent) + " confidence limits",
-               lowerText(shown) + " to " + upperText(shown));
+  out += "<dt>";
+  out += percentText(header.level.percent);
+  out += " confidence limits</dt><dd>";
+  if (shown.lower)
+    appendFigureText(out, *shown.lower);
+  else
+    out += scaleEndText(0);
+  out += " to ";
+  if (shown.upper)
+    appendFigureText(out, *shown.upper);
+  else
+    out += scaleEndText(shown.scaleTop());
+  out += "</dd><dt>Goodness of fit</dt><dd>";
   if (accurate.chiSquared && accurate.P) {
-    appendFigure(out, "Goodness of fit",
-                 "&#967;<sup>2</sup> = " + figureText(*accurate.chiSquared) + " on " +
-                     std::to_string(analysis.degreesOfFreedom) +
-                     " df, P = " + figureText(*accurate.P));
+    out += "&#967;<sup>2</sup> = ";
+    appendFigureText(out, *accurate.chiSquared);
+    out += " on ";
+    appendInteger(out, analysis.degreesOfFreedom);
+    out += " df, P = ";
+    appendFigureText(out, *accurate.P);
   } else {
-    appendFigure(out, "Goodness of fit", "no test: one sample size");
+    out += "no test: one sample size";
   }
-  appendFigure(out,
-               mode == EstimationMode::Density ? "Bias-adjusted density"
-                                               : "Bias-adjusted (Firth) proportion",
-               shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
-  appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
+  out += mode == EstimationMode::Density ? "</dd><dt>Bias-adjusted density</dt><dd>"
+                                         : "</dd><dt>Bias-adjusted (Firth) proportion</dt><dd>";
+  if (shown.adjusted)
+    appendFigureText(out, *shown.adjusted);
+  else
+    out += "none: every sample positive";
+  out += "</dd><dt>Rarity index</dt><dd>";
+  appendFigureText(out, accurate.rarityIndex);
+  out += "</dd>";
   for (const IntervalMethod method : header.methods) {
     const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
     if (!limits) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "estimation/likelihood.h"
@@ -100,7 +101,13 @@ LogAxis logAxisOf(const double* sizes, int count) {
   return logAxisOf(smallest, largest);
 }
 
-double Tick::log10Value() const { return std::log10(mantissa) + exponent; }
+// The logarithms of the ticks' mantissas 1, 2 and 5, as std::log10 gives them, once.
+const double LOG10_OF_MANTISSA[] = {0, 0, std::log10(2.0), 0, 0, std::log10(5.0)};
+
+double Tick::log10Value() const {
+  const bool known = mantissa > 0 && mantissa < static_cast<int>(std::size(LOG10_OF_MANTISSA));
+  return (known ? LOG10_OF_MANTISSA[mantissa] : std::log10(mantissa)) + exponent;
+}
 
 std::vector<Tick> ticksOf(const LogAxis& axis) {
   std::vector<Tick> ticks;
