@@ -532,6 +532,12 @@ GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom
   return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
 }
 
+// The mode of the binomial distribution of n samples positive with
+// probability P each: the most likely number positive.
+int mostLikelyCount(int n, double P) {
+  return static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+}
+
 // The probability of the counts seen over that of the most likely counts
 // m = min(n, floor((n + 1) P)) in each row, at theta, rows independent.
 double rarityAt(const Rows& rows, double theta) {
@@ -543,7 +549,7 @@ double rarityAt(const Rows& rows, double theta) {
     const double P = model.fp + model.D * probabilityPositive(t);
     const int n = rows.n[i];
     const int y = rows.r[i];
-    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+    const int m = mostLikelyCount(n, P);
     if (y == m) continue;
     const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
     lnRatio +=
@@ -759,6 +765,15 @@ double expectedInformation(const DataSet& dataSet, const Assay& assay, double la
          ((m.fp + m.D * probabilityPositive(t)) * (m.fn + m.D * q));
   }
   return I;
+}
+
+// At P as the rarity index forms it, so that the two agree on every row.
+void mostLikelyOutcome(const DataSet& dataSet, double lambda, int positive[]) {
+  const Rows rows = rowsOf(dataSet, {});
+  const double theta = std::log(lambda);
+  for (int i = 0; i < rows.K; ++i)
+    positive[i] =
+        mostLikelyCount(rows.n[i], probabilityPositive(unitsPerSample(theta + rows.lnX[i])));
 }
 
 }  // namespace kvalo
