@@ -24,8 +24,6 @@ namespace kvalo {
 
 namespace {
 
-constexpr std::size_t NUMBER_CHARACTERS = 40;
-
 // The frame leaves room around it for text of up to 20.5 units, the print
 // size (9 pt on the plot's 100 mm), with half a tick label to spare on the right.
 constexpr double PLOT_WIDTH = 640;

@@ -81,7 +81,7 @@ TEST(HtmlText, FiguresAtThreeSignificantDigits) {
 TEST(HtmlText, FiguresRoundAsTheExactValueDoes) {
   const auto exact = [](double value) {
     char text[40];
-    const auto end =
+    char* const end =
         floatToChars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
     return std::string(text, end);
   };

@@ -178,13 +178,13 @@ CurveNodes curveNodesFor(const Frame& frame) {
   nodes.lnT.push_back(from.lnT);
   nodes.fraction.push_back(from.fraction);
   while (from.lnT < LN_T_LAST_NODE) {
-    // A chord of du along u = ln t strays at most du^2/8 |f''| height from
-    // the curve, and the bend over a shorter chord is no greater: a step
-    // that keeps within the tolerance, which then grows as far as the chord
-    // keeps to it, the fewest nodes for the curve.
     // A node at the bend's turn, t = 1, leaves each chord on a convex or a
-    // concave stretch, where a shorter chord strays no further: the chords
-    // the frame's ends cut short too, and the search below may halve.
+    // concave stretch, where a shorter chord strays no further: so do the
+    // chords that the frame's ends cut short, and the search below may halve.
+    // A chord of du along u = ln t strays at most du^2/8 |f''| height from
+    // the curve, and the bend over a shorter chord is no greater: a step that
+    // keeps to the tolerance, which then grows as far as the measured chord
+    // keeps to it, for the fewest nodes.
     const double rest = std::min(MAX_NODE_STEP, (from.lnT < 0 ? 0 : LN_T_LAST_NODE) - from.lnT);
     double step = rest;
     if (from.bend > 0) step = std::min(step, std::sqrt(8 * CURVE_TOLERANCE / (height * from.bend)));

@@ -13,6 +13,14 @@ const Frame FRAME = {50, 10, 500, 300};
 constexpr double AT_ZERO = 299;
 constexpr double SPAN = 278;
 
+// The page's coordinates round as std::llround does, ties away from zero,
+// also past where its quick way holds.
+TEST(PlotGeometry, CoordinatesRoundToTenthsAsLlroundDoes) {
+  for (const double value : {0.0, 0.25, 0.35, -0.25, -0.35, 0.04999999999999999, 12.34, 599.95,
+                             -7.0, 4.5e14, 1e20, -1e20})
+    EXPECT_EQ(tenthsOf(value), std::llround(value * COORDINATE_STEPS)) << value;
+}
+
 TEST(PlotGeometry, PointsAtZeroAndOneStayInsideTheFrame) {
   EXPECT_DOUBLE_EQ(heightOf(0, FRAME), AT_ZERO);
   EXPECT_DOUBLE_EQ(heightOf(1, FRAME), AT_ZERO - SPAN);
@@ -120,9 +128,13 @@ TEST(PlotGeometry, CurveKeepsToAFifthOfAUnitWithAsFewPointsAsItsBendsNeed) {
     // Between the points, every hundredth of a unit across the frame: a
     // fifth of a unit as the nodes' chords were measured, and a little more
     // where an end of the frame cuts a chord short.
-    for (double x = FRAME.left; x <= FRAME.right(); x += 0.01)
+    constexpr int STEPS_PER_UNIT = 100;
+    const int steps = static_cast<int>(FRAME.width) * STEPS_PER_UNIT;
+    for (int i = 0; i <= steps; ++i) {
+      const double x = FRAME.left + static_cast<double>(i) / STEPS_PER_UNIT;
       ASSERT_NEAR(drawnHeightAt(points, x), curveHeightAt(c.lambda, c.axis, x), 0.22)
           << c.catches << " at " << x;
+    }
   }
 }
 
