@@ -36,14 +36,18 @@ int main(int argc, char** argv) {
     std::cout.setstate(std::ios::badbit);
   switch (commandLine.action) {
     case Action::Help:
-      return show(kvalo::USAGE);
+      return show(kvalo::usageOf(commandLine.command));
     case Action::Version:
       return show(kvalo::VERSION);
     case Action::UsageError:
-      std::cerr << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n" << std::flush;
+      std::cerr << "kvalo: " << commandLine.problem << "\nTry '" << commandLine.command
+                << " --help'.\n"
+                << std::flush;
       return kvalo::EXIT_USAGE;
     case Action::Dialogue:
     case Action::Run:
+    case Action::Table:
+    case Action::Plan:
       break;
   }
 
@@ -54,9 +58,18 @@ int main(int argc, char** argv) {
   // show the fault's text.
   kvalo::RunOutputs outputs;
   return kvalo::runEndingFaults(console, outputs, [&] {
-    if (commandLine.action == Action::Run)
-      kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
-    else
-      kvalo::runWithDialogue(console, keyboard, commandLine.options, outputs);
+    switch (commandLine.action) {
+      case Action::Run:
+        kvalo::runFromCommandLine(console, commandLine.start, commandLine.options, outputs);
+        break;
+      case Action::Table:
+        kvalo::runTable(console, commandLine.table, outputs);
+        break;
+      case Action::Plan:
+        kvalo::runPlan(console, commandLine.plan);
+        break;
+      default:
+        kvalo::runWithDialogue(console, keyboard, commandLine.options, outputs);
+    }
   });
 }

@@ -553,6 +553,12 @@ double lnFactorial(int k) {
   return kept[static_cast<std::size_t>(k)];
 }
 
+// The mode of the binomial distribution of n samples positive with
+// probability P each: the most likely number positive.
+int mostLikelyCount(int n, double P) {
+  return static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+}
+
 // The probability of the counts seen over that of the most likely counts
 // m = min(n, floor((n + 1) P)) in each row, at theta, rows independent.
 double rarityAt(const Rows& rows, double theta) {
@@ -564,7 +570,7 @@ double rarityAt(const Rows& rows, double theta) {
     const double P = model.fp + model.D * probabilityPositive(t);
     const int n = rows.n[i];
     const int y = rows.r[i];
-    const int m = static_cast<int>(std::min<double>(n, std::floor((n + 1.0) * P)));
+    const int m = mostLikelyCount(n, P);
     if (y == m) continue;
     lnRatio +=
         lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +
@@ -805,6 +811,15 @@ double expectedInformation(const DataSet& dataSet, const Assay& assay, double la
          ((m.fp + m.D * probabilityPositive(t)) * (m.fn + m.D * q));
   }
   return I;
+}
+
+// At P as the rarity index forms it, so that the two agree on every row.
+void mostLikelyOutcome(const DataSet& dataSet, double lambda, int positive[]) {
+  const Rows rows = rowsOf(dataSet, {});
+  const double theta = std::log(lambda);
+  for (int i = 0; i < rows.K; ++i)
+    positive[i] =
+        mostLikelyCount(rows.n[i], probabilityPositive(unitsPerSample(theta + rows.lnX[i])));
 }
 
 }  // namespace kvalo

@@ -51,6 +51,9 @@ TEST(AccurateFigures, PublishedFigures) {
   const AccurateFigures ten = figuresOf(tenTubes, AT_95);
   expectRelative(*ten.lambdaHat, 9.951, 5e-5, "MPN of 5-3-0");
   expectRelative(ten.rarityIndex, 0.0925, 5e-3, "rarity index of 5-3-0");
+  int mostLikely[MAX_SIZES] = {};
+  mostLikelyOutcome(tenTubes, *ten.lambdaHat, mostLikely);
+  EXPECT_EQ(std::vector<int>(mostLikely, mostLikely + 3), (std::vector<int>{6, 1, 0}));
 
   // Three tubes at ten-fold steps.
   const struct {

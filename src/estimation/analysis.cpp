@@ -45,41 +45,13 @@ void analyseNormal(const DataSet& dataSet, const Level& level, Analysis& analysi
   for (int i = 0; i < K; ++i) analysis.fitted[i] = n[i] * estimate.p[i];
 }
 
-}  // namespace
-
-Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
-
-bool isLevelInRange(double percent) {
-  return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
-}
-
-bool isTestFractionInRange(double fraction) { return fraction > 0 && fraction <= WHOLE_FRACTION; }
-
-// SE - (1 - SP) is the D of P = SE - D e^-t, formed as the model forms it.
-bool identifiesDensity(const Assay& assay) {
-  return assay.sensitivity - (WHOLE_FRACTION - assay.specificity) > 0;
-}
-
-Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
-                 const IntervalRequest* methods, const Assay& assay) {
+// The report's own figures: the estimate, the limits that exist, the fitted
+// values and the goodness of fit, by the classic routines.
+void analyseClassic(const DataSet& dataSet, const Level& level, Analysis& analysis) {
   const int K = dataSet.sizeCount;
   const int* r = dataSet.positive;
   const int* n = dataSet.tested;
   const double* x = dataSet.sampleSize;
-
-  Analysis analysis;
-  analysis.assay = assay;
-  analysis.sizeCount = K;
-  analysis.degreesOfFreedom = degreesOfFreedom(K);
-  // The classic routines model a perfect test: under another the accurate
-  // figures are the only ones, the case and the fitted values among them.
-  if (!isPerfect(assay)) {
-    analysis.accurate = accurateFigures(dataSet, level, assay, methods, analysis.fitted);
-    analysis.estimateCase = analysis.accurate->estimateCase;
-    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, assay);
-    return analysis;
-  }
-  analysis.estimateCase = estimateCaseOf(K, r, n);
   // Without positives the fit is exact at lambda = 0, without negatives at
   // lambda = infinity: every fitted value is 0 or n, chi-squared 0 and P = 1.
   switch (analysis.estimateCase) {
@@ -108,9 +80,42 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
     analysis.chiSquared = chiSquared;
     analysis.P = goodnessOfFitP(analysis.degreesOfFreedom, chiSquared);
   }
+}
 
+}  // namespace
+
+Level levelOf(double percent) { return {percent, percent * static_cast<double>(PERCENT)}; }
+
+bool isLevelInRange(double percent) {
+  return percent > NO_CONFIDENCE_PERCENT && percent < FULL_CONFIDENCE_PERCENT;
+}
+
+bool isTestFractionInRange(double fraction) { return fraction > 0 && fraction <= WHOLE_FRACTION; }
+
+// SE - (1 - SP) is the D of P = SE - D e^-t, formed as the model forms it.
+bool identifiesDensity(const Assay& assay) {
+  return assay.sensitivity - (WHOLE_FRACTION - assay.specificity) > 0;
+}
+
+Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
+                 const IntervalRequest* methods, const Assay& assay) {
+  const int K = dataSet.sizeCount;
+  Analysis analysis;
+  analysis.assay = assay;
+  analysis.sizeCount = K;
+  analysis.degreesOfFreedom = degreesOfFreedom(K);
+  // The classic routines model a perfect test: under another the accurate
+  // figures are the only ones, the case and the fitted values among them.
+  if (!isPerfect(assay)) {
+    analysis.accurate = accurateFigures(dataSet, level, assay, methods, analysis.fitted);
+    analysis.estimateCase = analysis.accurate->estimateCase;
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, assay);
+    return analysis;
+  }
+  analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
+  if (figures != Figures::AccurateOnly) analyseClassic(dataSet, level, analysis);
   const bool asksMethods = methods != nullptr && !methods->methods.empty();
-  if (figures == Figures::WithAccurate || asksMethods) {
+  if (figures != Figures::Classic || asksMethods) {
     analysis.accurate = accurateFigures(dataSet, level, {}, methods);
     analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase);
   }

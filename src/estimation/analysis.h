@@ -61,8 +61,17 @@ struct AccurateFigures {
 /// A rarity index below this marks an outcome too improbable to trust.
 constexpr double IMPROBABLE_RARITY_INDEX = 1e-4;
 
-/// Whether the outputs need the accurate figures.
-enum class Figures { Classic, WithAccurate };
+/// Whether the counts are too improbable under the model to trust the estimate.
+inline bool isImprobable(const AccurateFigures& accurate) {
+  return accurate.rarityIndex < IMPROBABLE_RARITY_INDEX;
+}
+
+/// Which figures the outputs need: the classic ones of the report, those and
+/// the accurate ones, or the accurate ones alone, for outputs that show no
+/// classic figure (the table of a design's outcomes). Without the classic
+/// iterations nothing can fault, and an outcome a data file's run could not
+/// estimate still gets its row.
+enum class Figures { Classic, WithAccurate, AccurateOnly };
 
 /// Everything the outputs of one data set need. Under an imperfect test the
 /// classic figures (which model a perfect one) are absent: the accurate ones
@@ -70,6 +79,8 @@ enum class Figures { Classic, WithAccurate };
 struct Analysis {
   Assay assay;  // the test the data set was analysed under
   EstimateCase estimateCase = EstimateCase::Normal;
+  // The classic figures, from lambdaHat to P: absent (and fitted 0) with
+  // Figures::AccurateOnly.
   std::optional<double> lambdaHat;               // Normal only: e^(ln lambda-hat)
   std::optional<double> lowerLimit, upperLimit;  // lambda units; absent where the case has none
   /// The seed report's proportions: 1 - e^-lambda, the estimate kept in 32 bits.
@@ -89,9 +100,11 @@ struct Analysis {
 /// Estimates one data set: lambda-hat, its limits at the level, the fitted
 /// values and the goodness of fit, and the accurate figures (with the bound
 /// of a censored result) when asked for, or when methods asks for interval
-/// methods, whose limits they then hold.
-/// A non-converging iteration or an illegal argument raises its fault. Under
-/// an imperfect test only the accurate figures are computed, and no fault is raised.
+/// methods, whose limits they then hold; with AccurateOnly, the case, the
+/// degrees of freedom and the accurate figures alone.
+/// A non-converging classic iteration or an illegal argument raises its fault.
+/// Under an imperfect test only the accurate figures are computed, and no
+/// fault is raised.
 Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures = Figures::Classic,
                  const IntervalRequest* methods = nullptr, const Assay& assay = {});
 

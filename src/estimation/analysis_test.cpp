@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data_set_testing.h"
+#include "fault_testing.h"
+
 namespace kvalo {
 namespace {
 
@@ -37,6 +40,32 @@ TEST(Analysis, OneSidedDataSetsFitExactly) {
         EXPECT_EQ(a.accurate->P, 1.0);
       }
     }
+  }
+}
+
+// The table's analysis: the accurate figures and the bound of a censored
+// result as a data file's run gives them, and no classic iteration, so that
+// an outcome on which the classic search diverges still has its figures.
+TEST(Analysis, AccurateOnlyGivesTheAccurateFiguresAlone) {
+  const Level level = levelOf(95);
+  const DataSet diverging = dataSetOf({{1, 10, 10}, {1e-3, 10, 10}, {1e-6, 4, 10}});
+  EXPECT_FALSE(faultLinesOf([&] { analyse(diverging, level); }).empty());
+  const DataSet dataSets[] = {dataSetOf({{0.1, 5, 10}, {0.01, 3, 10}, {0.001, 0, 10}}),
+                              dataSetOf({{0.1, 0, 3}, {0.01, 0, 3}}), diverging};
+  for (const DataSet& d : dataSets) {
+    const Analysis alone = analyse(d, level, Figures::AccurateOnly);
+    EXPECT_FALSE(alone.lambdaHat || alone.lowerLimit || alone.upperLimit || alone.chiSquared ||
+                 alone.P || alone.proportionEstimate);
+    EXPECT_EQ(alone.degreesOfFreedom, d.sizeCount - 1);
+    ASSERT_TRUE(alone.accurate);
+    EXPECT_TRUE(alone.accurate->lambdaHat || d.positive[0] == 0);
+    if (&d == &dataSets[2]) continue;  // a data file's run stops at this one
+    const Analysis both = analyse(d, level, Figures::WithAccurate);
+    EXPECT_EQ(alone.estimateCase, both.estimateCase);
+    EXPECT_EQ(alone.accurate->lambdaHat, both.accurate->lambdaHat);
+    EXPECT_EQ(alone.accurate->upperLimit, both.accurate->upperLimit);
+    EXPECT_EQ(alone.accurate->rarityIndex, both.accurate->rarityIndex);
+    EXPECT_EQ(alone.censoringBound, both.censoringBound);
   }
 }
 

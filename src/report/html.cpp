@@ -36,10 +36,6 @@ const AccurateFigures& accurateOf(const Analysis& analysis) {
   return *analysis.accurate;
 }
 
-bool isImprobable(const AccurateFigures& accurate) {
-  return accurate.rarityIndex < IMPROBABLE_RARITY_INDEX;
-}
-
 std::string_view estimateName(EstimationMode mode) {
   return mode == EstimationMode::Density ? "Estimated density &#955;&#770;"
                                          : "Estimated proportion of infected seeds";
@@ -313,23 +309,26 @@ void HtmlPage::writeHead() {
       "</style>\n</head>\n<body>\n<header class=\"run\"><h1>" + htmlEscaped(header_.title) +
       "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" + htmlEscaped(time) +
       "</dd><dt>Confidence level</dt><dd>" + percentText(header_.level.percent) +
-      "</dd><dt>Mode</dt><dd>" +
-      (header_.mode == EstimationMode::Density
-           ? "density: the sizes are amounts of material, the estimate is the density &#955;"
-           : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "
-             "of infected seeds 1 &#8722; e<sup>&#8722;&#955;</sup>") +
-      "</dd>" + reportingHtml() + testTerm(header_.assay) + "</dl></header>\n";
+      "</dd><dt>Mode</dt><dd>" + std::string(modeHtml(header_.mode)) + "</dd>" +
+      (reporting_ ? reportingUnitsHtml(*reporting_, header_.mode) : std::string()) +
+      testTerm(header_.assay) + "</dl></header>\n";
   file_.write(head);
   file_.flush();
 }
 
-std::string HtmlPage::reportingHtml() const {
-  if (!reporting_) return {};
-  std::string text = "<dt>Results reported</dt><dd>" + unitPhraseHtml(*reporting_, header_.mode) +
-                     ", to " + std::to_string(reporting_->digits) + " significant digits";
-  if (header_.mode == EstimationMode::Density && reporting_->dilution)
-    text += ", of the sample before its " + htmlEscaped(csvNumber(*reporting_->dilution)) +
-            "-fold dilution";
+std::string_view modeHtml(EstimationMode mode) {
+  return mode == EstimationMode::Density
+             ? "density: the sizes are amounts of material, the estimate is the density &#955;"
+             : "seed proportion: the sizes are seeds per sample, the estimate is the proportion "
+               "of infected seeds 1 &#8722; e<sup>&#8722;&#955;</sup>";
+}
+
+std::string reportingUnitsHtml(const ReportingUnits& units, EstimationMode mode) {
+  std::string text = "<dt>Results reported</dt><dd>" + unitPhraseHtml(units, mode) + ", to " +
+                     std::to_string(units.digits) + " significant digits";
+  if (mode == EstimationMode::Density && units.dilution)
+    text +=
+        ", of the sample before its " + htmlEscaped(csvNumber(*units.dilution)) + "-fold dilution";
   return text + "</dd>";
 }
 
@@ -461,16 +460,23 @@ std::vector<std::string> HtmlPage::endWithFault(
 
 bool HtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {
   if (!file_.isOpen()) return true;
-  std::string out =
-      "<section class=\"fault\" role=\"alert\"><h2>The run ended in a fault</h2><p>The " +
-      std::to_string(dataSets_) + (dataSets_ == 1 ? " data set" : " data sets") +
-      " above were analysed before it; the summary was not written.</p><pre>";
+  const std::string out = faultEndHtml("The " + std::to_string(dataSets_) +
+                                           (dataSets_ == 1 ? " data set" : " data sets") +
+                                           " above were analysed before it; the summary was "
+                                           "not written.",
+                                       faultLines);
+  // A failed write has closed the file; a fault is already on its way.
+  return file_.writeQuietly(out) && file_.closeQuietly();
+}
+
+std::string faultEndHtml(std::string_view before, const std::vector<std::string>& faultLines) {
+  std::string out = "<section class=\"fault\" role=\"alert\"><h2>The run ended in a fault</h2><p>" +
+                    std::string(before) + "</p><pre>";
   // Each line without its control column.
   for (const std::string& line : faultLines)
     out += htmlEscaped(std::string_view(line).substr(line.empty() ? 0 : 1)) + "\n";
   out += "</pre></section>\n</body>\n</html>\n";
-  // A failed write has closed the file; a fault is already on its way.
-  return file_.writeQuietly(out) && file_.closeQuietly();
+  return out;
 }
 
 }  // namespace kvalo

@@ -48,6 +48,16 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header,
                           const std::optional<ReportingUnits>& reporting = std::nullopt);
 
+/// The mode of a run as the page's header describes it.
+std::string_view modeHtml(EstimationMode mode);
+
+/// The header's description of the reported units: a term and its definition.
+std::string reportingUnitsHtml(const ReportingUnits& units, EstimationMode mode);
+
+/// The end of a page that a fault stopped: a section that says what came
+/// before it (HTML text) and shows the fault's lines, then the page's end.
+std::string faultEndHtml(std::string_view before, const std::vector<std::string>& faultLines);
+
 /// The page, written as the run goes. A failed create, write or close raises
 /// " *** FAULT - cannot write the HTML file NAME ***".
 class HtmlPage : public RunOutput {
@@ -76,7 +86,6 @@ class HtmlPage : public RunOutput {
 
  private:
   void writeHead();
-  std::string reportingHtml() const;
   void writeSummaryTable();
   void writeForestPlot();
   void writePanel(ForestPlot& forest, std::string& panel);

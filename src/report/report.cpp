@@ -27,6 +27,8 @@ constexpr int FIRST_LIMIT_COLUMN = LEVEL_WIDTH + static_cast<int>(LIMITS_WORDS.s
 
 const std::string RULE(49, '-');
 
+const Layout TITLE = {X(1), A(), SLASH(), X(1), A()};
+
 const Layout HEADING = {SLASH(), X(1), A(LABEL_SHOWN), SLASH(), SLASH(), X(1), RULE};
 const Layout DENSITY_HEAD = {X(1), "   Concentrn    No. samples       No.      Fitted"};
 const Layout SEED_HEAD = {X(1), "   No. seeds    No. samples       No.      Fitted"};
@@ -276,12 +278,15 @@ void writeExtendedLines(Channel& out, LineSink& faultSink, EstimationMode mode,
   } else if (shown.adjusted) {
     writeFraction(out, faultSink, ADJUSTED_PROPORTION, *shown.adjusted);
   }
-  const double rarityIndex = analysis.accurate->rarityIndex;
-  writeFraction(out, faultSink, RARITY_INDEX, rarityIndex);
-  if (rarityIndex < IMPROBABLE_RARITY_INDEX) out.write(IMPROBABLE);
+  writeFraction(out, faultSink, RARITY_INDEX, analysis.accurate->rarityIndex);
+  if (isImprobable(*analysis.accurate)) out.write(IMPROBABLE);
 }
 
 }  // namespace
+
+void writeTitle(Channel& out, std::string_view title) {
+  out.write(TITLE, {title, std::string(title.size(), '=')});
+}
 
 ProportionShows proportionShowsOf(const Shown& shown, double value) {
   if (!shown.accurate) return ProportionShows::Number;

@@ -21,6 +21,9 @@ namespace kvalo {
 class Channel;
 class LineSink;
 
+/// The first lines of a report: its title and a rule of equals signs as long.
+void writeTitle(Channel& out, std::string_view title);
+
 /// The levels in percent that the limits lines show: those below this. The
 /// level's field (F4.1) rounds 99.95 to 100.0, which does not fit and prints
 /// as ****, and a proportions line then lacks the point its trimming counts on.

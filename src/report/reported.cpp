@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view SEEDS = "seeds";
 constexpr std::string_view SEED = "seed";
+constexpr std::string_view NO_FIGURE = "none";
+constexpr std::string_view INFINITE_FIGURE = "infinity";
 
 // A scaled figure beyond the doubles is none.
 std::optional<double> scaled(std::optional<double> value, double factor) {
@@ -95,6 +97,23 @@ std::string reportedText(const Reported& reported, const ReportingUnits& units, 
       break;
   }
   return figure;
+}
+
+ReportedTexts reportedTexts(const Reported& reported, const ReportingUnits& units,
+                            EstimationMode mode, bool upperAtScaleTop) {
+  const auto figure = [&units](const std::optional<double>& value) {
+    return value ? reportedFigureText(*value, units) : std::string(NO_FIGURE);
+  };
+  ReportedTexts texts;
+  texts.result = reported.value ? reportedText(reported, units, true) : std::string(NO_FIGURE);
+  texts.lower = figure(reported.lower);
+  if (reported.censoring != Censoring::Above && !upperAtScaleTop) {
+    texts.upper = figure(reported.upper);
+    return texts;
+  }
+  const double top = reportedScaleTop(units, mode);
+  texts.upper = std::isinf(top) ? std::string(INFINITE_FIGURE) : reportedFigureText(top, units);
+  return texts;
 }
 
 }  // namespace kvalo

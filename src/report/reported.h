@@ -81,4 +81,18 @@ std::string reportedFigureText(double value, const ReportingUnits& units);
 /// "<3.0", ">1100" (not); empty without a value.
 std::string reportedText(const Reported& reported, const ReportingUnits& units, bool spaced);
 
+/// A reported result's texts as a table's columns give them.
+struct ReportedTexts {
+  std::string result;  // "330", "< 3.0", "> 1100"; "none" without a value
+  /// The ends of the interval: "none" where absent; the upper end of a result
+  /// above its bound is the top of the scale ("infinity", or every seed).
+  std::string lower, upper;
+};
+
+/// The texts of a reported result, each to the units' digits; the upper end
+/// is the top of the scale also where upperAtScaleTop says an imperfect
+/// test's interval reaches it.
+ReportedTexts reportedTexts(const Reported& reported, const ReportingUnits& units,
+                            EstimationMode mode, bool upperAtScaleTop = false);
+
 }  // namespace kvalo

@@ -1,7 +1,6 @@
 #include "report/summary.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +53,6 @@ const Layout REPORTED_HEADS = {
     SLASH(), X(1), RULE};
 const Layout REPORTED_ROW = {X(2), A(10), X(2), A(), A(), A()};
 constexpr int REPORTED_COLUMN_WIDTH = 14;
-constexpr std::string_view NO_FIGURE = "none";
-constexpr std::string_view INFINITE_FIGURE = "infinity";
 
 // What a row's estimate or limit field holds: a value, an end of the scale,
 // or (the accurate figures' proportions) the words below ten decimals.
@@ -194,35 +191,19 @@ SummaryEntry entryLabelled(std::string_view label) {
   return entry;
 }
 
-// A figure in its column, blank padded to the next one and at least one
-// blank after it.
-std::string inColumn(std::string_view figure) {
-  std::string column(std::max<std::size_t>(REPORTED_COLUMN_WIDTH, figure.size() + 1), ' ');
-  renderInto(column, {A()}, {figure});
-  return column;
-}
+// A figure in its column, beginning under its head word.
+std::string inColumn(std::string_view figure) { return leftAligned(figure, REPORTED_COLUMN_WIDTH); }
 
 void writeReportedRow(Channel& out, const SummaryEntry& row, EstimationMode mode,
                       const ReportingUnits& units) {
-  const auto figure = [&units](bool has, double value) {
-    return has ? reportedFigureText(value, units) : std::string(NO_FIGURE);
-  };
   Reported reported;
   reported.censoring = censoringOf(row.estimateCase);
   if (row.hasEstimate) reported.value = row.estimate;
-  const std::string result =
-      reported.value ? reportedText(reported, units, true) : std::string(NO_FIGURE);
-  const std::string lower = figure(row.hasLower, row.lowerLimit);
-  std::string upper;
-  // Without negatives, or where an imperfect test's interval reaches it, the
-  // upper end is the top of the scale.
-  if (row.estimateCase != EstimateCase::InfiniteEstimate && !row.upperAtEnd) {
-    upper = figure(row.hasUpper, row.upperLimit);
-  } else {
-    const double top = reportedScaleTop(units, mode);
-    upper = std::isinf(top) ? std::string(INFINITE_FIGURE) : reportedFigureText(top, units);
-  }
-  out.write(REPORTED_ROW, {row.labelText(), inColumn(result), inColumn(lower), upper});
+  if (row.hasLower) reported.lower = row.lowerLimit;
+  if (row.hasUpper) reported.upper = row.upperLimit;
+  const ReportedTexts texts = reportedTexts(reported, units, mode, row.upperAtEnd);
+  out.write(REPORTED_ROW,
+            {row.labelText(), inColumn(texts.result), inColumn(texts.lower), texts.upper});
 }
 
 void writeReportedSummary(Channel& out, EstimationMode mode, SummaryStore& rows,

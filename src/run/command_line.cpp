@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "estimation/analysis.h"
+#include "estimation/outcomes.h"
 #include "report/report.h"
 #include "report/reported.h"
 #include "text/text.h"
@@ -20,6 +21,8 @@ const std::string_view VERSION = "Kvalo 1.0\n";
 
 const std::string_view USAGE = R"(Usage: kvalo [OPTIONS] DATAFILE
        kvalo [OPTIONS OF BOTH FORMS]
+       kvalo table --sizes LIST --tested LIST [OPTIONS]
+       kvalo plan --detect P | --precision E --expected P [OPTIONS]
        kvalo --help | --version
 
 Kvalo analyses grouped presence/absence tests. Samples of several sizes (seeds
@@ -116,6 +119,14 @@ A data file whose name ends in .csv is a table, as a spreadsheet saves it:
 a header row, then one row per size under the columns label, size, tested
 and positive, or one row per sample under label, size and result (1 or 0).
 
+Before the test:
+  kvalo table     every outcome of a design, with its result, its limits and
+                  its rarity index, as the published MPN tables list them
+  kvalo plan      how many samples of each pool size to test, to detect an
+                  infection or to estimate its level to a precision
+  Each has its own help: kvalo table --help, kvalo plan --help. A data file
+  named table or plan is given as ./table or ./plan.
+
 Examples:
   kvalo seeds.dat                    reports in seeds.OUT, at 95 %
   kvalo -o - -l 99 seeds.dat         reports on standard output, at 99 %
@@ -129,15 +140,122 @@ file and from each other; none is written before all are checked and open.
 Exit status: 0 after a completed run, 1 after a fault, 2 after a usage error.
 )";
 
+const std::string_view TABLE_USAGE = R"(Usage: kvalo table --sizes LIST --tested LIST [OPTIONS]
+
+Every outcome of a design, before the test: for each set of counts of
+positive samples that the design can give, one line with the result and its
+confidence limits and the rarity index, an improbable outcome (rarity index
+below 0.0001) marked. The outcomes come in the order of the published
+most-probable-number tables: the positives of the first size change slowest.
+The figures are those that Kvalo gives a data set of the same counts (its
+CSV file's); an outcome without a positive or without a negative sample is
+reported as censored ("< 3.0", "> 1100"), at the estimate of the outcome with
+one sample of the smallest size turned.
+
+      --sizes LIST    the sizes, as a table lists them: 0.1,0.01,0.001 (seeds
+                      per sample, or amounts of material); at most 50
+      --tested LIST   the samples tested: one number for every size (3), or
+                      one per size (5,5,1)
+  -l, --level PERCENT the level of the confidence limits, above 0 and below
+                      99.95 (default 95)
+      --seeds         the sizes are numbers of seeds: the results are
+                      proportions of infected seeds (the default)
+      --density       the sizes are amounts: the results are densities
+      --per AMOUNT    the results per AMOUNT of the sizes' unit (default 1)
+      --unit TEXT     the name of the sizes' unit (--unit g: per g)
+      --dilution FACTOR
+                      density mode only: the sample was diluted FACTOR-fold
+                      before the series; results are for the sample itself
+      --digits N      significant digits of the results, 1 to 6 (default 2)
+      --probable      list only the outcomes that are not improbable
+  -o, --output FILE   write the table to FILE (default: standard output)
+      --csv FILE      also write the outcomes to FILE as CSV, each row the row
+                      of a data file's data set of the same counts; - writes
+                      them to standard output (with -o FILE)
+      --html FILE     also write the table to FILE as an HTML page; - as for
+                      --csv
+  -h, --help          show this text and exit
+
+A design has at most 1000000 outcomes, the product of tested + 1 over its
+sizes; the table is written as it is computed.
+
+Example:
+  kvalo table --density --sizes 0.1,0.01,0.001 --tested 3 --unit g
+
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form. The output files must differ from each other; none is written before
+all are checked and open.
+
+Exit status: 0 after a completed table, 1 after a fault, 2 after a usage error.
+)";
+
+const std::string_view PLAN_USAGE = R"(Usage: kvalo plan --detect P [--samples N] [OPTIONS]
+       kvalo plan --precision E --expected P [OPTIONS]
+
+How many samples of each pool size to test, before the test. A pool is the
+seeds of one sample, or in density mode the amount of material in it.
+
+Detection, --detect P: the samples needed for at least one positive sample,
+with the confidence, when the proportion of infected seeds (or the density)
+is P: n = ceil(ln(1 - C) / ln(1 - SE (1 - (1 - P)^k))) for pools of k seeds.
+With --samples N also the confidence that N samples give, and the upper
+limit on P when all N are negative.
+
+Precision, --precision E with --expected P: the samples needed for a
+confidence interval of half-width about E when the proportion is about P, by
+the normal approximation of Worlund and Taylor (1983), and the pool size that
+needs the fewest samples.
+
+      --detect P      the proportion of infected seeds to detect, above 0 and
+                      below 1 (in density mode the density, above 0)
+      --samples N     with --detect: a number of samples of each pool size
+      --precision E   the half-width of the confidence interval, above 0
+      --expected P    the proportion (or density) expected, as for --detect
+      --pool-sizes LIST
+                      the seeds per sample (whole numbers), or in density mode
+                      the amounts per sample: 1,5,10 (default 1)
+      --confidence C  the confidence in percent, above 0 and below 99.95
+                      (default 95)
+      --sensitivity SE
+                      the test's sensitivity: the share of samples holding an
+                      infected seed that test positive, above 0 and at most 1
+                      (default 1)
+      --seeds         pools of seeds, P a proportion (the default)
+      --density       pools of an amount of material, P a density
+  -o, --output FILE   write the plan to FILE (default: standard output)
+      --csv FILE      also write one row per pool size to FILE as CSV; - writes
+                      it to standard output (with -o FILE)
+  -h, --help          show this text and exit
+
+Example:
+  kvalo plan --detect 0.01 --sensitivity 0.9 --pool-sizes 1,5,10 --samples 30
+
+An option's value is the next argument, or follows = (--csv=FILE) or a short
+option (-oFILE); a file name that begins with - (but - itself) needs the =
+form. The output files must differ from each other.
+
+Exit status: 0 after a completed plan, 1 after a fault, 2 after a usage error.
+)";
+
 namespace {
 
 // The type name that marks an option whose value is a file's name.
 constexpr std::string_view FILE_TYPE = "FILE";
 constexpr std::string_view END_OF_OPTIONS = "--";
 
-CommandLine usageError(const std::string& problem) {
+// The subcommands, named as the first argument.
+constexpr std::string_view TABLE = "table";
+constexpr std::string_view PLAN = "plan";
+
+constexpr char LIST_SEPARATOR = ',';
+// A count the data file can hold: a whole number from 1 to 2^31 - 1.
+constexpr double MOST_COUNT = 2147483647;
+
+CommandLine usageError(const std::string& problem, std::string_view command = MAIN_COMMAND) {
   CommandLine commandLine;
   commandLine.action = CommandLine::Action::UsageError;
+  commandLine.command = command;
   // One line, whatever the arguments held: a line end or an escape sequence
   // in an argument must neither break it nor act on the terminal.
   commandLine.problem = escapedControls(problem);
@@ -337,6 +455,46 @@ std::optional<std::string> positiveProblem(const std::string& name, const std::s
   return std::nullopt;
 }
 
+/// A count given as text: a whole number from 1 to 2^31 - 1.
+std::optional<std::string> countProblem(const std::string& name, const std::string& text,
+                                        int& count) {
+  const std::optional<double> number = readNumber(text);
+  if (!number) return name + " " + text + " is not a number";
+  if (*number != std::floor(*number)) return name + " " + text + " is not a whole number";
+  if (*number < 1 || *number > MOST_COUNT)
+    return name + " " + text + " is out of range: it must lie from 1 to 2147483647";
+  count = static_cast<int>(*number);
+  return std::nullopt;
+}
+
+/// The items of a list given as "0.1,0.01,0.001", or what is wrong with it.
+std::optional<std::string> listProblem(const std::string& name, const std::string& text,
+                                       std::vector<std::string>& items) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(LIST_SEPARATOR, start);
+    std::string item =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (item.find_first_not_of(' ') == std::string::npos) break;
+    items.push_back(std::move(item));
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+  return name + " " + text + " has an empty item: give numbers separated by commas";
+}
+
+/// A list of numbers above 0, or what is wrong with it.
+std::optional<std::string> positiveListProblem(const std::string& name, const std::string& text,
+                                               std::vector<double>& numbers) {
+  std::vector<std::string> items;
+  if (auto problem = listProblem(name, text, items)) return problem;
+  for (const std::string& item : items) {
+    std::optional<double> number;
+    if (auto problem = positiveProblem(name, item, number)) return problem;
+    numbers.push_back(*number);
+  }
+  return std::nullopt;
+}
+
 struct ReportingOptions {
   CLI::Option* per;
   CLI::Option* unit;
@@ -344,6 +502,14 @@ struct ReportingOptions {
   CLI::Option* digits;
   std::string perText, unitText, dilutionText, digitsText;
 };
+
+/// The options of the lab's units, in every form that gives results.
+void declareReporting(CLI::App& app, ReportingOptions& reporting) {
+  reporting.per = app.add_option("--per", reporting.perText)->type_name("AMOUNT");
+  reporting.unit = app.add_option("--unit", reporting.unitText)->type_name("TEXT");
+  reporting.dilution = app.add_option("--dilution", reporting.dilutionText)->type_name("FACTOR");
+  reporting.digits = app.add_option("--digits", reporting.digitsText)->type_name("N");
+}
 
 /// The results in the lab's units, when any of their options is given, or
 /// what is wrong with them. --dilution is checked against the mode later.
@@ -378,65 +544,326 @@ std::optional<std::string> reportingProblem(const ReportingOptions& given,
   return std::nullopt;
 }
 
-}  // namespace
-
-CommandLine parseCommandLine(int argc, const char* const* argv) {
-  CLI::App app;
-  app.set_help_flag();  // the hand-written USAGE instead of CLI11's
-  app.allow_extras();   // unknown options are named below, each in its own words
+/// A parser with the hand-written help texts instead of CLI11's, and unknown
+/// options left for us to name, each in its own words.
+void configure(CLI::App& app) {
+  app.set_help_flag();
+  app.allow_extras();
   app.option_defaults()->disable_flag_override();  // --density=false is no way to say --seeds
-  // A new option is declared here and nowhere else: the type name FILE marks
-  // a file's name, and normalise() gives every option its value by the same rules.
-  std::string output;
-  std::string level;
-  std::string csv;
-  std::string html;
-  std::string format;
-  std::string intervals;
-  std::string sensitivity;
-  std::string specificity;
-  std::vector<std::string> dataFiles;
-  bool help = false;
-  bool version = false;
-  bool density = false;
-  bool seeds = false;
-  bool extended = false;
-  CLI::Option* outputOption = app.add_option("-o,--output", output)->type_name(FILE_TYPE.data());
-  CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
-  CLI::Option* densityOption = app.add_flag("--density", density);
-  CLI::Option* seedsOption = app.add_flag("--seeds", seeds);
-  densityOption->excludes(seedsOption);
-  CLI::Option* csvOption = app.add_option("--csv", csv)->type_name(FILE_TYPE.data());
-  CLI::Option* htmlOption = app.add_option("--html", html)->type_name(FILE_TYPE.data());
-  CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
-  app.add_flag("--extended", extended);
-  CLI::Option* intervalOption =
-      app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
-  ReportingOptions reporting{};
-  reporting.per = app.add_option("--per", reporting.perText)->type_name("AMOUNT");
-  reporting.unit = app.add_option("--unit", reporting.unitText)->type_name("TEXT");
-  reporting.dilution = app.add_option("--dilution", reporting.dilutionText)->type_name("FACTOR");
-  reporting.digits = app.add_option("--digits", reporting.digitsText)->type_name("N");
-  CLI::Option* sensitivityOption = app.add_option("--sensitivity", sensitivity)->type_name("SE");
-  CLI::Option* specificityOption = app.add_option("--specificity", specificity)->type_name("SP");
-  app.add_flag("-h,--help", help);
-  app.add_flag("--version", version);
+}
 
+/// Parses the arguments by the rules of normalise(), or gives the problem;
+/// the names among them go to `names`.
+std::optional<std::string> parseProblem(CLI::App& app, int argc, const char* const* argv,
+                                        std::vector<std::string>& names) {
   std::vector<std::string> arguments;
-  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments, dataFiles))
-    return usageError(*problem);
+  if (std::optional<std::string> problem = normalise(app, argc, argv, arguments, names))
+    return problem;
   std::vector<const char*> normalised;
   normalised.reserve(arguments.size());
   for (const std::string& argument : arguments) normalised.push_back(argument.c_str());
   try {
     app.parse(static_cast<int>(normalised.size()), normalised.data());
   } catch (const CLI::ParseError& error) {
-    return usageError(problemOf(error));
+    return problemOf(error);
   }
-  if (!app.remaining().empty()) return usageError("unknown option " + app.remaining().front());
+  if (!app.remaining().empty()) return "unknown option " + app.remaining().front();
+  return std::nullopt;
+}
+
+/// An option that names a file, and its value.
+struct FileOption {
+  CLI::Option* option;
+  const std::string* value;
+};
+
+/// An empty file name, if one is given.
+std::optional<std::string> emptyFileProblem(const std::vector<FileOption>& files) {
+  for (const auto& [option, value] : files)
+    if (option->count() > 0 && value->empty()) return option->get_name() + " needs a file name";
+  return std::nullopt;
+}
+
+/// Standard output given to more than one output. reportWithout names the
+/// output that goes to standard output when no option names its file (a
+/// subcommand's report), or is empty.
+std::optional<std::string> standardOutputProblem(const std::vector<FileOption>& files,
+                                                 const std::string& reportWithout = "") {
+  std::vector<std::string> toStandardOutput;
+  if (!reportWithout.empty()) toStandardOutput.push_back(reportWithout);
+  for (const auto& [option, value] : files)
+    if (option->count() > 0 && *value == STANDARD_STREAM)
+      toStandardOutput.push_back(option->get_name() + " -");
+  if (toStandardOutput.size() > 1)
+    return "standard output takes one output only, not both " + toStandardOutput[0] + " and " +
+           toStandardOutput[1] + (reportWithout.empty() ? "" : ": give the report a file with -o");
+  return std::nullopt;
+}
+
+/// The value of a file option that was given.
+std::optional<std::string> fileOf(const FileOption& file) {
+  if (file.option->count() == 0) return std::nullopt;
+  return *file.value;
+}
+
+/// The options every form shares: the mode, the files and the help.
+struct CommonOptions {
+  bool density = false;
+  bool seeds = false;
+  bool help = false;
+  CLI::Option* densityOption = nullptr;
+  std::string output, csv, html;
+  FileOption outputFile{}, csvFile{}, htmlFile{};
+};
+
+void declareMode(CLI::App& app, CommonOptions& common) {
+  common.densityOption = app.add_flag("--density", common.density);
+  app.add_flag("--seeds", common.seeds)->excludes(common.densityOption);
+}
+
+void declareOutput(CLI::App& app, CommonOptions& common) {
+  common.outputFile = {app.add_option("-o,--output", common.output)->type_name(FILE_TYPE.data()),
+                       &common.output};
+}
+
+// The files beside the report.
+void declareBeside(CLI::App& app, CommonOptions& common, bool html) {
+  common.csvFile = {app.add_option("--csv", common.csv)->type_name(FILE_TYPE.data()), &common.csv};
+  if (html)
+    common.htmlFile = {app.add_option("--html", common.html)->type_name(FILE_TYPE.data()),
+                       &common.html};
+}
+
+EstimationMode modeOf(const CommonOptions& common) {
+  return common.density ? EstimationMode::Density : EstimationMode::SeedProportion;
+}
+
+// The options every subcommand ends with, then the parse; the problem of
+// arguments that do not parse.
+std::optional<std::string> parseSubcommand(CLI::App& app, CommonOptions& common, bool html,
+                                           int argc, const char* const* argv) {
+  declareOutput(app, common);
+  declareBeside(app, common, html);
+  app.add_flag("-h,--help", common.help);
+  std::vector<std::string> names;
+  if (auto problem = parseProblem(app, argc, argv, names)) return problem;
+  // A subcommand reads no data file.
+  if (!names.empty())
+    return "unexpected argument " + names.front() + ": " + std::string(app.get_name()) +
+           " takes no file to read";
+  return std::nullopt;
+}
+
+// What a subcommand that parsed asks for: its help, or the action.
+CommandLine subcommandLine(std::string_view command, bool help, CommandLine::Action action) {
+  CommandLine commandLine;
+  commandLine.command = command;
+  commandLine.action = help ? CommandLine::Action::Help : action;
+  return commandLine;
+}
+
+// The outputs of a subcommand: its report on standard output unless -o
+// names a file, and the files beside it.
+std::optional<std::string> subcommandFilesProblem(const CommonOptions& common, bool html) {
+  std::vector<FileOption> files = {common.outputFile, common.csvFile};
+  if (html) files.push_back(common.htmlFile);
+  if (auto problem = emptyFileProblem(files)) return problem;
+  return standardOutputProblem(files, common.outputFile.option->count() > 0 ? "" : "the report");
+}
+
+// `kvalo table`, from the argument after the subcommand's name.
+CommandLine parseTable(int argc, const char* const* argv) {
+  const auto fail = [](const std::string& problem) { return usageError(problem, TABLE_COMMAND); };
+  CLI::App app("", std::string(TABLE_COMMAND));
+  configure(app);
+  CommonOptions common;
+  std::string sizes;
+  std::string tested;
+  std::string level;
+  bool probable = false;
+  CLI::Option* sizesOption = app.add_option("--sizes", sizes)->type_name("LIST");
+  CLI::Option* testedOption = app.add_option("--tested", tested)->type_name("LIST");
+  CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
+  declareMode(app, common);
+  ReportingOptions reporting{};
+  declareReporting(app, reporting);
+  app.add_flag("--probable", probable);
+  if (auto problem = parseSubcommand(app, common, true, argc, argv)) return fail(*problem);
+
+  CommandLine commandLine = subcommandLine(TABLE_COMMAND, common.help, CommandLine::Action::Table);
+  if (common.help) return commandLine;
+  TableRequest& request = commandLine.table;
+  if (sizesOption->count() == 0) return fail("the design needs its sizes: --sizes LIST");
+  if (testedOption->count() == 0) return fail("the design needs the samples tested: --tested LIST");
+  std::vector<double> sampleSizes;
+  if (auto problem = positiveListProblem("--sizes", sizes, sampleSizes)) return fail(*problem);
+  if (sampleSizes.size() > static_cast<std::size_t>(MAX_SIZES))
+    return fail("--sizes gives " + std::to_string(sampleSizes.size()) +
+                " sizes: a design has at most 50");
+  std::vector<std::string> testedItems;
+  if (auto problem = listProblem("--tested", tested, testedItems)) return fail(*problem);
+  if (testedItems.size() != 1 && testedItems.size() != sampleSizes.size())
+    return fail("--tested gives " + std::to_string(testedItems.size()) + " numbers for " +
+                std::to_string(sampleSizes.size()) +
+                " sizes: give one for every size, or one per size");
+  DataSet& design = request.design;
+  design.sizeCount = static_cast<int>(sampleSizes.size());
+  for (int i = 0; i < design.sizeCount; ++i) {
+    design.sampleSize[i] = sampleSizes[static_cast<std::size_t>(i)];
+    const std::string& item =
+        testedItems[testedItems.size() == 1 ? 0 : static_cast<std::size_t>(i)];
+    if (auto problem = countProblem("--tested", item, design.tested[i])) return fail(*problem);
+  }
+  if (outcomeCount(design) > MAX_TABLE_OUTCOMES)
+    return fail("the design has " + outcomeCountText(design) +
+                " outcomes: a table lists at most 1000000");
+
+  if (levelOption->count() > 0)
+    if (auto problem = levelProblem(level, request.confidencePercent)) return fail(*problem);
+  request.estimationMode = modeOf(common);
+  std::optional<ReportingUnits> units;
+  if (auto problem = reportingProblem(reporting, units)) return fail(*problem);
+  if (units) request.units = *units;
+  if (reporting.dilution->count() > 0 && !common.density) return fail("--dilution needs --density");
+  request.probableOnly = probable;
+  if (auto problem = subcommandFilesProblem(common, true)) return fail(*problem);
+  request.output = fileOf(common.outputFile);
+  request.csvPath = fileOf(common.csvFile);
+  request.htmlPath = fileOf(common.htmlFile);
+  return commandLine;
+}
+
+/// A proportion (above 0, below 1) in seed mode, a density (above 0) in
+/// density mode, given as text to an option.
+std::optional<std::string> levelOfInfectionProblem(const std::string& name, const std::string& text,
+                                                   EstimationMode mode,
+                                                   std::optional<double>& value) {
+  if (auto problem = positiveProblem(name, text, value)) return problem;
+  if (mode == EstimationMode::SeedProportion && !(*value < 1))
+    return name + " " + text +
+           " is out of range: a proportion of infected seeds lies above 0 and below 1";
+  return std::nullopt;
+}
+
+// `kvalo plan`, from the argument after the subcommand's name.
+CommandLine parsePlan(int argc, const char* const* argv) {
+  const auto fail = [](const std::string& problem) { return usageError(problem, PLAN_COMMAND); };
+  CLI::App app("", std::string(PLAN_COMMAND));
+  configure(app);
+  CommonOptions common;
+  std::string detect;
+  std::string samples;
+  std::string precision;
+  std::string expected;
+  std::string poolSizes;
+  std::string confidence;
+  std::string sensitivity;
+  CLI::Option* detectOption = app.add_option("--detect", detect)->type_name("P");
+  CLI::Option* samplesOption = app.add_option("--samples", samples)->type_name("N");
+  CLI::Option* precisionOption = app.add_option("--precision", precision)->type_name("E");
+  CLI::Option* expectedOption = app.add_option("--expected", expected)->type_name("P");
+  CLI::Option* poolSizesOption = app.add_option("--pool-sizes", poolSizes)->type_name("LIST");
+  CLI::Option* confidenceOption = app.add_option("--confidence", confidence)->type_name("C");
+  CLI::Option* sensitivityOption = app.add_option("--sensitivity", sensitivity)->type_name("SE");
+  declareMode(app, common);
+  if (auto problem = parseSubcommand(app, common, false, argc, argv)) return fail(*problem);
+
+  CommandLine commandLine = subcommandLine(PLAN_COMMAND, common.help, CommandLine::Action::Plan);
+  if (common.help) return commandLine;
+  PlanRequest& request = commandLine.plan.request;
+  request.mode = modeOf(common);
+  if (detectOption->count() == 0 && precisionOption->count() == 0 && expectedOption->count() == 0)
+    return fail("a plan needs --detect P, or --precision E with --expected P");
+  if (detectOption->count() > 0)
+    if (auto problem = levelOfInfectionProblem("--detect", detect, request.mode, request.detect))
+      return fail(*problem);
+  if (samplesOption->count() > 0) {
+    if (detectOption->count() == 0) return fail("--samples needs --detect P");
+    int count = 0;
+    if (auto problem = countProblem("--samples", samples, count)) return fail(*problem);
+    request.samples = count;
+  }
+  if ((precisionOption->count() > 0) != (expectedOption->count() > 0))
+    return fail(precisionOption->count() > 0 ? "--precision needs --expected P"
+                                             : "--expected needs --precision E");
+  if (precisionOption->count() > 0) {
+    if (auto problem = positiveProblem("--precision", precision, request.precision))
+      return fail(*problem);
+    if (request.mode == EstimationMode::SeedProportion && !(*request.precision < 1))
+      return fail("--precision " + precision +
+                  " is out of range: a half-width of a proportion lies above 0 and below 1");
+    if (auto problem =
+            levelOfInfectionProblem("--expected", expected, request.mode, request.expected))
+      return fail(*problem);
+  }
+  if (poolSizesOption->count() > 0) {
+    request.poolSizes.clear();
+    if (auto problem = positiveListProblem("--pool-sizes", poolSizes, request.poolSizes))
+      return fail(*problem);
+    if (request.mode == EstimationMode::SeedProportion)
+      for (const double size : request.poolSizes)
+        if (size != std::floor(size))
+          return fail("--pool-sizes " + poolSizes + ": a sample holds a whole number of seeds");
+  }
+  if (confidenceOption->count() > 0) {
+    const std::optional<double> number = readNumber(confidence);
+    if (!number) return fail("--confidence " + confidence + " is not a number");
+    // The plan's report shows the level as the limits lines do.
+    if (!isLevelInRange(*number) || *number >= LEVEL_SHOWN_BELOW)
+      return fail("--confidence " + confidence +
+                  " is out of range: it must lie above 0 and below 99.95");
+    request.confidencePercent = *number;
+  }
+  if (sensitivityOption->count() > 0) {
+    const std::optional<double> number = readNumber(sensitivity);
+    if (!number) return fail("--sensitivity " + sensitivity + " is not a number");
+    if (!(*number > 0 && *number <= 1))
+      return fail("--sensitivity " + sensitivity +
+                  " is out of range: it must lie above 0 and at most 1");
+    request.sensitivity = *number;
+  }
+  if (auto problem = subcommandFilesProblem(common, false)) return fail(*problem);
+  commandLine.plan.output = fileOf(common.outputFile);
+  commandLine.plan.csvPath = fileOf(common.csvFile);
+  return commandLine;
+}
+
+// `kvalo [OPTIONS] DATAFILE` and the dialogue's options.
+CommandLine parseMainForm(int argc, const char* const* argv) {
+  CLI::App app;
+  configure(app);
+  CommonOptions common;
+  std::string level;
+  std::string format;
+  std::string intervals;
+  std::vector<std::string> dataFiles;
+  bool version = false;
+  bool extended = false;
+  declareOutput(app, common);
+  CLI::Option* outputOption = common.outputFile.option;
+  CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
+  declareMode(app, common);
+  CLI::Option* densityOption = common.densityOption;
+  CLI::Option* seedsOption = app.get_option("--seeds");
+  declareBeside(app, common, true);
+  CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
+  app.add_flag("--extended", extended);
+  CLI::Option* intervalOption =
+      app.add_option("--interval", intervals)->type_name("METHOD[,METHOD...]");
+  ReportingOptions reporting{};
+  declareReporting(app, reporting);
+  std::string sensitivity;
+  std::string specificity;
+  CLI::Option* sensitivityOption = app.add_option("--sensitivity", sensitivity)->type_name("SE");
+  CLI::Option* specificityOption = app.add_option("--specificity", specificity)->type_name("SP");
+  app.add_flag("-h,--help", common.help);
+  app.add_flag("--version", version);
+  // A new option is declared here and nowhere else: the type name FILE marks
+  // a file's name, and normalise() gives every option its value by the same rules.
+  if (auto problem = parseProblem(app, argc, argv, dataFiles)) return usageError(*problem);
 
   CommandLine commandLine;
-  if (help) {
+  if (common.help) {
     commandLine.action = CommandLine::Action::Help;
     return commandLine;
   }
@@ -445,10 +872,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return commandLine;
   }
 
-  for (const auto& [option, value] :
-       {std::pair{outputOption, &output}, {csvOption, &csv}, {htmlOption, &html}})
-    if (option->count() > 0 && value->empty())
-      return usageError(option->get_name() + " needs a file name");
+  const std::vector<FileOption> files = {common.outputFile, common.csvFile, common.htmlFile};
+  if (auto problem = emptyFileProblem(files)) return usageError(*problem);
   Assay& assay = commandLine.options.assay;
   for (const auto& [option, text, fraction] :
        {std::tuple{sensitivityOption, &sensitivity, &assay.sensitivity},
@@ -475,18 +900,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return usageError("one data file only, not both " + dataFiles[0] + " and " + dataFiles[1]);
   if (!dataFiles.empty() && dataFiles[0].empty())
     return usageError("the data file's name is empty");
+  // A subcommand's name stands first; elsewhere it would be taken for a data file.
+  if (!dataFiles.empty() && (dataFiles[0] == TABLE || dataFiles[0] == PLAN))
+    return usageError(dataFiles[0] + " is a subcommand and comes first: kvalo " + dataFiles[0] +
+                      " ...; a data file named " + dataFiles[0] + " is given as ./" + dataFiles[0]);
 
-  std::vector<std::string> toStandardOutput;
-  for (const auto& [option, value] :
-       {std::pair{outputOption, &output}, {csvOption, &csv}, {htmlOption, &html}})
-    if (option->count() > 0 && *value == STANDARD_STREAM)
-      toStandardOutput.push_back(option->get_name() + " -");
-  if (toStandardOutput.size() > 1)
-    return usageError("standard output takes one output only, not both " + toStandardOutput[0] +
-                      " and " + toStandardOutput[1]);
+  if (auto problem = standardOutputProblem(files)) return usageError(*problem);
 
-  if (csvOption->count() > 0) commandLine.options.csvPath = csv;
-  if (htmlOption->count() > 0) commandLine.options.htmlPath = html;
+  commandLine.options.csvPath = fileOf(common.csvFile);
+  commandLine.options.htmlPath = fileOf(common.htmlFile);
   commandLine.options.extended = extended;
   if (formatOption->count() > 0) {
     if (format == "csv") {
@@ -499,6 +921,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
     return usageError(*problem);
+
+  std::vector<std::string> toStandardOutput;
+  for (const FileOption& file : files)
+    if (fileOf(file) == STANDARD_STREAM) toStandardOutput.push_back(file.option->get_name() + " -");
 
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.
@@ -513,15 +939,33 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   commandLine.action = CommandLine::Action::Run;
   CommandLineStart& start = commandLine.start;
   start.dataFile = dataFiles[0];
-  if (outputOption->count() > 0) start.output = output;
+  start.output = fileOf(common.outputFile);
   if (levelOption->count() > 0)
     if (std::optional<std::string> problem = levelProblem(level, start.confidencePercent))
       return usageError(*problem);
-  if (density) start.estimationMode = EstimationMode::Density;
-  if (reporting.dilution->count() > 0 && !density) return usageError("--dilution needs --density");
+  start.estimationMode = modeOf(common);
+  if (reporting.dilution->count() > 0 && !common.density)
+    return usageError("--dilution needs --density");
   if (start.dataFile == STANDARD_STREAM && !start.output)
     return usageError("data on standard input need -o FILE: there is no name to derive it from");
   return commandLine;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  if (argc > 1) {
+    const std::string_view first = argv[1];
+    if (first == TABLE) return parseTable(argc - 1, argv + 1);
+    if (first == PLAN) return parsePlan(argc - 1, argv + 1);
+  }
+  return parseMainForm(argc, argv);
+}
+
+std::string_view usageOf(std::string_view command) {
+  if (command == TABLE_COMMAND) return TABLE_USAGE;
+  if (command == PLAN_COMMAND) return PLAN_USAGE;
+  return USAGE;
 }
 
 }  // namespace kvalo

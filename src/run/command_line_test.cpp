@@ -150,5 +150,76 @@ TEST(CommandLineParsing, ReportingOptionsGiveTheirUnits) {
   EXPECT_EQ(parse({"--dilution", "10"}).action, CommandLine::Action::Dialogue);
 }
 
+// The subcommands stand first and take their own options; their report
+// goes to standard output unless -o names a file.
+TEST(CommandLineParsing, TableOptionsGiveTheDesign) {
+  const CommandLine plain = parse({"table", "--sizes", "0.1,0.01,0.001", "--tested", "3"});
+  ASSERT_EQ(plain.action, CommandLine::Action::Table) << plain.problem;
+  EXPECT_EQ(plain.command, TABLE_COMMAND);
+  const TableRequest& design = plain.table;
+  ASSERT_EQ(design.design.sizeCount, 3);
+  EXPECT_EQ(design.design.sampleSize[2], 0.001);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(design.design.tested[i], 3);
+  EXPECT_EQ(design.estimationMode, EstimationMode::SeedProportion);
+  EXPECT_EQ(design.confidencePercent, 95.0);
+  EXPECT_FALSE(design.units.perAmount || design.units.unit || design.probableOnly);
+  EXPECT_FALSE(design.output || design.csvPath || design.htmlPath);
+
+  const CommandLine full = parse({"table", "--density", "--sizes=10,1", "--tested", "5,2", "-l99",
+                                  "--per", "100", "--unit", "mL", "--digits", "3", "--probable",
+                                  "-o", "t.out", "--csv", "-", "--html=t.html"});
+  ASSERT_EQ(full.action, CommandLine::Action::Table) << full.problem;
+  EXPECT_EQ(full.table.design.tested[0], 5);
+  EXPECT_EQ(full.table.design.tested[1], 2);
+  EXPECT_EQ(full.table.estimationMode, EstimationMode::Density);
+  EXPECT_EQ(full.table.confidencePercent, 99.0);
+  EXPECT_EQ(full.table.units.perAmount, 100.0);
+  EXPECT_EQ(full.table.units.unit, "mL");
+  EXPECT_EQ(full.table.units.digits, 3);
+  EXPECT_TRUE(full.table.probableOnly);
+  EXPECT_EQ(full.table.output, "t.out");
+  EXPECT_EQ(full.table.csvPath, "-");
+  EXPECT_EQ(full.table.htmlPath, "t.html");
+
+  const CommandLine help = parse({"table", "--tested", "3", "--help"});
+  EXPECT_EQ(help.action, CommandLine::Action::Help);
+  EXPECT_EQ(usageOf(help.command), TABLE_USAGE);
+}
+
+TEST(CommandLineParsing, PlanOptionsGiveTheRequest) {
+  const CommandLine detect = parse({"plan", "--detect", "0.01"});
+  ASSERT_EQ(detect.action, CommandLine::Action::Plan) << detect.problem;
+  const PlanRequest& request = detect.plan.request;
+  EXPECT_EQ(request.detect, 0.01);
+  EXPECT_EQ(request.poolSizes, std::vector<double>{1});
+  EXPECT_EQ(request.confidencePercent, 95.0);
+  EXPECT_EQ(request.sensitivity, 1.0);
+  EXPECT_FALSE(request.samples || request.precision || request.expected);
+  EXPECT_FALSE(detect.plan.output || detect.plan.csvPath);
+
+  const CommandLine both =
+      parse({"plan", "--density", "--detect", "2.5", "--samples", "30", "--precision=0.5",
+             "--expected", "3", "--pool-sizes", "0.1,1.5", "--confidence", "99", "--sensitivity",
+             "0.8", "-o", "p.out", "--csv", "p.csv"});
+  ASSERT_EQ(both.action, CommandLine::Action::Plan) << both.problem;
+  const PlanRequest& density = both.plan.request;
+  EXPECT_EQ(density.mode, EstimationMode::Density);
+  EXPECT_EQ(density.detect, 2.5);  // a density may pass 1
+  EXPECT_EQ(density.samples, 30);
+  EXPECT_EQ(density.precision, 0.5);
+  EXPECT_EQ(density.expected, 3.0);
+  EXPECT_EQ(density.poolSizes, (std::vector<double>{0.1, 1.5}));
+  EXPECT_EQ(density.confidencePercent, 99.0);
+  EXPECT_EQ(density.sensitivity, 0.8);
+  EXPECT_EQ(both.plan.output, "p.out");
+  EXPECT_EQ(both.plan.csvPath, "p.csv");
+
+  EXPECT_EQ(usageOf(parse({"plan", "-h"}).command), PLAN_USAGE);
+  // Only as the first argument is a subcommand's name one.
+  const CommandLine named = parse({"./plan"});
+  ASSERT_EQ(named.action, CommandLine::Action::Run);
+  EXPECT_EQ(named.start.dataFile, "./plan");
+}
+
 }  // namespace
 }  // namespace kvalo

@@ -74,12 +74,11 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
                                             options.reporting.value_or(ReportingUnits{}),
                                             options.intervals));
   if (htmlFile)
-    outputs.add(
-        std::make_unique<HtmlPage>(files.take(*htmlFile),
-                                   HtmlRunHeader{std::string(REPORT_TITLE), run.dataFileTyped,
-                                                 run.timeLine, level, mode, options.intervals,
-                                                 options.assay},
-                                   options.reporting));
+    outputs.add(std::make_unique<HtmlPage>(
+        files.take(*htmlFile),
+        HtmlRunHeader{std::string(REPORT_TITLE), run.dataFileTyped, run.timeLine, level, mode,
+                      options.intervals, options.assay},
+        options.reporting));
 }
 
 // The reader of the data file's form, which --format may name; a table's

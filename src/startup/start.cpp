@@ -126,13 +126,15 @@ std::string headerTimeLine(const std::tm& localTime) {
   return renderLine(TIME_LINE, {time, date.substr(3, 2), date.substr(0, 2), date.substr(5, 3)});
 }
 
+std::string currentTimeLine() { return headerTimeLine(localNow()); }
+
 void beginReports(StartedRun& run, Console& console, OutputFiles& files,
                   std::optional<std::size_t> reportFile) {
   if (reportFile) run.outputFile = std::make_unique<OutputFile>(files.take(*reportFile));
   if (run.dialogue) console.screen().write(BLANK_LINE);
   Channel& reports = run.reports(console);
   reports.write(HEADER, {REPORT_TITLE, run.dataFileName});
-  run.timeLine = headerTimeLine(localNow());
+  run.timeLine = currentTimeLine();
   reports.writeLine(run.timeLine);
   reports.writeLine("");
 }

@@ -107,6 +107,9 @@ void beginReports(StartedRun& run, Console& console, OutputFiles& files,
 /// The header's "Time: hh:mm on DD/MM/YY" line for the given local time.
 std::string headerTimeLine(const std::tm& localTime);
 
+/// The same line for the time now.
+std::string currentTimeLine();
+
 /// What the command line fixes for a run without the dialogue.
 struct CommandLineStart {
   std::string dataFile;               // a name, or STANDARD_STREAM

@@ -692,6 +692,12 @@ std::string significantText(double x, int digits) {
   return text;
 }
 
+std::string leftAligned(std::string_view text, int width) {
+  std::string field(std::max(widthOf(width), text.size() + 1), ' ');
+  copyChars(field.data(), text.data(), text.size());
+  return field;
+}
+
 void renderInto(std::string& text, const Layout& layout, Values values) {
   const std::string line = renderLine(layout, values);
   const std::size_t n = std::min(text.size(), line.size());

@@ -121,6 +121,11 @@ std::string renderLine(const Layout& layout, Values values = {});
 /// to the text's length (longer results are cut to it).
 void renderInto(std::string& text, const Layout& layout, Values values = {});
 
+/// A text at the left of a field of `width` columns, blank padded; a text
+/// that fills the field or more whole, with one blank after it, so that the
+/// next field never joins it.
+std::string leftAligned(std::string_view text, int width);
+
 /// x to `digits` significant digits (at least 1), as a lab writes a
 /// result: rounded as every field is, the zeros that count kept; in plain
 /// decimals from 0.0001 up to below 1000000 (3.0, 330, 1100, 0.0046),

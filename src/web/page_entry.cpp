@@ -29,18 +29,24 @@ int run(const kvalo::CommandLine& commandLine, std::ostream& out, std::ostream& 
   using Action = kvalo::CommandLine::Action;
   switch (commandLine.action) {
     case Action::UsageError:
-      err << "kvalo: " << commandLine.problem << "\nTry 'kvalo --help'.\n";
+      err << "kvalo: " << commandLine.problem << "\nTry '" << commandLine.command << " --help'.\n";
       return kvalo::EXIT_USAGE;
     case Action::Dialogue:
       // The page has no keyboard to answer questions with.
       err << "kvalo: the page runs without the dialogue: name a data file\n";
       return kvalo::EXIT_USAGE;
     case Action::Help:
-      out << kvalo::USAGE;
+      out << kvalo::usageOf(commandLine.command);
       return EXIT_SUCCESS;
     case Action::Version:
       out << kvalo::VERSION;
       return EXIT_SUCCESS;
+    case Action::Table:
+    case Action::Plan:
+      // Tables and plans are the command line's: the page analyses data, and
+      // leaving them out keeps it within its size.
+      err << "kvalo: the page runs data files only, not " << commandLine.command << "\n";
+      return kvalo::EXIT_USAGE;
     case Action::Run:
       break;
   }
