@@ -5,12 +5,14 @@
 # and the report written to a file, as a script would run Kvalo. Prints for
 # each file the median wall time, data sets per second and peak resident
 # memory; the empty run's time is the start-up cost (dialogue, header,
-# summary). Beside each whole run, in turn with it, the floor: the arithmetic
-# alone of the same data sets (bench/floor.cpp), and the ratio of the two,
-# which is what reading, rendering and writing add. Then the throughput with
-# the CSV file, whose rows carry the accurate figures (and the HTML page,
-# where kvalo has one), beside the report; and, in turn with the perfect
-# test's CSV run, the CSV run under an imperfect test, per data set.
+# summary). Beside each whole run, in turn with it, the floor
+# (bench/floor.cpp): the arithmetic alone of the same data sets, and the
+# writing alone of the report the run wrote, a report buffer at a time; and
+# the ratio whole/(arithmetic + writing), which is what reading and rendering
+# add. Then the throughput with the CSV file, whose rows carry the accurate
+# figures (and the HTML page, where kvalo has one), beside the report; and,
+# in turn with the perfect test's CSV run, the CSV run under an imperfect
+# test, per data set.
 # Last, a SHA-256 of the 100,000-data-set report in both modes (the header's
 # time line masked): an optimisation must leave it unchanged.
 #
@@ -80,17 +82,19 @@ run_once() {
   fi
 }
 
-# The arithmetic alone of data file $1 at level 95; sets floor_us.
+# The arithmetic alone of data file $1 at level 95 and the writing alone of
+# the output file $2; sets arith_us and write_us.
 floor_once() {
   local seconds
-  seconds=$("$floor" "$1" 95 | awk '{ print $2 }')
-  floor_us=$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e6 }')
+  seconds=$("$floor" "$1" 95 "$2")
+  arith_us=$(awk -v s="$seconds" 'BEGIN { split(s, f, " "); printf "%.0f", f[2] * 1e6 }')
+  write_us=$(awk -v s="$seconds" 'BEGIN { split(s, f, " "); printf "%.0f", f[3] * 1e6 }')
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%10s %12s %14s %13s %10s %12s\n' "data sets" "wall (s)" "data sets/s" "peak RSS (MB)" \
-  "floor (s)" "whole/floor"
+printf '%10s %12s %14s %13s %10s %10s %12s\n' "data sets" "wall (s)" "data sets/s" \
+  "peak RSS (MB)" "arith (s)" "write (s)" "whole/floor"
 for count in "${counts[@]}"; do
   data=$(data_file "$count")
   out=sets_$count.out
@@ -99,27 +103,33 @@ for count in "${counts[@]}"; do
   memory=0
   rss=$rss_kb
   walls=()
-  floors=()
+  ariths=()
+  writes=()
   for ((i = 0; i < runs; i++)); do
     run_once "$data" "$out" 95
     walls+=("$wall_us")
     if [ "$count" -gt 0 ]; then
-      floor_once "$data"
-      floors+=("$floor_us")
+      floor_once "$data" "$out"
+      ariths+=("$arith_us")
+      writes+=("$write_us")
     fi
   done
   wall=$(printf '%s\n' "${walls[@]}" | median)
   rate="-"
-  floor_s="-"
+  arith_s="-"
+  write_s="-"
   ratio="-"
   if [ "$count" -gt 0 ]; then
     rate=$(awk -v n="$count" -v us="$wall" 'BEGIN { printf "%.0f", n / (us / 1e6) }')
-    floor_med=$(printf '%s\n' "${floors[@]}" | median)
-    floor_s=$(awk -v us="$floor_med" 'BEGIN { printf "%.4f", us / 1e6 }')
-    ratio=$(awk -v w="$wall" -v f="$floor_med" 'BEGIN { printf "%.2f", w / f }')
+    arith_med=$(printf '%s\n' "${ariths[@]}" | median)
+    write_med=$(printf '%s\n' "${writes[@]}" | median)
+    arith_s=$(awk -v us="$arith_med" 'BEGIN { printf "%.4f", us / 1e6 }')
+    write_s=$(awk -v us="$write_med" 'BEGIN { printf "%.4f", us / 1e6 }')
+    ratio=$(awk -v w="$wall" -v a="$arith_med" -v b="$write_med" 'BEGIN { printf "%.2f", w / (a + b) }')
   fi
-  awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" -v f="$floor_s" -v q="$ratio" \
-    'BEGIN { printf "%10d %12.4f %14s %13.1f %10s %12s\n", n, us / 1e6, r, kb / 1024, f, q }'
+  awk -v n="$count" -v us="$wall" -v r="$rate" -v kb="$rss" -v a="$arith_s" -v b="$write_s" \
+    -v q="$ratio" \
+    'BEGIN { printf "%10d %12.4f %14s %13.1f %10s %10s %12s\n", n, us / 1e6, r, kb / 1024, a, b, q }'
   [ "$count" -eq 0 ] && empty_us=$wall
   [ "$count" -eq "$checksum_count" ] || rm -f "$out"
 done

@@ -151,23 +151,15 @@ void Console::writeControl(std::string_view bytes) {
   if (!screen_.stream()) screen_.fail();
 }
 
-namespace {
-
-// Large enough that a report reaches the file in few system calls, small
-// enough to stay in the processor's cache, from which the kernel copies it.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
-
-}  // namespace
-
 OutputFile::OutputFile(const std::string& path, std::string_view displayName,
                        const std::vector<DistinctFile>& mustDiffer)
     : OutputFile(CheckedFile(path, "output file", mustDiffer,
                              std::string(withoutTrailingBlanks(displayName)))) {}
 
 OutputFile::OutputFile(CheckedFile file)
-    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE)) {
+    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)) {
   cursor_ = buffer_.get();
-  limit_ = cursor_ + OUTPUT_BUFFER_SIZE;
+  limit_ = cursor_ + BUFFER_SIZE;
 }
 
 OutputFile::~OutputFile() {
@@ -186,7 +178,7 @@ void OutputFile::fail() {
 void OutputFile::writeLine(std::string_view line) {
   if (cursor_ == nullptr) fail();  // written after close, or after a failed write
   if (static_cast<std::size_t>(limit_ - cursor_) < line.size() + 2) drain();
-  if (line.size() + 2 > OUTPUT_BUFFER_SIZE) {  // a line longer than the buffer goes on its own
+  if (line.size() + 2 > BUFFER_SIZE) {  // a line longer than the buffer goes on its own
     if (!file_.writeQuietly(line)) fail();
     line = {};
   }

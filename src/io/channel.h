@@ -151,6 +151,11 @@ class Console {
 /// raises " *** FAULT - cannot write the output file NAME ***".
 class OutputFile : public Channel {
  public:
+  /// The bytes of report gathered before they are written: large enough that
+  /// a report reaches the file in few system calls, small enough to stay in
+  /// the processor's cache, from which the kernel copies it.
+  static constexpr std::size_t BUFFER_SIZE = 1 << 17;
+
   /// Creates or truncates the file at path; displayName is the NAME of the fault.
   /// A file that cannot be created raises the same fault; a file that is one
   /// of mustDiffer is left as it was and raises

@@ -1,5 +1,6 @@
 #include "io/checked_file.h"
 
+#include <cstring>
 #include <utility>
 
 #include "fault.h"
@@ -8,9 +9,6 @@
 namespace kvalo {
 
 namespace {
-
-// Large enough that a report reaches the file in few system calls.
-constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
 constexpr const char* STANDARD_OUTPUT_NAME = "(standard output)";
 
@@ -42,10 +40,10 @@ CheckedFile::CheckedFile(std::FILE* file, std::string path, std::string kind, st
       path_(std::move(path)),
       kind_(std::move(kind)),
       shownName_(std::move(shownName)),
-      standardOutput_(standardOutput) {
-  // The bytes gather in pending_, so the stream needs no buffer of its own.
+      standardOutput_(standardOutput),
+      buffer_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)) {
+  // The bytes gather in buffer_, so the stream needs no buffer of its own.
   if (!standardOutput_) static_cast<void>(std::setvbuf(file_, nullptr, _IONBF, 0));
-  pending_.reserve(BUFFER_SIZE);
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
@@ -53,8 +51,9 @@ CheckedFile::CheckedFile(CheckedFile&& other) noexcept
       path_(std::move(other.path_)),
       kind_(std::move(other.kind_)),
       shownName_(std::move(other.shownName_)),
-      pending_(std::move(other.pending_)),
-      standardOutput_(other.standardOutput_) {}
+      standardOutput_(other.standardOutput_),
+      buffer_(std::move(other.buffer_)),
+      used_(std::exchange(other.used_, 0)) {}
 
 CheckedFile::~CheckedFile() { closeQuietly(); }
 
@@ -64,9 +63,15 @@ void CheckedFile::fail() {
 }
 
 bool CheckedFile::writePending() noexcept {
-  const bool written = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
-  pending_.clear();
+  const bool written = used_ == 0 || std::fwrite(buffer_.get(), 1, used_, file_) == used_;
+  used_ = 0;
   return written;
+}
+
+char* CheckedFile::roomAfterWriting(std::size_t bytes) {
+  if (file_ == nullptr || bytes > BUFFER_SIZE) fail();  // written after close or a failed write
+  if (!writePending()) fail();
+  return buffer_.get();
 }
 
 void CheckedFile::write(std::string_view bytes) {
@@ -75,13 +80,14 @@ void CheckedFile::write(std::string_view bytes) {
 
 bool CheckedFile::writeQuietly(std::string_view bytes) noexcept {
   if (file_ == nullptr) return false;  // written after close, or after a failed write
-  bool written = true;
-  if (pending_.size() + bytes.size() > BUFFER_SIZE) written = writePending();
-  // Within the reserved buffer nothing is allocated; more goes to the file at once.
-  if (bytes.size() <= BUFFER_SIZE)
-    pending_.append(bytes);
-  else
-    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  bool written = used_ + bytes.size() <= BUFFER_SIZE || writePending();
+  // A buffer's worth or more goes to the file at once, with no copy.
+  if (written && bytes.size() >= BUFFER_SIZE)
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  else if (written && !bytes.empty()) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
   if (!written) closeQuietly();
   return written;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct DistinctFile {
 /// One file written byte for byte as given.
 class CheckedFile {
  public:
+  /// The bytes the file gathers before it hands them on; a write of as many
+  /// or more goes to the file on its own.
+  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
+
   /// Creates or empties the file at path; kind ("CSV file") and shownName
   /// (the path when empty) name it in the faults. A file that is one of
   /// mustDiffer is left as it was and raises
@@ -46,6 +51,16 @@ class CheckedFile {
   /// Writes without raising, for a run that is already ending in a fault;
   /// false, the file closed, when the write failed.
   bool writeQuietly(std::string_view bytes) noexcept;
+  /// Room for `bytes` bytes (at most BUFFER_SIZE) straight in the buffer, for
+  /// text rendered in place and then ended with commit; what the buffer
+  /// holds is handed to the file first when the room is not there. Raises
+  /// the write fault as write does.
+  char* room(std::size_t bytes) {
+    if (file_ != nullptr && BUFFER_SIZE - used_ >= bytes) return buffer_.get() + used_;
+    return roomAfterWriting(bytes);
+  }
+  /// Keeps the bytes written at the room given, up to end.
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   /// Hands every byte written so far to the file.
   void flush();
   /// Flushes and closes, raising the write fault if the data did not reach
@@ -65,13 +80,15 @@ class CheckedFile {
   CheckedFile(std::FILE* file, std::string path, std::string kind, std::string shownName,
               bool standardOutput);
   bool writePending() noexcept;
+  char* roomAfterWriting(std::size_t bytes);
 
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string kind_;
   std::string shownName_;
-  std::string pending_;  // bytes not yet handed to the file
   bool standardOutput_ = false;
+  std::unique_ptr<char[]> buffer_;  // BUFFER_SIZE bytes, the first used_ not yet in the file
+  std::size_t used_ = 0;
 };
 
 /// The files of a run, opened together. Each must differ from the inputs

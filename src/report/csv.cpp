@@ -57,11 +57,6 @@ std::string_view censoringName(Censoring censoring) {
   return "";
 }
 
-void appendNumber(std::string& line, const std::optional<double>& value) {
-  line += SEPARATOR;
-  if (value) line += csvNumber(*value);
-}
-
 // A figure as a number field: infinity, which no CSV reader takes, is none.
 std::optional<double> finiteOrNone(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -168,43 +163,140 @@ std::string csvNumber(double value) {
   return std::string(text, result.ptr);
 }
 
-std::string csvRecord(const CsvRow& row) {
-  // A CSV reader expects UTF-8: the label as the page shows it.
-  std::string line = csvField(sanitisedText(withoutTrailingBlanks(row.label)));
-  line += SEPARATOR;
-  line += modeName(row.mode);
-  appendNumber(line, row.confidencePercent);
-  line += SEPARATOR;
-  line += std::to_string(row.sizes);
-  line += SEPARATOR;
-  line += std::to_string(row.testedTotal);
-  line += SEPARATOR;
-  line += std::to_string(row.positiveTotal);
-  line += SEPARATOR;
-  line += caseName(row.estimateCase);
+namespace {
+
+// Where a row is written: a text, or the file's own buffer, which a row
+// reaches with no text of its own in between.
+class TextSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {}
+  char* room(std::size_t bytes) {
+    used_ = text_.size();
+    text_.resize(used_ + bytes);
+    return text_.data() + used_;
+  }
+  void commit(const char* end) { text_.resize(static_cast<std::size_t>(end - text_.data())); }
+  void write(std::string_view bytes) { text_.append(bytes); }
+
+ private:
+  std::string& text_;
+  std::size_t used_ = 0;
+};
+
+class FileSink {
+ public:
+  explicit FileSink(CheckedFile& file) : file_(file) {}
+  char* room(std::size_t bytes) { return file_.room(bytes); }
+  void commit(const char* end) { file_.commit(end); }
+  void write(std::string_view bytes) { file_.write(bytes); }
+
+ private:
+  CheckedFile& file_;
+};
+
+// The longest field of a number: its separator and the number.
+constexpr std::size_t NUMBER_FIELD = 1 + NUMBER_CHARACTERS;
+
+// Printable ASCII: a text that sanitising leaves as it is, as most labels
+// and units are, and that holds no line break.
+bool isPrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+template <typename Sink>
+class RowWriter {
+ public:
+  explicit RowWriter(Sink& sink) : sink_(sink) {}
+
+  // A text from the data or an argument, as the page shows it (a CSV reader
+  // expects UTF-8), quoted as csvField quotes it.
+  void text(std::string_view value) {
+    if (!isPrintableAscii(value)) {
+      sink_.write(csvField(sanitisedText(value)));
+      return;
+    }
+    if (value.find_first_of(",\"") == std::string_view::npos) {
+      sink_.write(value);
+      return;
+    }
+    put(QUOTE);
+    for (std::size_t quote; (quote = value.find(QUOTE)) != std::string_view::npos;) {
+      sink_.write(value.substr(0, quote + 1));
+      put(QUOTE);
+      value.remove_prefix(quote + 1);
+    }
+    sink_.write(value);
+    put(QUOTE);
+  }
+  void name(std::string_view value) { sink_.write(value); }
+  void separator() { put(SEPARATOR); }
+  void put(char c) {
+    char* at = sink_.room(1);
+    *at = c;
+    sink_.commit(at + 1);
+  }
+  void number(const std::optional<double>& value) {
+    char* at = sink_.room(NUMBER_FIELD);
+    *at++ = SEPARATOR;
+    if (value) at = floatToChars(at, at + NUMBER_CHARACTERS, *value).ptr;
+    sink_.commit(at);
+  }
+  template <typename Integer>
+  void integer(Integer value) {
+    char* at = sink_.room(NUMBER_FIELD);
+    *at++ = SEPARATOR;
+    at = std::to_chars(at, at + NUMBER_CHARACTERS, value).ptr;
+    sink_.commit(at);
+  }
+
+ private:
+  Sink& sink_;
+};
+
+template <typename Sink>
+void writeRecord(Sink& sink, const CsvRow& row) {
+  RowWriter<Sink> out(sink);
+  out.text(withoutTrailingBlanks(row.label));
+  out.separator();
+  out.name(modeName(row.mode));
+  out.number(row.confidencePercent);
+  out.integer(row.sizes);
+  out.integer(row.testedTotal);
+  out.integer(row.positiveTotal);
+  out.separator();
+  out.name(caseName(row.estimateCase));
   for (const auto& value : {row.lambda, row.lambdaLower, row.lambdaUpper, row.proportion,
                             row.proportionLower, row.proportionUpper, row.chiSquared})
-    appendNumber(line, value);
-  line += SEPARATOR;
-  if (row.degreesOfFreedom) line += std::to_string(*row.degreesOfFreedom);
+    out.number(value);
+  if (row.degreesOfFreedom)
+    out.integer(*row.degreesOfFreedom);
+  else
+    out.separator();
   for (const auto& value : {row.pValue, row.rarityIndex, row.lambdaAdjusted, row.proportionFirth,
                             row.lambdaWaldLower, row.lambdaWaldUpper})
-    appendNumber(line, value);
-  line += SEPARATOR;
-  line += std::to_string(row.dataSet);
-  line += SEPARATOR;
-  line += row.reported;
-  line += SEPARATOR;
-  line += row.censored;
+    out.number(value);
+  out.integer(row.dataSet);
+  out.separator();
+  out.name(row.reported);
+  out.separator();
+  out.name(row.censored);
   for (const auto& value : {row.reportedValue, row.reportedLower, row.reportedUpper,
                             std::optional<double>(row.perAmount)})
-    appendNumber(line, value);
-  line += SEPARATOR;
-  line += csvField(sanitisedText(row.unit));  // from an argument: as the page shows it too
-  appendNumber(line, row.sensitivity);
-  appendNumber(line, row.specificity);
-  for (const auto& value : row.methodLimits) appendNumber(line, value);
-  line += LINE_END;
+    out.number(value);
+  out.separator();
+  out.text(row.unit);
+  out.number(row.sensitivity);
+  out.number(row.specificity);
+  for (const auto& value : row.methodLimits) out.number(value);
+  out.put(LINE_END);
+}
+
+}  // namespace
+
+std::string csvRecord(const CsvRow& row) {
+  std::string line;
+  TextSink sink(line);
+  writeRecord(sink, row);
   return line;
 }
 
@@ -218,24 +310,29 @@ CsvOutput::CsvOutput(CheckedFile file, EstimationMode mode, const Level& level,
   writeHeader();
 }
 
+// Flushed at once: a file that cannot be written is a fault before any data
+// set is analysed.
 void CsvOutput::writeHeader() {
   file_.write(std::string(CSV_HEADER) + csvMethodColumns(methods_) + LINE_END);
   file_.flush();
 }
 
-// Flushed row by row, so that a fault later in the run leaves the rows before it.
+// The rows gather in the file's buffer; a fault that ends the run writes out
+// those it holds (endWithFault).
 void CsvOutput::add(const DataSet& dataSet, const Analysis& analysis) {
   CsvRow row = csvRowOf(dataSet, mode_, level_, analysis, units_, methods_);
   row.dataSet = ++dataSets_;
-  file_.write(csvRecord(row));
-  file_.flush();
+  FileSink sink(file_);
+  writeRecord(sink, row);
 }
 
 void CsvOutput::finish() { file_.close(); }
 
 std::vector<std::string> CsvOutput::endWithFault(
     const std::vector<std::string>& /*faultLines*/) noexcept {
-  return {};
+  // A failed write has closed the file already, and its fault is on its way.
+  if (!file_.isOpen() || file_.closeQuietly()) return {};
+  return {" *** FAULT - cannot write the CSV file " + file_.shownName() + " ***"};
 }
 
 }  // namespace kvalo

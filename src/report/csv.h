@@ -76,8 +76,9 @@ std::string csvNumber(double value);
 /// The row's line, LF ended.
 std::string csvRecord(const CsvRow& row);
 
-/// The CSV file: the header row, then one row per data set, each flushed as it
-/// is written so that a fault later in the run leaves the rows before it. A
+/// The CSV file: the header row, on disk at once, then one row per data set,
+/// gathered in the file's buffer and written a buffer at a time, at the end,
+/// and when a fault ends the run, so that the rows before a fault are kept. A
 /// failed create, write or close raises " *** FAULT - cannot write the CSV file
 /// NAME ***".
 class CsvOutput : public RunOutput {
@@ -89,11 +90,12 @@ class CsvOutput : public RunOutput {
             std::vector<IntervalMethod> methods = {});
 
   bool needsAccurateFigures() const override { return true; }
-  /// Writes one data set's row and flushes it to the file.
+  /// Writes one data set's row, straight into the file's buffer.
   void add(const DataSet& dataSet, const Analysis& analysis) override;
   /// Closes, raising the write fault if the data did not reach the file.
   void finish() override;
-  /// The rows before the fault are in the file already.
+  /// Writes out the rows the buffer holds and closes; the CSV write fault
+  /// when they could not be written.
   std::vector<std::string> endWithFault(
       const std::vector<std::string>& faultLines) noexcept override;
 

@@ -306,25 +306,47 @@ TEST(CsvRowOf, NamesTheTestAndTheEndsAnIntervalReaches) {
       "0.9,0.99\n");
 }
 
-TEST_F(CsvFileTest, WritesTheHeaderAndEachRowAsItComes) {
-  const fs::path csv = path("results.csv");
-  writeFile(csv, "an older and much longer file that must not show through\n");
-  CsvOutput file(CheckedFile(csv.string(), "CSV file", {}), EstimationMode::SeedProportion,
-                 levelOf(95));
-  EXPECT_EQ(fileContents(csv), HEADER_LINE);
+// The header is on disk at once; the rows reach it a buffer at a time, and
+// the rest at the end of the run, whether it completes or ends in a fault.
+TEST_F(CsvFileTest, WritesTheHeaderAtOnceAndTheRowsABufferAtATime) {
   DataSet dataSet;
   dataSet.label.replace(0, 1, "A");
   Analysis analysis;
   analysis.estimateCase = EstimateCase::ZeroEstimate;
   analysis.accurate = AccurateFigures{};
-  file.add(dataSet, analysis);
-  const std::string row = "A,seed_proportion,95,0,0,0,zero_estimate,0,0,,0,0,,,,,1,,,,,";
   const std::string reported = ",,below,,0,,1,seeds,1,1\n";
-  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + "1" + reported);  // on disk before the next
-  file.add(dataSet, analysis);
-  file.finish();
-  EXPECT_EQ(fileContents(csv), HEADER_LINE + row + "1" + reported + row + "2" + reported);
-  file.finish();  // closing twice is harmless
+  const auto rowOf = [&](int number) {
+    return "A,seed_proportion,95,0,0,0,zero_estimate,0,0,,0,0,,,,,1,,,,," + std::to_string(number) +
+           reported;
+  };
+  // More rows than the buffer holds.
+  const int rows = static_cast<int>(3 * CheckedFile::BUFFER_SIZE / rowOf(1).size());
+  std::string all = HEADER_LINE;
+  for (int i = 1; i <= rows; ++i) all += rowOf(i);
+
+  for (const bool fault : {false, true}) {
+    SCOPED_TRACE(fault ? "ended by a fault" : "finished");
+    const fs::path csv = path("results.csv");
+    writeFile(csv, "an older and much longer file that must not show through\n");
+    CsvOutput file(CheckedFile(csv.string(), "CSV file", {}), EstimationMode::SeedProportion,
+                   levelOf(95));
+    EXPECT_EQ(fileContents(csv), HEADER_LINE);
+    file.add(dataSet, analysis);
+    EXPECT_EQ(fileContents(csv), HEADER_LINE);  // kept in the buffer
+    for (int i = 2; i <= rows; ++i) file.add(dataSet, analysis);
+    const std::string written = fileContents(csv);  // whole buffers, no more
+    EXPECT_GT(written.size(), CheckedFile::BUFFER_SIZE);
+    EXPECT_LT(written.size(), all.size());
+    EXPECT_EQ(written, all.substr(0, written.size()));
+    if (fault) {
+      EXPECT_EQ(file.endWithFault({" *** FAULT - a later data set ***"}),
+                std::vector<std::string>{});
+    } else {
+      file.finish();
+      file.finish();  // closing twice is harmless
+    }
+    EXPECT_EQ(fileContents(csv), all);
+  }
 }
 
 TEST_F(CsvFileTest, RefusesTheDataAndOutputFilesAndLeavesThemAsTheyWere) {

@@ -565,15 +565,27 @@ TEST_F(CsvOutput, IntervalMethodsAppendTheirColumns) {
   }
 }
 
+// The rows wait in a buffer; a fault half-way through a file of many
+// buffers' worth still leaves every row before it on disk, byte for byte as
+// a run on those data sets alone writes them, and none after it.
 TEST_F(CsvOutput, AFaultMidFileLeavesTheRowsOfTheDataSetsReported) {
-  write("lots.dat", "First\n1\n10\n3\n10\n:\nSecond\n1\n10\n0\n10\n:\nThird\n1\n10\n11\n10\n:\n");
+  std::string before;
+  for (int i = 0; i < 1500; ++i)
+    before += "Lot " + std::to_string(i) + "\n3\n1 5 10\n" + std::to_string(i % 5) + " " +
+              std::to_string(i % 11) + " " + std::to_string(i % 17) + "\n20 20 20\n:\n";
+  const std::string faulty = "Faulty\n1\n10\n11\n10\n:\n";  // more positive than tested
+  write("lots.dat", before);
+  const RunResult complete = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
+  ASSERT_EQ(complete.status, 0) << complete.err;
+  ASSERT_GT(complete.csv.size(), 200000u);  // several buffers
+  fs::remove(path("lots.csv"));
+
+  write("lots.dat", before + faulty + before);
   const RunResult result = runKvalo({"--csv", "lots.csv"}, "lots.dat\nlots.out\n95\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("*** FAULT"), std::string::npos) << result.err;
-  const std::vector<Record> csv = parseCsv(result.csv);
-  ASSERT_EQ(csv.size(), 3u);
-  EXPECT_EQ(csv[1][0], "First");
-  EXPECT_EQ(csv[2][0], "Second");
+  EXPECT_TRUE(result.csv == complete.csv)
+      << result.csv.size() << " bytes, not " << complete.csv.size();
 }
 
 TEST_F(CsvOutput, MustNotBeTheDataFileOrTheOutputFile) {
