@@ -59,6 +59,8 @@ void htmlSection(benchmark::State& state) {
     benchmark::DoNotOptimize(section.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  // The section's own size, the page's bytes per data set.
+  state.counters["bytes"] = static_cast<double>(section.size());
 }
 
 BENCHMARK(htmlSection)

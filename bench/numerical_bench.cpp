@@ -89,10 +89,9 @@ BENCHMARK(treatCensoredDataSetWithAccurateFigures)->Arg(0)->Arg(3)->Unit(benchma
 
 void censoringBoundOfTubes(benchmark::State& state) {
   const DataSet d = tubes(static_cast<int>(state.range(0)));
-  const Level level = levelOf(95.0);
   const EstimateCase estimateCase =
       state.range(0) == 0 ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
-  for (auto _ : state) benchmark::DoNotOptimize(censoringBound(d, estimateCase, level));
+  for (auto _ : state) benchmark::DoNotOptimize(censoringBound(d, estimateCase));
 }
 BENCHMARK(censoringBoundOfTubes)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 

@@ -164,8 +164,7 @@ void checkAccurateFigures(const std::string& data, double percent, const kvalo::
         require(!limits->lower || !limits->upper || *limits->lower <= *limits->upper,
                 "a method's lower limit below its upper");
       }
-      const std::optional<double> bound =
-          kvalo::censoringBound(d, f.estimateCase, kvalo::levelOf(percent), test);
+      const std::optional<double> bound = kvalo::censoringBound(d, f.estimateCase, test);
       require(!bound || (std::isfinite(*bound) && *bound > 0),
               "the bound of a censored result finite and positive, or absent");
     }

@@ -156,26 +156,28 @@ constexpr int FIRTH_EVEN_STEPS = 16;
 constexpr double EXP_SAFE = 700;
 
 // ln(P/p) = ln(D + FP/p) and ln((1 - P)/q) = ln(D + FN e^t): what an
-// imperfect test changes in a row's share of the information.
-double lnPositiveOverPerfect(const Model& m, double lnT) {
+// imperfect test changes in a row's share of the information, from ln t and
+// t = unitsPerSample(lnT).
+double lnPositiveOverPerfect(const Model& m, double lnT, double t) {
   if (m.fp == 0) return m.lnD;
-  const double p = probabilityPositive(unitsPerSample(lnT));
+  const double p = probabilityPositive(t);
   if (p >= m.fp) return std::log(m.D + m.fp / p);
-  return lnPositive(m, lnT) - lnProbabilityPositive(lnT);
+  return lnPositiveOf(m, lnT, t) - lnProbabilityPositiveOf(lnT, t);
 }
 
-double lnNegativeOverPerfect(const Model& m, double lnT) {
+double lnNegativeOverPerfect(const Model& m, double t) {
   if (m.fn == 0) return m.lnD;
-  const double t = unitsPerSample(lnT);
   if (t < EXP_SAFE) return std::log(m.D + m.fn * std::exp(t));
-  return lnNegative(m, lnT) + t;
+  return lnNegativeOf(m, t) + t;
 }
 
 // Weights proportional to a = n t^2 P'^2/(P (1 - P)) at theta, P' = dP/dt,
 // over the rows: the shares of the expected information, for the perfect
 // test n t^2 e^-t / p. Formed relative to the row of least t, so that they
-// exist where every e^-t underflows. Returns ln sum a.
-double informationWeights(const Rows& rows, double theta, double weights[]) {
+// exist where every e^-t underflows. Returns ln sum a; each row's t goes to
+// units when given, for the caller's other sums at theta.
+double informationWeights(const Rows& rows, double theta, double weights[],
+                          double units[] = nullptr) {
   const Model& m = rows.model;
   int least = 0;
   for (int i = 1; i < rows.K; ++i)
@@ -185,14 +187,17 @@ double informationWeights(const Rows& rows, double theta, double weights[]) {
   double keys[MAX_SIZES] = {};
   for (int i = 0; i < rows.K; ++i) {
     const double lnT = theta + rows.lnX[i];
+    const double e = std::exp(lnT);
+    const double t = std::min(e, T_CAP);  // unitsPerSample(lnT)
+    if (units != nullptr) units[i] = t;
     // t - tLeast: by expm1 where tLeast is large, where it matters.
     double beyondLeast = 0;
     if (lnT != lnTLeast)
-      beyondLeast = tLeast < 1 ? std::exp(lnT) - tLeast : tLeast * std::expm1(lnT - lnTLeast);
-    keys[i] = rows.lnN[i] + 2 * lnT - lnProbabilityPositive(lnT) - beyondLeast;
+      beyondLeast = tLeast < 1 ? e - tLeast : tLeast * std::expm1(lnT - lnTLeast);
+    keys[i] = rows.lnN[i] + 2 * lnT - lnProbabilityPositiveOf(lnT, t) - beyondLeast;
     // a = (perfect a) D^2 (p/P)(q/(1 - P))
     if (!m.perfect)
-      keys[i] += 2 * m.lnD - lnPositiveOverPerfect(m, lnT) - lnNegativeOverPerfect(m, lnT);
+      keys[i] += 2 * m.lnD - lnPositiveOverPerfect(m, lnT, t) - lnNegativeOverPerfect(m, t);
   }
   const double total = logSumExp(keys, rows.K);
   for (int i = 0; i < rows.K; ++i) weights[i] = std::exp(keys[i] - total);
@@ -427,12 +432,13 @@ constexpr Limits AT_INFINITY = {std::nullopt, std::nullopt, false, true};
 // likelihood at lambda = 0 or at infinity may stay within q/2 of its top: the
 // interval then reaches that end; and where it has other peaks within q/2 of
 // the top, each limit lies beyond the outermost of them.
-Limits likelihoodRatioLimits(const Rows& rows, double thetaHat, const Curvature& curvature,
-                             const Reach& reach) {
+Limits likelihoodRatioLimits(const Rows& rows, const DropReference& fromTop,
+                             const Curvature& curvature, const Reach& reach) {
+  const double thetaHat = fromTop.thetaRef;
   const double q = curvature.q;
   const double step = curvature.step;
-  const auto dropBeyond = [&rows, thetaHat, q](double theta) {
-    return finiteOr(2 * likelihoodDrop(rows, thetaHat, theta) - q, FAR_FROM_ROOT);
+  const auto dropBeyond = [&rows, &fromTop, q](double theta) {
+    return finiteOr(2 * likelihoodDrop(rows, fromTop, theta) - q, FAR_FROM_ROOT);
   };
   // Below the estimate, q - 2 drop rises through 0 at the lower limit.
   const auto dropBelow = [&dropBeyond](double theta) { return -dropBeyond(theta); };
@@ -532,6 +538,21 @@ GoodnessOfFit goodnessOfFit(const Rows& rows, double theta, int degreesOfFreedom
   return {chiSquared, std::isnan(P) ? 0.0 : std::clamp(P, 0.0, 1.0)};
 }
 
+// ln k! by Boost.Math's lgamma; those of the counts most data sets have are
+// kept, as each index takes four of them per row.
+constexpr int KEPT_FACTORIALS = 1024;
+
+double lnFactorial(int k) {
+  const auto lnGamma = [](int j) { return bm::lgamma(j + 1.0, Quiet()); };
+  if (k >= KEPT_FACTORIALS) return lnGamma(k);
+  static const std::vector<double> kept = [&lnGamma] {
+    std::vector<double> values(KEPT_FACTORIALS);
+    for (int j = 0; j < KEPT_FACTORIALS; ++j) values[j] = lnGamma(j);
+    return values;
+  }();
+  return kept[static_cast<std::size_t>(k)];
+}
+
 // The mode of the binomial distribution of n samples positive with
 // probability P each: the most likely number positive.
 int mostLikelyCount(int n, double P) {
@@ -551,10 +572,9 @@ double rarityAt(const Rows& rows, double theta) {
     const int y = rows.r[i];
     const int m = mostLikelyCount(n, P);
     if (y == m) continue;
-    const auto lnFactorial = [](int k) { return bm::lgamma(k + 1.0, Quiet()); };
     lnRatio +=
         lnFactorial(m) + lnFactorial(n - m) - lnFactorial(y) - lnFactorial(n - y) +
-        (y - m) * (lnPositive(model, lnT) - lnNegative(model, lnT));  // (y - m) ln(P/(1 - P))
+        (y - m) * (lnPositiveOf(model, lnT, t) - lnNegativeOf(model, t));  // (y - m) ln(P/(1 - P))
   }
   if (std::isnan(lnRatio)) return 0;
   return std::clamp(std::exp(lnRatio), 0.0, 1.0);
@@ -568,9 +588,10 @@ double rarityAt(const Rows& rows, double theta) {
 // and B = sum a t / lambda^3, so B/(2 I^2) = lambda (sum w t) / (2 sum a).
 std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
   double weights[MAX_SIZES] = {};
-  const double lnSumA = informationWeights(rows, thetaHat, weights);
+  double units[MAX_SIZES] = {};
+  const double lnSumA = informationWeights(rows, thetaHat, weights, units);
   double meanT = 0;
-  for (int i = 0; i < rows.K; ++i) meanT += weights[i] * unitsPerSample(thetaHat + rows.lnX[i]);
+  for (int i = 0; i < rows.K; ++i) meanT += weights[i] * units[i];
   // cppcheck-suppress invalidFunctionArg ; K >= 1, so the sum has its terms
   const double ratio = std::exp(std::log(meanT) - lnSumA) / 2;
   return finite(std::exp(thetaHat) * (1 - ratio));
@@ -586,12 +607,21 @@ std::optional<double> biasAdjusted(const Rows& rows, double thetaHat) {
 double firthProportion(const Rows& rows, double thetaStart, double step) {
   const auto equation = [&rows](double theta) {
     double weights[MAX_SIZES] = {};
-    informationWeights(rows, theta, weights);
+    double units[MAX_SIZES] = {};
+    informationWeights(rows, theta, weights, units);
     double meanSize = 0;  // sum w m
     for (int i = 0; i < rows.K; ++i) meanSize += weights[i] * rows.x[i];
     const double lambda = unitsPerSample(theta);
     const double penalty = lambda * (1 - meanSize) / 2;
-    return finiteOr(score(rows, theta) + penalty, FAR_FROM_ROOT);
+    // The perfect test's score from the same t, as score() forms it; an
+    // imperfect test's score forms its t from lambda.
+    double U = 0;
+    if (rows.model.perfect) {
+      for (int i = 0; i < rows.K; ++i) U += rowScore(rows.model, rows.r[i], rows.n[i], units[i]);
+    } else {
+      U = score(rows, theta);
+    }
+    return finiteOr(U + penalty, FAR_FROM_ROOT);
   };
   const bool perfect = rows.model.perfect;
   const std::optional<double> theta =
@@ -610,8 +640,23 @@ Limits waldLimits(double thetaHat, const Curvature& curvature) {
   return {finite(std::exp(thetaHat - zs)), finite(std::exp(thetaHat + zs))};
 }
 
+// The estimate's lambda, held at the largest double.
+double lambdaOf(double thetaHat) {
+  return std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
+}
+
+// Where the likelihood is highest under the rows' test: from the counts and
+// the score's root for a perfect one.
+Maximum maximumOf(const Rows& rows) {
+  if (!rows.model.perfect) return imperfectMaximum(rows);
+  Maximum maximum;
+  maximum.estimateCase = estimateCaseOf(rows.K, rows.r, rows.n);
+  if (maximum.estimateCase == EstimateCase::Normal) maximum.theta = maximumLikelihoodTheta(rows);
+  return maximum;
+}
+
 void setEstimate(AccurateFigures& figures, double thetaHat) {
-  const double lambdaHat = std::min(std::exp(thetaHat), std::numeric_limits<double>::max());
+  const double lambdaHat = lambdaOf(thetaHat);
   figures.lambdaHat = lambdaHat;
   figures.proportion = probabilityPositive(lambdaHat);
 }
@@ -717,13 +762,7 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
                                 const IntervalRequest* methods, double fitted[]) {
   const Rows rows = rowsOf(dataSet, assay);
   const Tail tail = tailOf(level.percent);
-  Maximum maximum;
-  if (rows.model.perfect) {
-    maximum.estimateCase = estimateCaseOf(rows.K, rows.r, rows.n);
-    if (maximum.estimateCase == EstimateCase::Normal) maximum.theta = maximumLikelihoodTheta(rows);
-  } else {
-    maximum = imperfectMaximum(rows);
-  }
+  const Maximum maximum = maximumOf(rows);
   const bool perfect = rows.model.perfect;
   if (maximum.estimateCase != EstimateCase::Normal) {
     AccurateFigures figures = endFigures(
@@ -736,10 +775,11 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
   AccurateFigures figures;
   const double thetaHat = maximum.theta;
   const Curvature curvature = curvatureAt(rows, thetaHat, tail);
+  const DropReference fromTop = dropReferenceOf(rows, thetaHat);
   const Reach reach = reachOf(maximum.peaks, thetaHat, curvature.q / 2,
-                              [&](double theta) { return likelihoodDrop(rows, thetaHat, theta); });
+                              [&](double theta) { return likelihoodDrop(rows, fromTop, theta); });
   setEstimate(figures, thetaHat);
-  setLimits(figures, likelihoodRatioLimits(rows, thetaHat, curvature, reach));
+  setLimits(figures, likelihoodRatioLimits(rows, fromTop, curvature, reach));
   if (rows.K > 1) setGoodnessOfFit(figures, goodnessOfFit(rows, thetaHat, rows.K - 1));
   if (fitted) fittedAt(rows, thetaHat, fitted);
   // The index is a figure at the lambda-hat the outputs show.
@@ -751,6 +791,12 @@ AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, cons
   if (methods != nullptr)
     setIntervals(figures, dataSet, EstimateCase::Normal, thetaHat, *methods, perfect);
   return figures;
+}
+
+std::optional<double> accurateEstimate(const DataSet& dataSet, const Assay& assay) {
+  const Maximum maximum = maximumOf(rowsOf(dataSet, assay));
+  if (maximum.estimateCase != EstimateCase::Normal) return std::nullopt;
+  return lambdaOf(maximum.theta);
 }
 
 double expectedInformation(const DataSet& dataSet, const Assay& assay, double lambda) {

@@ -8,6 +8,8 @@
 // nothing here raises a fault, and every figure is finite or absent (an
 // estimate that does not exist is absent, the case telling its form).
 
+#include <optional>
+
 #include "data_set.h"
 #include "estimation/analysis.h"
 
@@ -20,6 +22,10 @@ namespace kvalo {
 AccurateFigures accurateFigures(const DataSet& dataSet, const Level& level, const Assay& assay = {},
                                 const IntervalRequest* methods = nullptr,
                                 double fitted[] = nullptr);
+
+/// The accurate maximum-likelihood estimate of the data set under the test
+/// alone, as accurateFigures gives it: absent where it lies at 0 or infinity.
+std::optional<double> accurateEstimate(const DataSet& dataSet, const Assay& assay = {});
 
 /// The expected (Fisher) information about lambda of the data set's samples
 /// under the test, at lambda: the sum of n P'^2 / (P (1 - P)), P' = dP/dlambda.

@@ -56,27 +56,33 @@ Rows rowsOf(const DataSet& dataSet, const Assay& assay) {
   return rows;
 }
 
-double lnProbabilityPositive(double lnT) {
-  if (lnT < -20) return lnT - std::exp(lnT) / 2;  // ln p = ln t - t/2 + t^2/24 ...
-  const double t = unitsPerSample(lnT);
+double lnProbabilityPositiveOf(double lnT, double t) {
+  if (lnT < -20) return lnT - t / 2;  // ln p = ln t - t/2 + t^2/24 ...
   if (t < LN2) return std::log(probabilityPositive(t));
   return std::log1p(-std::exp(-t));
 }
 
-// ln P from ln t; with FP = 0, P = D p.
-double lnPositive(const Model& m, double lnT) {
-  if (m.fp == 0) return m.lnD + lnProbabilityPositive(lnT);
-  return std::log(m.fp + m.D * probabilityPositive(unitsPerSample(lnT)));
+double lnProbabilityPositive(double lnT) {
+  return lnProbabilityPositiveOf(lnT, unitsPerSample(lnT));
 }
 
-// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
-double lnNegative(const Model& m, double lnT) {
-  const double t = unitsPerSample(lnT);
+double lnPositiveOf(const Model& m, double lnT, double t) {
+  if (m.fp == 0) return m.lnD + lnProbabilityPositiveOf(lnT, t);
+  return std::log(m.fp + m.D * probabilityPositive(t));
+}
+
+double lnNegativeOf(const Model& m, double t) {
   if (m.fn == 0) return m.lnD - t;
   const double P = m.fp + m.D * probabilityPositive(t);
   if (P < 0.5) return std::log1p(-P);
   return std::log(m.fn + m.D * std::exp(-t));
 }
+
+// ln P from ln t; with FP = 0, P = D p.
+double lnPositive(const Model& m, double lnT) { return lnPositiveOf(m, lnT, unitsPerSample(lnT)); }
+
+// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
+double lnNegative(const Model& m, double lnT) { return lnNegativeOf(m, unitsPerSample(lnT)); }
 
 double residual(const Model& m, int r, int n, double t, double p) {
   if (t < m.tHalf) return (r - n * m.fp) - n * (m.D * p);
@@ -209,27 +215,44 @@ double lnExpectedInformation(const Rows& rows, double theta, double lnTerms[]) {
   return logSumExp(terms, rows.K);
 }
 
-double likelihoodDrop(const Rows& rows, double thetaRef, double theta) {
-  const Model& m = rows.model;
-  const double delta = theta - thetaRef;
-  double drop = 0;
+DropReference dropReferenceOf(const Rows& rows, double thetaRef) {
+  DropReference reference;
+  reference.thetaRef = thetaRef;
   for (int i = 0; i < rows.K; ++i) {
     const double lnTRef = thetaRef + rows.lnX[i];
-    const double lnT = theta + rows.lnX[i];
     const double tRef = unitsPerSample(lnTRef);
+    reference.lnTRef[i] = lnTRef;
+    reference.tRef[i] = tRef;
+    reference.qRef[i] = std::exp(-tRef);
+    reference.lnPRef[i] = lnPositiveOf(rows.model, lnTRef, tRef);
+    reference.lnQRef[i] = lnNegativeOf(rows.model, tRef);
+  }
+  return reference;
+}
+
+double likelihoodDrop(const Rows& rows, const DropReference& reference, double theta) {
+  const Model& m = rows.model;
+  const double delta = theta - reference.thetaRef;
+  const bool farDelta = std::abs(delta) > 0.5;
+  const double growth = std::expm1(delta);  // tRef/t - 1, the same for every row
+  double drop = 0;
+  for (int i = 0; i < rows.K; ++i) {
+    const double lnTRef = reference.lnTRef[i];
+    const double lnT = theta + rows.lnX[i];
+    const double tRef = reference.tRef[i];
     const double t = unitsPerSample(lnT);
     const bool capped = tRef == T_CAP || t == T_CAP;
-    const bool far = std::abs(delta) > 0.5 || capped;
-    const double tRefMinusT = capped ? tRef - t : -tRef * std::expm1(delta);
+    const bool far = farDelta || capped;
+    const double tRefMinusT = capped ? tRef - t : -tRef * growth;
     // pRef - p = e^-t - e^-tRef, formed from the smaller exponential so that
     // it neither cancels nor overflows.
     const auto difference = [&] {
       const double u = -tRefMinusT;  // t - tRef
-      return u > 0 ? std::exp(-tRef) * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
+      return u > 0 ? reference.qRef[i] * std::expm1(-u) : -std::exp(-t) * std::expm1(u);
     };
     // ln PRef - ln P; with FP = 0 the ratio is a perfect test's pRef/p.
     const auto lnPRatio = [&] {
-      if (far) return lnPositive(m, lnTRef) - lnPositive(m, lnT);
+      if (far) return reference.lnPRef[i] - lnPositiveOf(m, lnT, t);
       if (m.fp == 0 && lnTRef < -30) return -delta - tRefMinusT / 2;
       const double p = probabilityPositive(t);
       return std::log1p(m.D * difference() / (m.fp + m.D * p));
@@ -237,13 +260,17 @@ double likelihoodDrop(const Rows& rows, double thetaRef, double theta) {
     // ln(1 - PRef) - ln(1 - P); with FN = 0 the ratio is e^(t - tRef).
     const auto lnQRatio = [&] {
       if (m.fn == 0) return -tRefMinusT;
-      if (far) return lnNegative(m, lnTRef) - lnNegative(m, lnT);
+      if (far) return reference.lnQRef[i] - lnNegativeOf(m, t);
       return std::log1p(-m.D * difference() / (m.fn + m.D * std::exp(-t)));
     };
     if (rows.r[i] > 0) drop += rows.r[i] * lnPRatio();
     if (rows.n[i] > rows.r[i]) drop += (rows.n[i] - rows.r[i]) * lnQRatio();
   }
   return drop;
+}
+
+double likelihoodDrop(const Rows& rows, double thetaRef, double theta) {
+  return likelihoodDrop(rows, dropReferenceOf(rows, thetaRef), theta);
 }
 
 namespace {
@@ -278,7 +305,7 @@ double dropToEnd(const Rows& rows, double theta, End end) {
       if (fall < 0.5) {
         drop += rising * std::log1p(-fall);
       } else {
-        const double lnRises = zero ? lnNegative(m, lnT) : lnPositive(m, lnT);
+        const double lnRises = zero ? lnNegativeOf(m, t) : lnPositiveOf(m, lnT, t);
         drop += rising * (lnRises - std::log(risesTo));
       }
     }

@@ -115,6 +115,10 @@ double lnPositive(const Model& m, double lnT);
 /// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
 double lnNegative(const Model& m, double lnT);
 
+/// lnPositive and lnNegative from the t = unitsPerSample(lnT) a caller holds.
+double lnPositiveOf(const Model& m, double lnT, double t);
+double lnNegativeOf(const Model& m, double t);
+
 /// r - n P without the cancellation of n P against r - n where P nears 1.
 double residual(const Model& m, int r, int n, double t, double p);
 
@@ -134,8 +138,28 @@ double information(const Rows& rows, double theta);
 /// interval methods that take it are defined for the perfect test alone.)
 double lnExpectedInformation(const Rows& rows, double theta, double lnTerms[] = nullptr);
 
+/// lnProbabilityPositive(lnT) from the t = unitsPerSample(lnT) a caller holds.
+double lnProbabilityPositiveOf(double lnT, double t);
+
+/// What the likelihood's drop from thetaRef reads of thetaRef, row by row:
+/// formed once for every theta a search tries.
+struct DropReference {
+  double thetaRef = 0;
+  double lnTRef[MAX_SIZES] = {};
+  double tRef[MAX_SIZES] = {};
+  double qRef[MAX_SIZES] = {};    // e^-tRef
+  double lnPRef[MAX_SIZES] = {};  // ln P at thetaRef
+  double lnQRef[MAX_SIZES] = {};  // ln(1 - P) at thetaRef
+};
+
+/// The reference of the drops from thetaRef.
+DropReference dropReferenceOf(const Rows& rows, double thetaRef);
+
 /// lnL(thetaRef) - lnL(theta), row by row so that the drop keeps its digits
 /// where both log-likelihoods are large and nearly equal.
+double likelihoodDrop(const Rows& rows, const DropReference& reference, double theta);
+
+/// The same from thetaRef itself, for a single drop.
 double likelihoodDrop(const Rows& rows, double thetaRef, double theta);
 
 /// lnL(theta) - lnL at lambda = 0, where P = FP: infinite where the

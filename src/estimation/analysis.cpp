@@ -109,7 +109,7 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
   if (!isPerfect(assay)) {
     analysis.accurate = accurateFigures(dataSet, level, assay, methods, analysis.fitted);
     analysis.estimateCase = analysis.accurate->estimateCase;
-    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level, assay);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, assay);
     return analysis;
   }
   analysis.estimateCase = estimateCaseOf(K, dataSet.positive, dataSet.tested);
@@ -117,7 +117,7 @@ Analysis analyse(const DataSet& dataSet, const Level& level, Figures figures,
   const bool asksMethods = methods != nullptr && !methods->methods.empty();
   if (figures != Figures::Classic || asksMethods) {
     analysis.accurate = accurateFigures(dataSet, level, {}, methods);
-    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase, level);
+    analysis.censoringBound = censoringBound(dataSet, analysis.estimateCase);
   }
   return analysis;
 }

@@ -31,7 +31,7 @@ DataSet censoringNeighbour(const DataSet& dataSet, EstimateCase estimateCase) {
 }
 
 std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estimateCase,
-                                     const Level& level, const Assay& assay) {
+                                     const Assay& assay) {
   if (censoringOf(estimateCase) == Censoring::None) return std::nullopt;
   const DataSet neighbour = censoringNeighbour(dataSet, estimateCase);
   // A single sample's neighbour has no finite estimate, nor, under an
@@ -39,9 +39,7 @@ std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estima
   if (isPerfect(assay) && estimateCaseOf(neighbour.sizeCount, neighbour.positive,
                                          neighbour.tested) != EstimateCase::Normal)
     return std::nullopt;
-  const AccurateFigures figures = accurateFigures(neighbour, level, assay);
-  if (figures.estimateCase != EstimateCase::Normal) return std::nullopt;
-  return figures.lambdaHat;
+  return accurateEstimate(neighbour, assay);
 }
 
 }  // namespace kvalo

@@ -29,11 +29,12 @@ Censoring censoringOf(EstimateCase estimateCase);
 DataSet censoringNeighbour(const DataSet& dataSet, EstimateCase estimateCase);
 
 /// The bound of a censored result in lambda units: the accurate estimate of
-/// the censoring neighbour, under the data set's test. Absent for a Normal
+/// the censoring neighbour, under the data set's test (its estimate alone:
+/// the bound needs none of its other figures). Absent for a Normal
 /// case, and where the neighbour has no finite estimate either (a data set
 /// of a single sample; under an imperfect test, one whose neighbour's
 /// fractions still lie beyond the test's rates).
 std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estimateCase,
-                                     const Level& level, const Assay& assay = {});
+                                     const Assay& assay = {});
 
 }  // namespace kvalo

@@ -5,11 +5,10 @@
 #include <cmath>
 
 #include "data_set_testing.h"
+#include "estimation/accurate_figures.h"
 
 namespace kvalo {
 namespace {
-
-const Level AT_95 = levelOf(95);
 
 // The published tables: three tubes at 0.1, 0.01 and 0.001 g; 0-0-0 is
 // "< 3.0" per g, the estimate of 0-0-1 being 3.0075, and 3-3-3 is "> 1100",
@@ -32,7 +31,7 @@ TEST(Censoring, BoundsAreThePublishedTablesNeighbours) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(censoringOf(c.estimateCase), c.censoring);
-    const std::optional<double> bound = censoringBound(c.dataSet, c.estimateCase, AT_95);
+    const std::optional<double> bound = censoringBound(c.dataSet, c.estimateCase);
     ASSERT_TRUE(bound);
     EXPECT_NEAR(*bound, c.bound, 5e-5 * c.bound);
   }
@@ -57,18 +56,45 @@ TEST(Censoring, TheNeighbourChangesOneSampleOfTheSmallestSize) {
   const DataSet normal = dataSetOf({{1, 1, 2}});
   EXPECT_EQ(censoringNeighbour(normal, EstimateCase::Normal).positive[0], 1);
   EXPECT_EQ(censoringOf(EstimateCase::Normal), Censoring::None);
-  EXPECT_FALSE(censoringBound(normal, EstimateCase::Normal, AT_95));
+  EXPECT_FALSE(censoringBound(normal, EstimateCase::Normal));
 }
 
 // A single sample's neighbour is censored the other way: no bound exists.
 // Two samples have one: 0 of 2 at size 1 gives 1 of 2, ln 2.
 TEST(Censoring, ASingleSampleHasNoBound) {
-  EXPECT_FALSE(censoringBound(dataSetOf({{1, 0, 1}}), EstimateCase::ZeroEstimate, AT_95));
-  EXPECT_FALSE(censoringBound(dataSetOf({{1, 1, 1}}), EstimateCase::InfiniteEstimate, AT_95));
+  EXPECT_FALSE(censoringBound(dataSetOf({{1, 0, 1}}), EstimateCase::ZeroEstimate));
+  EXPECT_FALSE(censoringBound(dataSetOf({{1, 1, 1}}), EstimateCase::InfiniteEstimate));
   const std::optional<double> two =
-      censoringBound(dataSetOf({{1, 0, 2}}), EstimateCase::ZeroEstimate, AT_95);
+      censoringBound(dataSetOf({{1, 0, 2}}), EstimateCase::ZeroEstimate);
   ASSERT_TRUE(two);
   EXPECT_NEAR(*two, std::log(2.0), 1e-12);
+}
+
+// The bound is the neighbour's estimate alone, to the bit the one its whole
+// accurate figures give, under a perfect test and an imperfect one (whose
+// neighbour's estimate may lie at an end: then there is no bound).
+TEST(Censoring, TheBoundIsTheNeighboursAccurateEstimateToTheBit) {
+  const DataSet dataSets[] = {
+      dataSetOf({{0.1, 0, 3}, {0.01, 0, 3}, {0.001, 0, 3}}),
+      dataSetOf({{0.1, 3, 3}, {0.01, 3, 3}, {0.001, 3, 3}}),
+      dataSetOf({{1e-300, 0, 2147483647}, {1e300, 0, 1}}),
+      dataSetOf({{2, 5, 5}, {0.5, 10, 10}}),
+  };
+  const Assay tests[] = {{}, {0.95, 0.99}, {1, 0.9}, {0.6, 0.45}};
+  for (const Assay& test : tests) {
+    for (const DataSet& dataSet : dataSets) {
+      const EstimateCase estimateCase =
+          dataSet.positive[0] == 0 ? EstimateCase::ZeroEstimate : EstimateCase::InfiniteEstimate;
+      const AccurateFigures whole =
+          accurateFigures(censoringNeighbour(dataSet, estimateCase), levelOf(95), test);
+      const std::optional<double> bound = censoringBound(dataSet, estimateCase, test);
+      ASSERT_EQ(bound.has_value(), whole.estimateCase == EstimateCase::Normal)
+          << test.sensitivity << " " << dataSet.sampleSize[0];
+      if (bound) {
+        EXPECT_EQ(*bound, *whole.lambdaHat) << test.sensitivity << " " << *bound;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -367,10 +367,12 @@ MethodLimits exactOneSize(const Rows& rows, EstimateCase estimateCase, const Met
 class Posterior {
  public:
   Posterior(const Rows& rows, double thetaRef)
-      : rows_(rows), thetaRef_(thetaRef), lnRootIRef_(lnExpectedInformation(rows, thetaRef) / 2) {}
+      : rows_(rows),
+        fromRef_(dropReferenceOf(rows, thetaRef)),
+        lnRootIRef_(lnExpectedInformation(rows, thetaRef) / 2) {}
 
   double lnDensity(double theta) const {
-    const double value = -likelihoodDrop(rows_, thetaRef_, theta) +
+    const double value = -likelihoodDrop(rows_, fromRef_, theta) +
                          lnExpectedInformation(rows_, theta) / 2 - lnRootIRef_;
     return std::isnan(value) ? -HUGE_VALUE : value;
   }
@@ -388,7 +390,7 @@ class Posterior {
   using Rule = boost::math::quadrature::gauss_kronrod<double, 15>;
 
   const Rows& rows_;
-  double thetaRef_;
+  DropReference fromRef_;
   double lnRootIRef_;
 };
 

@@ -59,13 +59,20 @@ void appendRowsTable(std::string& out, const DataSet& dataSet, const Analysis& a
       "<th>Fitted positive</th></tr></thead><tbody>";
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     out += "<tr><td>";
-    out += mode == EstimationMode::Density ? dataNumberText(dataSet.sampleSize[i])
-                                           : std::to_string(seedCount(dataSet.sampleSize[i]));
-    out += "</td><td>" + std::to_string(dataSet.tested[i]) + "</td><td>" +
-           std::to_string(dataSet.positive[i]) + "</td><td>" +
-           figureText(static_cast<double>(dataSet.positive[i]) /
-                      static_cast<double>(dataSet.tested[i])) +
-           "</td><td>" + figureText(analysis.fitted[i]) + "</td></tr>";
+    if (mode == EstimationMode::Density)
+      appendDataNumberText(out, dataSet.sampleSize[i]);
+    else
+      appendInteger(out, seedCount(dataSet.sampleSize[i]));
+    out += "</td><td>";
+    appendInteger(out, dataSet.tested[i]);
+    out += "</td><td>";
+    appendInteger(out, dataSet.positive[i]);
+    out += "</td><td>";
+    appendFigureText(
+        out, static_cast<double>(dataSet.positive[i]) / static_cast<double>(dataSet.tested[i]));
+    out += "</td><td>";
+    appendFigureText(out, analysis.fitted[i]);
+    out += "</td></tr>";
   }
   out += "</tbody></table>";
 }
@@ -122,24 +129,48 @@ void appendFigures(std::string& out, const Analysis& analysis, const AccurateFig
                    const HtmlRunHeader& header, const std::optional<ReportingUnits>& reporting) {
   const EstimationMode mode = header.mode;
   const Shown shown = shownOf(analysis, scaleOf(mode), Precision::Accurate);
-  out += "<dl class=\"figures\">";
-  appendFigure(out, estimateName(mode), "<strong>" + estimateText(shown) + "</strong>");
+  // The figures every section has are written straight into the page's text.
+  out += "<dl class=\"figures\"><dt>";
+  out += estimateName(mode);
+  out += "</dt><dd><strong>";
+  if (shown.estimateIsScaleEnd())
+    out += scaleEndText(shown.estimate);
+  else
+    appendFigureText(out, shown.estimate);
+  out += "</strong></dd>";
   if (reporting) appendReported(out, analysis, header, *reporting);
-  appendFigure(out, percentText(header.level.percent) + " confidence limits",
-               lowerText(shown) + " to " + upperText(shown));
+  out += "<dt>";
+  out += percentText(header.level.percent);
+  out += " confidence limits</dt><dd>";
+  if (shown.lower)
+    appendFigureText(out, *shown.lower);
+  else
+    out += scaleEndText(0);
+  out += " to ";
+  if (shown.upper)
+    appendFigureText(out, *shown.upper);
+  else
+    out += scaleEndText(shown.scaleTop());
+  out += "</dd><dt>Goodness of fit</dt><dd>";
   if (accurate.chiSquared && accurate.P) {
-    appendFigure(out, "Goodness of fit",
-                 "&#967;<sup>2</sup> = " + figureText(*accurate.chiSquared) + " on " +
-                     std::to_string(analysis.degreesOfFreedom) +
-                     " df, P = " + figureText(*accurate.P));
+    out += "&#967;<sup>2</sup> = ";
+    appendFigureText(out, *accurate.chiSquared);
+    out += " on ";
+    appendInteger(out, analysis.degreesOfFreedom);
+    out += " df, P = ";
+    appendFigureText(out, *accurate.P);
   } else {
-    appendFigure(out, "Goodness of fit", "no test: one sample size");
+    out += "no test: one sample size";
   }
-  appendFigure(out,
-               mode == EstimationMode::Density ? "Bias-adjusted density"
-                                               : "Bias-adjusted (Firth) proportion",
-               shown.adjusted ? figureText(*shown.adjusted) : "none: every sample positive");
-  appendFigure(out, "Rarity index", figureText(accurate.rarityIndex));
+  out += mode == EstimationMode::Density ? "</dd><dt>Bias-adjusted density</dt><dd>"
+                                         : "</dd><dt>Bias-adjusted (Firth) proportion</dt><dd>";
+  if (shown.adjusted)
+    appendFigureText(out, *shown.adjusted);
+  else
+    out += "none: every sample positive";
+  out += "</dd><dt>Rarity index</dt><dd>";
+  appendFigureText(out, accurate.rarityIndex);
+  out += "</dd>";
   for (const IntervalMethod method : header.methods) {
     const std::optional<ShownInterval> limits = shownInterval(analysis, method, scaleOf(mode));
     if (!limits) continue;
@@ -275,8 +306,13 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
   out += "<section class=\"data-set";
   if (isImprobable(accurate)) out += " is-improbable";
   if (dataSet.sizeCount > LONG_TABLE_ROWS) out += " is-long";
-  out += "\" id=\"set-" + std::to_string(number) + "\"><h2><span class=\"number\">Data set " +
-         std::to_string(number) + "</span>" + labelHtml(wholeLabelOf(dataSet)) + "</h2>";
+  out += "\" id=\"set-";
+  appendInteger(out, number);
+  out += "\"><h2><span class=\"number\">Data set ";
+  appendInteger(out, number);
+  out += "</span>";
+  appendLabelHtml(out, wholeLabelOf(dataSet));
+  out += "</h2>";
   // First under the heading, where it cannot be missed.
   if (isImprobable(accurate)) appendImprobable(out, accurate);
   out += "<div class=\"body\">";

@@ -2,7 +2,10 @@
 // against the fitted curve and its confidence band, and the forest plot of
 // all data sets' estimates and intervals. The geometry (axes, ticks, curve
 // and band points) is plot_geometry's; here it becomes markup, every
-// coordinate to a tenth of a unit.
+// coordinate to a tenth of a unit, written straight into the page's text. A
+// page holds thousands of plots, so the markup is kept short: what every
+// element of a kind shares is the style sheet's, lines of a kind are one
+// path, and the curve and the band are paths of relative steps.
 
 #include "report/html_plot.h"
 
@@ -21,8 +24,6 @@ namespace kvalo {
 
 namespace {
 
-constexpr std::size_t NUMBER_CHARACTERS = 40;
-
 // The frame leaves room around it for text of up to 20.5 units, the print
 // size (9 pt on the plot's 100 mm), with half a tick label to spare on the right.
 constexpr double PLOT_WIDTH = 640;
@@ -39,22 +40,38 @@ constexpr double TEXT_BASELINE_DROP = 5;  // centres a label's digits on its tic
 constexpr double X_TITLE_RAISE = 12;      // the x title's baseline above the bottom
 constexpr double Y_TITLE_X = 18;
 
-// A coordinate to a tenth of a unit, without a trailing ".0": written by hand,
-// as a page holds hundreds of them per data set.
-void appendCoordinate(std::string& out, double value) {
-  long long tenths = std::llround(value * plot::COORDINATE_STEPS);
-  char text[NUMBER_CHARACTERS];
-  char* end = text;
+using plot::tenthsOf;
+
+// A number of tenths of a unit as a coordinate, without a trailing ".0",
+// written at text (room for TENTHS_CHARACTERS): by hand, as a page holds
+// dozens of them per data set. Returns the end.
+constexpr std::size_t TENTHS_CHARACTERS = 24;
+char* writeTenths(char* text, long long tenths) {
   if (tenths < 0) {
-    *end++ = '-';
+    *text++ = '-';
     tenths = -tenths;
   }
-  end = std::to_chars(end, text + sizeof text - 2, tenths / 10).ptr;
+  text = std::to_chars(text, text + TENTHS_CHARACTERS - 3, tenths / 10).ptr;
   if (tenths % 10 != 0) {
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + tenths % 10);
+    *text++ = '.';
+    *text++ = static_cast<char>('0' + tenths % 10);
   }
-  out.append(text, end);
+  return text;
+}
+
+void appendTenths(std::string& out, long long tenths) {
+  char text[TENTHS_CHARACTERS];
+  out.append(text, writeTenths(text, tenths));
+}
+
+// A coordinate to a tenth of a unit.
+void appendCoordinate(std::string& out, double value) { appendTenths(out, tenthsOf(value)); }
+
+// An attribute of one coordinate; start holds its blank, name and opening quote.
+void appendCoordinate(std::string& out, std::string_view start, double value) {
+  out += start;
+  appendCoordinate(out, value);
+  out += '"';
 }
 
 std::string coordinate(double value) {
@@ -63,15 +80,40 @@ std::string coordinate(double value) {
   return text;
 }
 
-void appendPoints(std::string& out, const std::vector<plot::Point>& points) {
-  out += " points=\"";
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) out += ' ';
-    appendCoordinate(out, points[i].x);
-    out += ',';
-    appendCoordinate(out, points[i].y);
+// A path through the points: a move to the first, then a step to each of
+// the others from the one before, as differences of the written coordinates
+// so that no rounding adds up along it; closed for an outline. A minus sign
+// parts two numbers by itself. Written in place, in room for the most it
+// can take, as the band and the curve are most of a plot's bytes.
+void appendPath(std::string& out, std::string_view start, const std::vector<plot::Point>& points,
+                bool closed) {
+  constexpr std::string_view END = "z\"/>";
+  out += start;
+  out += " d=\"M";
+  const std::size_t at = out.size();
+  out.resize(at + points.size() * 2 * (TENTHS_CHARACTERS + 1) + END.size());
+  char* text = out.data() + at;
+  long long x = tenthsOf(points.front().x);
+  long long y = tenthsOf(points.front().y);
+  text = writeTenths(text, x);
+  *text++ = ' ';
+  text = writeTenths(text, y);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const long long nextX = tenthsOf(points[i].x);
+    const long long nextY = tenthsOf(points[i].y);
+    if (i == 1)
+      *text++ = 'l';
+    else if (nextX >= x)
+      *text++ = ' ';
+    text = writeTenths(text, nextX - x);
+    if (nextY >= y) *text++ = ' ';
+    text = writeTenths(text, nextY - y);
+    x = nextX;
+    y = nextY;
   }
-  out += '"';
+  const std::string_view end = closed ? END : END.substr(1);
+  text = std::copy(end.begin(), end.end(), text);
+  out.resize(static_cast<std::size_t>(text - out.data()));
 }
 
 // One notation for all the labels of an axis: written out when every one of
@@ -108,81 +150,126 @@ constexpr std::size_t FOREST_LABEL_BYTES = 32;
 void appendLine(std::string& out, const char* cls, double x1, double y1, double x2, double y2) {
   out += "<line class=\"";
   out += cls;
-  out += "\" x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" + coordinate(x2) +
-         "\" y2=\"" + coordinate(y2) + "\"/>";
+  out += '"';
+  appendCoordinate(out, " x1=\"", x1);
+  appendCoordinate(out, " y1=\"", y1);
+  appendCoordinate(out, " x2=\"", x2);
+  appendCoordinate(out, " y2=\"", y2);
+  out += "/>";
 }
 
-void appendText(std::string& out, const char* cls, double x, double y, const std::string& text,
-                const char* extra = "") {
+// A text at (x, y); its class, where it has its own, is in start.
+void appendTextAt(std::string& out, std::string_view start, double x, double y,
+                  std::string_view text, std::string_view extra = "") {
+  out += start;
+  appendCoordinate(out, " x=\"", x);
+  appendCoordinate(out, " y=\"", y);
+  out += extra;
+  out += '>';
+  out += text;
+  out += "</text>";
+}
+
+void appendText(std::string& out, const char* cls, double x, double y, std::string_view text,
+                std::string_view extra = "") {
   out += "<text class=\"";
   out += cls;
-  out += "\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\"";
-  out += extra;
-  out += ">" + text + "</text>";
+  out += '"';
+  appendTextAt(out, "", x, y, text, extra);
 }
 
+// A short line from (x, y), written as a path's move and step: "M168.3 330v5".
+void appendStroke(std::string& out, double x, double y, char direction, double length) {
+  out += 'M';
+  appendCoordinate(out, x);
+  out += ' ';
+  appendCoordinate(out, y);
+  out += direction;
+  appendCoordinate(out, length);
+}
+
+// The ticks are one path, the labels texts in a group of their class.
 void appendXAxis(std::string& out, const plot::LogAxis& axis, const plot::Frame& frame) {
   out += "<g class=\"x-axis\">";
   const std::vector<plot::Tick> ticks = plot::ticksOf(axis);
   const bool writtenOut = labelsWrittenOut(ticks);
-  for (const plot::Tick& tick : ticks) {
-    const double x = axis.position(tick.log10Value(), frame);
-    appendLine(out, "tick", x, frame.bottom(), x, frame.bottom() + TICK_LENGTH);
-    if (tick.labelled)
-      appendText(out, "tick-label", x, frame.bottom() + TICK_LABEL_GAP,
-                 tickValueText(tick.mantissa, tick.exponent, writtenOut, Markup::Svg));
+  if (!ticks.empty()) {
+    out += "<path class=\"tick\" d=\"";
+    for (const plot::Tick& tick : ticks)
+      appendStroke(out, axis.position(tick.log10Value(), frame), frame.bottom(), 'v', TICK_LENGTH);
+    out += "\"/>";
   }
-  out += "</g>";
+  out += "<g class=\"tick-label\">";
+  for (const plot::Tick& tick : ticks)
+    if (tick.labelled)
+      appendTextAt(out, "<text", axis.position(tick.log10Value(), frame),
+                   frame.bottom() + TICK_LABEL_GAP,
+                   tickValueText(tick.mantissa, tick.exponent, writtenOut, Markup::Svg));
+  out += "</g></g>";
 }
 
 // The frame, the y axis with its grid and the axis titles: the same in every
 // plot but for the x axis title, so made once.
 std::string plotFrameMarkup(EstimationMode mode) {
   const plot::Frame& frame = PLOT_FRAME;
-  std::string out = "<rect class=\"frame\" x=\"" + coordinate(frame.left) + "\" y=\"" +
-                    coordinate(frame.top) + "\" width=\"" + coordinate(frame.width) +
-                    "\" height=\"" + coordinate(frame.height) + "\"/><g class=\"y-axis\">";
-  for (const auto& tick : Y_TICKS) {
-    // 0 and 1 stand inside the frame: each gets its line too.
-    const double y = plot::heightOf(tick.fraction, frame);
-    appendLine(out, "grid", frame.left, y, frame.right(), y);
-    appendLine(out, "tick", frame.left - TICK_LENGTH, y, frame.left, y);
-    appendText(out, "tick-label y", frame.left - TICK_LENGTH - TICK_LABEL_SPACE,
-               y + TEXT_BASELINE_DROP, tick.label);
-  }
+  std::string out = "<rect class=\"frame\"";
+  appendCoordinate(out, " x=\"", frame.left);
+  appendCoordinate(out, " y=\"", frame.top);
+  appendCoordinate(out, " width=\"", frame.width);
+  appendCoordinate(out, " height=\"", frame.height);
+  // 0 and 1 stand inside the frame: each gets its grid line too.
+  out += "/><path class=\"grid\" d=\"";
+  for (const auto& tick : Y_TICKS)
+    appendStroke(out, frame.left, plot::heightOf(tick.fraction, frame), 'h', frame.width);
+  out += "\"/><path class=\"tick\" d=\"";
+  for (const auto& tick : Y_TICKS)
+    appendStroke(out, frame.left - TICK_LENGTH, plot::heightOf(tick.fraction, frame), 'h',
+                 TICK_LENGTH);
+  out += "\"/><g class=\"tick-label y\">";
+  for (const auto& tick : Y_TICKS)
+    appendTextAt(out, "<text", frame.left - TICK_LENGTH - TICK_LABEL_SPACE,
+                 plot::heightOf(tick.fraction, frame) + TEXT_BASELINE_DROP, tick.label);
   out += "</g>";
   appendText(out, "axis-title", frame.left + frame.width / 2, PLOT_HEIGHT - X_TITLE_RAISE,
              std::string(sizeName(mode)) + " (log scale)");
   const std::string middle = coordinate(frame.top + frame.height / 2);
   appendText(out, "axis-title", Y_TITLE_X, frame.top + frame.height / 2,
              "Fraction of samples positive",
-             (" transform=\"rotate(-90 " + coordinate(Y_TITLE_X) + " " + middle + ")\"").c_str());
+             " transform=\"rotate(-90 " + coordinate(Y_TITLE_X) + " " + middle + ")\"");
   return out;
 }
 
 // The key stands under the plot, where it covers nothing of it, in the
-// words of the lab: what the band, the line and the points are.
+// words of the lab: what the band, the line and the points are. Each item's
+// swatch is the style sheet's, before its text.
 constexpr std::string_view KEY_BAND =
-    "<figcaption class=\"key\"><span class=\"key-item\"><span class=\"swatch "
-    "band-swatch\"></span><span>";
+    "<figcaption class=\"key\"><span class=\"key-item band-key\">";
+// The curve's words keep a span of their own, as their superscript would
+// else stand apart in the item.
 constexpr std::string_view KEY_FIT_AND_POINTS =
-    " confidence band</span></span><span class=\"key-item\"><span class=\"swatch "
-    "fit-swatch\"></span><span>fitted curve 1 &#8722; "
-    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
-    "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
+    " confidence band</span><span class=\"key-item fit-key\"><span>fitted curve 1 &#8722; "
+    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item point-key\">"
+    "observed (point area: samples tested, largest ";
 // Under an imperfect test the curve is SE - (SE + SP - 1) e^-(lambda-hat x).
 constexpr std::string_view KEY_TEST_FIT_AND_POINTS =
-    " confidence band</span></span><span class=\"key-item\"><span class=\"swatch "
-    "fit-swatch\"></span><span>fitted curve SE &#8722; (SE + SP &#8722; 1) "
-    "e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item\"><span "
-    "class=\"swatch point-swatch\"></span><span>observed (point area: samples tested, largest ";
+    " confidence band</span><span class=\"key-item fit-key\"><span>fitted curve SE &#8722; (SE "
+    "+ SP &#8722; 1) e<sup>&#8722;&#955;&#770;x</sup></span></span><span class=\"key-item "
+    "point-key\">observed (point area: samples tested, largest ";
 
 // An arrowhead pointing off the axis (direction -1 left, 1 right), its tip
 // just past a bar's end.
 void appendArrow(std::string& out, double tip, double y, double direction) {
-  out += "<path class=\"bar-open\" d=\"M" + coordinate(tip) + " " + coordinate(y) + "l" +
-         coordinate(-direction * ARROW_LENGTH) + " " + coordinate(-ARROW_HALF_WIDTH) + "v" +
-         coordinate(2 * ARROW_HALF_WIDTH) + "z\"/>";
+  out += "<path class=\"bar-open\" d=\"M";
+  appendCoordinate(out, tip);
+  out += ' ';
+  appendCoordinate(out, y);
+  out += 'l';
+  appendCoordinate(out, -direction * ARROW_LENGTH);
+  out += ' ';
+  appendCoordinate(out, -ARROW_HALF_WIDTH);
+  out += 'v';
+  appendCoordinate(out, 2 * ARROW_HALF_WIDTH);
+  out += "z\"/>";
 }
 
 // The bars of the limits beside the band: the band's own (LR) and each
@@ -198,11 +285,13 @@ void appendLimitsBar(std::string& out, double x, double log10Size, std::optional
                      const plot::Frame& frame) {
   const double top = plot::heightOf(upper ? plot::fractionAt(*upper, log10Size) : 1, frame);
   const double bottom = plot::heightOf(lower ? plot::fractionAt(*lower, log10Size) : 0, frame);
-  out += "<g class=\"limits-bar\"><title>" + title + "</title>";
+  out += "<g class=\"limits-bar\"><title>";
+  out += title;
+  out += "</title>";
   appendLine(out, "bar", x, top, x, bottom);
   appendLine(out, "bar", x - BAR_END, top, x + BAR_END, top);
   appendLine(out, "bar", x - BAR_END, bottom, x + BAR_END, bottom);
-  appendText(out, "tick-label", x, frame.top + BAR_NAME_DROP, std::string(name));
+  appendText(out, "tick-label", x, frame.top + BAR_NAME_DROP, name);
   out += "</g>";
 }
 
@@ -265,31 +354,41 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
   static const std::string DENSITY_FRAME = plotFrameMarkup(EstimationMode::Density);
   const plot::Frame& frame = PLOT_FRAME;
   const plot::LogAxis axis = plot::logAxisOf(dataSet.sampleSize, dataSet.sizeCount);
-  out +=
-      "<figure class=\"plot-figure\"><svg class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" "
-      "viewBox=\"0 0 " +
-      coordinate(PLOT_WIDTH) + " " + coordinate(PLOT_HEIGHT) +
-      "\" role=\"img\" aria-label=\"Observed and fitted fraction of samples positive\">";
+  // The page's own SVG needs no namespace: HTML gives it.
+  static const std::string OPENING =
+      "<figure class=\"plot-figure\"><svg class=\"plot\" viewBox=\"0 0 " + coordinate(PLOT_WIDTH) +
+      " " + coordinate(PLOT_HEIGHT) +
+      "\" role=\"img\" aria-label=\"Observed and fitted fraction "
+      "of samples positive\">";
+  out += OPENING;
   out += mode == EstimationMode::Density ? DENSITY_FRAME : SEED_FRAME;
   appendXAxis(out, axis, frame);
 
-  out += "<polygon class=\"band\"";
+  static const plot::CurveNodes NODES = plot::curveNodesFor(frame);
   const Shown lambda = shownOf(analysis, Scale::Density, Precision::Accurate);
-  appendPoints(out, plot::bandOutline(lambda.lower, lambda.upper, axis, frame, analysis.assay));
-  out += "/><polyline class=\"fit\"";
-  appendPoints(out, plot::curvePoints(lambda.estimate, axis, frame, analysis.assay));
-  out += "/><g class=\"observed\">";
+  appendPath(out, "<path class=\"band\"",
+             plot::bandOutline(lambda.lower, lambda.upper, axis, frame, NODES, analysis.assay),
+             true);
+  appendPath(out, "<path class=\"fit\"",
+             plot::curvePoints(lambda.estimate, axis, frame, NODES, analysis.assay), false);
+  out += "<g class=\"observed\">";
   const int mostTested = *std::max_element(dataSet.tested, dataSet.tested + dataSet.sizeCount);
   for (int i = 0; i < dataSet.sizeCount; ++i) {
     const double x = axis.position(std::log10(dataSet.sampleSize[i]), frame);
     const double fraction =
         static_cast<double>(dataSet.positive[i]) / static_cast<double>(dataSet.tested[i]);
-    out += "<circle cx=\"" + coordinate(x) + "\" cy=\"" +
-           coordinate(plot::heightOf(fraction, frame)) + "\" r=\"" +
-           coordinate(plot::markerRadius(dataSet.tested[i], mostTested)) + "\"><title>" +
-           std::to_string(dataSet.positive[i]) + " of " + std::to_string(dataSet.tested[i]) +
-           " positive at " + dataNumberText(dataSet.sampleSize[i], Markup::Plain) + ", fitted " +
-           figureText(analysis.fitted[i], Markup::Plain) + "</title></circle>";
+    appendCoordinate(out, "<circle cx=\"", x);
+    appendCoordinate(out, " cy=\"", plot::heightOf(fraction, frame));
+    appendCoordinate(out, " r=\"", plot::markerRadius(dataSet.tested[i], mostTested));
+    out += "><title>";
+    appendInteger(out, dataSet.positive[i]);
+    out += " of ";
+    appendInteger(out, dataSet.tested[i]);
+    out += " positive at ";
+    appendDataNumberText(out, dataSet.sampleSize[i], Markup::Plain);
+    out += ", fitted ";
+    appendFigureText(out, analysis.fitted[i], Markup::Plain);
+    out += "</title></circle>";
   }
   out += "</g>";
   if (!methods.empty()) appendMethodBars(out, analysis, mode, axis, frame, methods);
@@ -297,7 +396,8 @@ void appendDataSetPlot(std::string& out, const DataSet& dataSet, const Analysis&
   out += KEY_BAND;
   out += percentText(confidencePercent);
   out += isPerfect(analysis.assay) ? KEY_FIT_AND_POINTS : KEY_TEST_FIT_AND_POINTS;
-  out += std::to_string(mostTested) + ")</span></span>";
+  appendInteger(out, mostTested);
+  out += ")</span>";
   if (!methods.empty())
     out +=
         "<span class=\"key-item\"><span>bars: the limits of each method where the band is "

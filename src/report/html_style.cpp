@@ -37,10 +37,10 @@ svg.plot{width:100%;height:auto;display:block}
 .observed circle{fill:var(--point);fill-opacity:.8;stroke:#fff;stroke-width:.8}
 .key{display:flex;flex-wrap:wrap;gap:.15em 1.2em;font-size:.85em;margin:.2em 0 0 12%}
 .key-item{display:inline-flex;align-items:center;gap:.45em}
-.swatch{display:inline-block;width:1.7em;height:.8em;flex:none}
-.band-swatch{background:rgba(158,197,234,.55);border:1px dashed var(--fit)}
-.fit-swatch{height:0;border-top:2.2px solid var(--fit)}
-.point-swatch{width:.85em;height:.85em;border-radius:50%;background:var(--point);opacity:.8}
+.band-key::before,.fit-key::before,.point-key::before{content:"";box-sizing:border-box;display:inline-block;width:1.7em;height:.8em;flex:none}
+.band-key::before{background:rgba(158,197,234,.55);border:1px dashed var(--fit)}
+.fit-key::before{height:0;border-top:2.2px solid var(--fit)}
+.point-key::before{width:.85em;height:.85em;border-radius:50%;background:var(--point);opacity:.8}
 .summary tr.is-improbable td{background:#fde8e8;color:#7f1d1d;font-weight:600}
 .forest{margin-top:1em}
 svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5em 0 1.5em}
@@ -75,7 +75,7 @@ svg.forest-panel{width:100%;max-width:900px;height:auto;display:block;margin:.5e
  svg.forest-panel text{font-size:15.5px}
  .key{font-size:9pt;margin-left:13mm}
  .summary tr{break-inside:avoid}
- .improbable,.summary tr.is-improbable td,.fault,.band-swatch,.fit-swatch,.point-swatch{-webkit-print-color-adjust:exact;print-color-adjust:exact}
+ .improbable,.summary tr.is-improbable td,.fault,.band-key::before,.fit-key::before,.point-key::before{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 }
 )";
 

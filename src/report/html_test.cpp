@@ -158,7 +158,7 @@ TEST(Html, EachAxisKeepsOneTickNotation) {
     return section.substr(axis, section.find("</g>", axis) - axis);
   };
   const std::string powers = labels({1e-5, 1e-4, 1e-3});
-  EXPECT_EQ(count(powers, "class=\"tick-label\""), 3u);
+  EXPECT_EQ(count(powers, "<text"), 3u);
   EXPECT_EQ(count(powers, ">10<tspan class=\"exponent\""), 3u) << powers;
   EXPECT_EQ(powers.find("0.00"), std::string::npos) << powers;
   const std::string writtenOut = labels({1e-3, 1e-2, 1e-1});
@@ -189,7 +189,7 @@ TEST(Html, OneSidedCasesAndAnImprobableOutcome) {
     EXPECT_NE(section.find(c.estimate), std::string::npos) << c.limits;
     EXPECT_NE(section.find(c.limits), std::string::npos) << c.limits;
     EXPECT_NE(section.find(c.adjusted), std::string::npos) << c.limits;
-    EXPECT_NE(section.find("<polygon class=\"band\""), std::string::npos) << c.limits;
+    EXPECT_NE(section.find("<path class=\"band\""), std::string::npos) << c.limits;
   }
 
   const Analysis improbable = analysisOf(EstimateCase::Normal, 0.01, 0.005, 0.02, 9.9e-5);

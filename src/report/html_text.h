@@ -12,16 +12,28 @@ namespace kvalo {
 /// markup characters as references.
 std::string htmlEscaped(std::string_view text);
 
+/// The same appended to out.
+void appendHtmlEscaped(std::string& out, std::string_view text);
+
 /// Where a number's text goes: HTML text, the text of an SVG element, or a
 /// text without markup (an SVG title).
 enum class Markup { Html, Svg, Plain };
+
+/// A whole number appended to out, as std::to_string writes it.
+void appendInteger(std::string& out, long long value);
 
 /// A figure at three significant digits: 0.00142, 5.30, 123000, 1.23 x 10^-7
 /// (a superscript exponent), infinity as the sign.
 std::string figureText(double value, Markup markup = Markup::Html);
 
+/// The same appended to out.
+void appendFigureText(std::string& out, double value, Markup markup = Markup::Html);
+
 /// A value from the data file in its shortest exact form, exponents as superscripts.
 std::string dataNumberText(double value, Markup markup = Markup::Html);
+
+/// The same appended to out.
+void appendDataNumberText(std::string& out, double value, Markup markup = Markup::Html);
 
 /// An end of a figure's scale, exact: 0, the infinity sign, or a proportion of 1.
 std::string scaleEndText(double value);
@@ -46,6 +58,9 @@ std::string cssString(std::string_view text);
 
 /// A label without its trailing blanks, escaped; "(no label)" in emphasis for an empty one.
 std::string labelHtml(std::string_view label);
+
+/// The same appended to out.
+void appendLabelHtml(std::string& out, std::string_view label);
 
 /// The same for an SVG title, which holds text only.
 std::string labelPlain(std::string_view label);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "text/float_chars.h"
 
 namespace kvalo {
 namespace {
@@ -69,6 +73,57 @@ TEST(HtmlText, FiguresAtThreeSignificantDigits) {
             "2.5\xC3\x97"
             "10<sup>\xE2\x88\x92"
             "8</sup>");
+}
+
+// The three digits come from a scaled value where that plainly decides them:
+// every figure must still be the exact value rounded, ties and powers of ten
+// included, as the digits floatToChars gives.
+TEST(HtmlText, FiguresRoundAsTheExactValueDoes) {
+  const auto exact = [](double value) {
+    char text[40];
+    char* const end =
+        floatToChars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
+    return std::string(text, end);
+  };
+  // The figure's digits and exponent in the form floatToChars writes them.
+  const auto shown = [](double value) {
+    const std::string text = figureText(value, Markup::Plain);
+    std::string digits;
+    for (const char c : text.substr(0, text.find("\xC3\x97")))
+      if (c >= '0' && c <= '9') digits += c;
+    int exponent = 0;
+    const std::size_t power = text.find("10^");
+    if (power != std::string::npos) {
+      const std::string e = text.substr(power + 3);
+      exponent = e.starts_with("\xE2\x88\x92") ? -std::stoi(e.substr(3)) : std::stoi(e);
+    } else {
+      // Written out: the exponent of its first digit, from the point's place.
+      const std::size_t point = text.find('.');
+      const std::size_t first = text.find_first_of("123456789");
+      exponent = point == std::string::npos ? static_cast<int>(text.size()) - 1
+                 : first < point            ? static_cast<int>(point - first) - 1
+                                            : -static_cast<int>(first - point);
+    }
+    // Written out, 0.00142 keeps its digits after leading zeros; 123000 its trailing ones.
+    digits = digits.substr(digits.find_first_not_of('0'));
+    digits.resize(3, '0');
+    return std::string(1, digits[0]) + "." + digits.substr(1, 2) + "e" +
+           (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
+           std::to_string(std::abs(exponent));
+  };
+  std::vector<double> values = {100.5,  0.125, 2.675,  1.005, 999.5, 9.995,
+                                0.9995, 1e22,  1e23,   1e-22, 1e-23, 999.4999999999999,
+                                1234.5, 1e5,   99999.5};
+  for (int exponent = -30; exponent <= 30; ++exponent)
+    for (const double mantissa : {1.0, 1.005, 1.235, 4.445, 9.995, 9.9949999})
+      values.push_back(mantissa * std::pow(10.0, exponent));
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(std::ldexp(static_cast<double>(state >> 11) / 9007199254740992.0 + 0.5,
+                                static_cast<int>(state % 200) - 100));
+  }
+  for (const double value : values) ASSERT_EQ(shown(value), exact(value)) << value;
 }
 
 TEST(HtmlText, CssStringsHoldAnyNameSafely) {

@@ -6,6 +6,7 @@
 // base-10 logarithms, so that sizes from 1e-300 to 1e300 place as well as 1
 // to 1000 and nothing overflows.
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,18 @@ namespace kvalo::plot {
 
 /// Coordinates are written to a tenth of a unit: 10 steps to the unit.
 constexpr double COORDINATE_STEPS = 10;
+
+/// A coordinate in the tenths of a unit that the page writes, rounded half
+/// away from zero as std::llround rounds, without its call for the
+/// coordinates of a page (below 2^52 tenths, where a double's fraction is exact).
+constexpr double EXACT_FRACTION_LIMIT = 4503599627370496.0;  // 2^52
+inline long long tenthsOf(double value) {
+  const double scaled = value * COORDINATE_STEPS;
+  if (!(std::abs(scaled) < EXACT_FRACTION_LIMIT)) return std::llround(scaled);
+  const auto whole = static_cast<long long>(scaled);  // towards zero
+  const double rest = scaled - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
 
 /// The radii of the observed points, in SVG user units (see markerRadius).
 constexpr double MAX_MARKER_RADIUS = 9;
@@ -70,19 +83,33 @@ std::vector<Tick> ticksOf(const LogAxis& axis);
 /// point at either stays inside the frame, clear of the tick labels.
 double heightOf(double fraction, const Frame& frame);
 
+/// Where the curve 1 - e^-t needs its points, as values of ln t with the
+/// curve's fraction there, for plots in frames of one height: its chords
+/// between them stay within a fifth of a unit of it (as measured at 32
+/// points along each), the fewest nodes that do, wherever it stands on
+/// a log axis, since a curve at another lambda or on a longer axis is the
+/// same curve moved or squeezed along ln t. Made once for the page's plots.
+struct CurveNodes {
+  std::vector<double> lnT, fraction;
+};
+CurveNodes curveNodesFor(const Frame& frame);
+
 /// Points across the frame's whole width on the curve P = 1 - e^(-lambda x),
 /// under an imperfect test SE - (SE + SP - 1) e^(-lambda x): lambda 0 is the
-/// line at 0 (1 - SP), infinity the line at 1 (SE). Runs where the curve is
-/// level to a tenth of a unit, as the page writes it, keep only their ends.
+/// line at 0 (1 - SP), infinity the line at 1 (SE). As many as its bends
+/// need: its ends and the nodes (made for the frame) between them, none
+/// closer to the one before than a tenth of a unit; runs where it is level
+/// to a tenth of a unit, as the page writes it, keep only their ends.
 std::vector<Point> curvePoints(double lambda, const LogAxis& axis, const Frame& frame,
-                               const Assay& assay = {});
+                               const CurveNodes& nodes, const Assay& assay = {});
 
 /// The outline of the confidence band: the curve at the upper limit from left
 /// to right, then the curve at the lower limit back. Without a lower limit (no
 /// positive sample) the band reaches down to the curve at 0, without an upper
 /// limit (no negative sample) up to the curve at infinity.
 std::vector<Point> bandOutline(std::optional<double> lowerLimit, std::optional<double> upperLimit,
-                               const LogAxis& axis, const Frame& frame, const Assay& assay = {});
+                               const LogAxis& axis, const Frame& frame, const CurveNodes& nodes,
+                               const Assay& assay = {});
 
 /// The fraction positive of the curve 1 - e^(-lambda x) at the size whose
 /// logarithm is log10Size: 0 for lambda 0, 1 for infinity.

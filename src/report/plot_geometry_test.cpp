@@ -13,6 +13,14 @@ const Frame FRAME = {50, 10, 500, 300};
 constexpr double AT_ZERO = 299;
 constexpr double SPAN = 278;
 
+// The page's coordinates round as std::llround does, ties away from zero,
+// also past where its quick way holds.
+TEST(PlotGeometry, CoordinatesRoundToTenthsAsLlroundDoes) {
+  for (const double value : {0.0, 0.25, 0.35, -0.25, -0.35, 0.04999999999999999, 12.34, 599.95,
+                             -7.0, 4.5e14, 1e20, -1e20})
+    EXPECT_EQ(tenthsOf(value), std::llround(value * COORDINATE_STEPS)) << value;
+}
+
 TEST(PlotGeometry, PointsAtZeroAndOneStayInsideTheFrame) {
   EXPECT_DOUBLE_EQ(heightOf(0, FRAME), AT_ZERO);
   EXPECT_DOUBLE_EQ(heightOf(1, FRAME), AT_ZERO - SPAN);
@@ -76,33 +84,70 @@ TEST(PlotGeometry, LogTicksAreOneTwoFiveOnShortAxesAndSpacedDecadesOnLongOnes) {
   }
 }
 
-TEST(PlotGeometry, CurveFollowsOneMinusExpOfMinusLambdaXAcrossTheWholeWidth) {
-  const LogAxis axis{1, 3};  // 10 ... 1000
-  const double lambda = 0.01;
-  const std::vector<Point> points = curvePoints(lambda, axis, FRAME);
-  ASSERT_GE(points.size(), 32u);
-  EXPECT_DOUBLE_EQ(points.front().x, FRAME.left);
-  EXPECT_DOUBLE_EQ(points.back().x, FRAME.right());
-  // Ends and middle: x = 10, 100 and 1000.
-  EXPECT_NEAR(points.front().y, AT_ZERO - SPAN * (1 - std::exp(-0.1)), 1e-9);
-  EXPECT_NEAR(points[points.size() / 2].y, AT_ZERO - SPAN * (1 - std::exp(-1.0)), 1e-9);
-  EXPECT_NEAR(points.back().y, AT_ZERO - SPAN * (1 - std::exp(-10.0)), 1e-9);
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    EXPECT_GT(points[i].x, points[i - 1].x);
-    EXPECT_LE(points[i].y, points[i - 1].y) << "a rising curve climbs the page";
+const CurveNodes NODES = curveNodesFor(FRAME);
+
+// The height of the curve 1 - e^(-lambda x) at a horizontal position, as exact as doubles go.
+double curveHeightAt(double lambda, const LogAxis& axis, double x) {
+  const double log10Size = axis.low + (axis.high - axis.low) * (x - FRAME.left) / FRAME.width;
+  return heightOf(-std::expm1(-lambda * std::pow(10.0, log10Size)), FRAME);
+}
+
+// The drawn curve between its points, at x.
+double drawnHeightAt(const std::vector<Point>& points, double x) {
+  std::size_t i = 1;
+  while (i + 1 < points.size() && points[i].x < x) ++i;
+  const Point& a = points[i - 1];
+  const Point& b = points[i];
+  return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+}
+
+TEST(PlotGeometry, CurveKeepsToAFifthOfAUnitWithAsFewPointsAsItsBendsNeed) {
+  const struct {
+    double lambda;
+    LogAxis axis;
+    std::size_t mostPoints;
+    const char* catches;
+  } cases[] = {
+      {0.01, {1, 3}, 30, "10 ... 1000: the whole rise, both bends"},
+      {0.0123, {0.75, 2.2}, 24, "a decade and a half, as the examples' plots"},
+      {1e-5, {1, 3}, 8, "only the foot: a rise of 3 units, few points"},
+      {0.01, {-6, 6}, 40, "twelve decades: a steep rise"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Point> points = curvePoints(c.lambda, c.axis, FRAME, NODES);
+    EXPECT_LE(points.size(), c.mostPoints) << c.catches;
+    ASSERT_GE(points.size(), 2u) << c.catches;
+    EXPECT_DOUBLE_EQ(points.front().x, FRAME.left) << c.catches;
+    EXPECT_DOUBLE_EQ(points.back().x, FRAME.right()) << c.catches;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      EXPECT_GE(points[i].x - points[i - 1].x, 0.1 - 1e-9) << c.catches;
+      EXPECT_LE(points[i].y, points[i - 1].y) << "a rising curve climbs the page: " << c.catches;
+    }
+    for (const Point& point : points)
+      EXPECT_NEAR(point.y, curveHeightAt(c.lambda, c.axis, point.x), 1e-9) << c.catches;
+    // Between the points, every hundredth of a unit across the frame: a
+    // fifth of a unit as the nodes' chords were measured, and a little more
+    // where an end of the frame cuts a chord short.
+    constexpr int STEPS_PER_UNIT = 100;
+    const int steps = static_cast<int>(FRAME.width) * STEPS_PER_UNIT;
+    for (int i = 0; i <= steps; ++i) {
+      const double x = FRAME.left + static_cast<double>(i) / STEPS_PER_UNIT;
+      ASSERT_NEAR(drawnHeightAt(points, x), curveHeightAt(c.lambda, c.axis, x), 0.22)
+          << c.catches << " at " << x;
+    }
   }
 }
 
 TEST(PlotGeometry, FlatRunsKeepOnlyTheirEndsAndExtremeProductsStayFinite) {
   const LogAxis axis{1, 3};
   // The estimate of no positives is 0 and of no negatives infinity: straight lines.
-  EXPECT_EQ(curvePoints(0, axis, FRAME), (std::vector<Point>{{50, 299}, {550, 299}}));
-  EXPECT_EQ(curvePoints(INFINITY, axis, FRAME), (std::vector<Point>{{50, 21}, {550, 21}}));
+  EXPECT_EQ(curvePoints(0, axis, FRAME, NODES), (std::vector<Point>{{50, 299}, {550, 299}}));
+  EXPECT_EQ(curvePoints(INFINITY, axis, FRAME, NODES), (std::vector<Point>{{50, 21}, {550, 21}}));
 
-  // lambda x from 1e-310 to 1e310: 0, a step, 1; every coordinate finite.
+  // lambda x from 1e-310 to 1e310: 0, a step a unit wide, 1; every coordinate finite.
   const LogAxis huge{-330, 330};
-  const std::vector<Point> step = curvePoints(1e-20, huge, FRAME);
-  EXPECT_LT(step.size(), 10u) << "the flat runs collapse";
+  const std::vector<Point> step = curvePoints(1e-20, huge, FRAME, NODES);
+  EXPECT_LT(step.size(), 30u) << "the flat runs collapse, the step has a point a tenth";
   EXPECT_EQ(step.front().y, 299);
   EXPECT_EQ(step.back().y, 21);
   for (const Point& point : step) EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
@@ -123,7 +168,7 @@ TEST(PlotGeometry, BandRunsBetweenTheLimitCurvesOrToTheLineAtZeroOrOne) {
        "no negatives: from the lower limit's curve to the line at 1"},
   };
   for (const auto& c : cases) {
-    const std::vector<Point> outline = bandOutline(c.lower, c.upper, axis, FRAME);
+    const std::vector<Point> outline = bandOutline(c.lower, c.upper, axis, FRAME, NODES);
     // Out along the upper edge from the left, back along the lower edge.
     EXPECT_NEAR(outline.front().y, c.upperEdgeY, 1e-9) << c.catches;
     EXPECT_DOUBLE_EQ(outline.front().x, FRAME.left) << c.catches;

@@ -116,9 +116,13 @@ constexpr std::string_view BELOW_TEN_DECIMALS = "< 0.0000000001";
 // A limits line of proportions of any form, made for the line: a field, 0,
 // 1 or the words below ten decimals, whose full stop is counted with the
 // numbers' (the trimmer leaves it as it is: its last digit ends it).
+// The words before the limits and the column of the first limit are those
+// of the confidence limits, or of another method's limits.
 void writeAnySeedLimits(Channel& out, LineSink& faultSink, ProportionShows lower, double lowerValue,
-                        ProportionShows upper, double upperValue, double level) {
-  std::vector<Item> items = {F(4, 1), " % confidence limits "};
+                        ProportionShows upper, double upperValue, double level,
+                        std::string_view words = LIMITS_WORDS,
+                        int firstLimit = FIRST_LIMIT_COLUMN) {
+  std::vector<Item> items = {F(LEVEL_WIDTH, 1), std::string(words)};
   double numbers[2] = {};
   int count = 0;
   int trimmed = 0;
@@ -145,12 +149,13 @@ void writeAnySeedLimits(Channel& out, LineSink& faultSink, ProportionShows lower
   items.emplace_back(" to ");
   add(upper, upperValue);
   const Layout layout(std::move(items));
+  const Trimming trimming = {trimmed, true, firstLimit, REPORTED_DIGITS};
   if (count == 0) {
-    writeTrimmed(out, layout, {level}, limitsTrimming(trimmed), faultSink);
+    writeTrimmed(out, layout, {level}, trimming, faultSink);
   } else if (count == 1) {
-    writeTrimmed(out, layout, {level, numbers[0]}, limitsTrimming(trimmed), faultSink);
+    writeTrimmed(out, layout, {level, numbers[0]}, trimming, faultSink);
   } else {
-    writeTrimmed(out, layout, {level, numbers[0], numbers[1]}, limitsTrimming(trimmed), faultSink);
+    writeTrimmed(out, layout, {level, numbers[0], numbers[1]}, trimming, faultSink);
   }
 }
 
@@ -290,6 +295,10 @@ void writeTitle(Channel& out, std::string_view title) {
 
 ProportionShows proportionShowsOf(const Shown& shown, double value) {
   if (!shown.accurate) return ProportionShows::Number;
+  return proportionShowsAt(value);
+}
+
+ProportionShows proportionShowsAt(double value) {
   if (value >= 1 - SMALLEST_SHOWN) return ProportionShows::One;
   if (value == 0) return ProportionShows::Zero;
   if (value < SMALLEST_SHOWN) return ProportionShows::BelowTenDecimals;
@@ -322,21 +331,16 @@ void writeMethodLimits(Channel& out, LineSink& faultSink, EstimationMode mode,
     }
     return;
   }
-  // The proportions stand after the level and the words, as in the limits line.
+  // The proportions stand after the level and the words, as in the limits
+  // line; the methods' limits are accurate figures, and a limit that ten
+  // decimals cannot hold shows as its word, as the limits line shows it.
   const int firstLimit = LEVEL_WIDTH + static_cast<int>(before.size()) + 1;
-  const auto trimming = [firstLimit](int limits) {
-    return Trimming{limits, true, firstLimit, REPORTED_DIGITS};
-  };
-  if (!shown->lower) {
-    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before + "0 to ", F(12, 10)},
-                 {confidencePercent, *shown->upper}, trimming(1), faultSink);
-  } else if (!shown->upper) {
-    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to 1"},
-                 {confidencePercent, *shown->lower}, trimming(1), faultSink);
-  } else {
-    writeTrimmed(out, {F(LEVEL_WIDTH, 1), before, F(12, 10), " to ", F(12, 10)},
-                 {confidencePercent, *shown->lower, *shown->upper}, trimming(2), faultSink);
-  }
+  const ProportionShows lower =
+      shown->lower ? proportionShowsAt(*shown->lower) : ProportionShows::Zero;
+  const ProportionShows upper =
+      shown->upper ? proportionShowsAt(*shown->upper) : ProportionShows::One;
+  writeAnySeedLimits(out, faultSink, lower, shown->lower.value_or(0), upper,
+                     shown->upper.value_or(1), confidencePercent, before, firstLimit);
 }
 
 std::int64_t seedCount(double sampleSize) {

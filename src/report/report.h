@@ -69,6 +69,10 @@ enum class ProportionShows { Number, Zero, One, BelowTenDecimals };
 /// show them as 0.0000000000 or 1.0000000000.
 ProportionShows proportionShowsOf(const Shown& shown, double value);
 
+/// How the report shows an accurate proportion: its number, or a word where
+/// ten decimals cannot hold it.
+ProportionShows proportionShowsAt(double value);
+
 /// The two estimate lines of the report's figures on the mode's scale;
 /// trimming faults go to faultSink.
 void writeEstimateLines(Channel& out, LineSink& faultSink, EstimationMode mode, const Shown& shown,

@@ -339,6 +339,14 @@ TEST(Report, MethodLinesInEachCaseAndMode) {
   EXPECT_THAT(methodLines(SEEDS, ZERO, upper), ElementsAre(" 95.0 % skew-score limits 0 to 0.053"));
   EXPECT_THAT(methodLines(SEEDS, INFINITE, MethodLimits{0.3, std::nullopt, std::nullopt}),
               ElementsAre(" 95.0 % skew-score limits 0.26 to 1"));
+  // A limit that ten decimals cannot hold shows as the limits line shows it,
+  // not as 1.0000000000 with the trimmer's fault: 1 - e^-30 is 1 - 9e-14.
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, MethodLimits{0.3, 30, std::nullopt}),
+              ElementsAre(" 95.0 % skew-score limits 0.26 to 1"));
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, MethodLimits{1e-12, 0.054, std::nullopt}),
+              ElementsAre(" 95.0 % skew-score limits < 0.0000000001 to 0.053"));
+  EXPECT_THAT(methodLines(SEEDS, NORMAL, MethodLimits{0.0, 0.054, std::nullopt}),
+              ElementsAre(" 95.0 % skew-score limits 0 to 0.053"));
   EXPECT_THAT(methodLines(SEEDS, NORMAL, {std::nullopt, std::nullopt, NoLimits::TooManyOutcomes}),
               ElementsAre(" 95.0 % skew-score limits: none, the data set has too many outcomes "
                           "to enumerate"));
