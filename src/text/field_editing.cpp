@@ -293,25 +293,29 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
 
+// Copies from sizeof(Word) to twice as many characters as two words, which
+// overlap when there are fewer.
+template <class Word>
+void copyTwoWords(char* out, const char* in, std::size_t count) {
+  Word first;
+  Word last;
+  std::memcpy(&first, in, sizeof first);
+  std::memcpy(&last, in + count - sizeof last, sizeof last);
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + count - sizeof last, &last, sizeof last);
+}
+
 // std::memcpy for characters that may be none, where the source of none may
 // be a null pointer (an empty string_view), which memcpy must not be given.
 // Most literals and fields of a line are short: up to 16 characters are
-// copied as two words that may overlap, with no call.
+// copied as two words, with no call.
 void copyChars(char* out, const char* in, std::size_t count) {
-  const auto copyTwo = [out, in, count]<class Word>(Word) {
-    Word first;
-    Word last;
-    std::memcpy(&first, in, sizeof first);
-    std::memcpy(&last, in + count - sizeof last, sizeof last);
-    std::memcpy(out, &first, sizeof first);
-    std::memcpy(out + count - sizeof last, &last, sizeof last);
-  };
   if (count > 2 * sizeof(std::uint64_t)) {
     std::memcpy(out, in, count);
   } else if (count >= sizeof(std::uint64_t)) {
-    copyTwo(std::uint64_t{});
+    copyTwoWords<std::uint64_t>(out, in, count);
   } else if (count >= sizeof(std::uint32_t)) {
-    copyTwo(std::uint32_t{});
+    copyTwoWords<std::uint32_t>(out, in, count);
   } else {
     for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
   }
