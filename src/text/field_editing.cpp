@@ -226,11 +226,25 @@ bool roundScaled(Binary b, int scale, std::uint64_t& result) {
   return true;
 }
 
-int digitCountOf(std::uint64_t n) {
-  int count = 0;
-  for (; n != 0; n /= 10) ++count;
-  return count;
+// The decimal digits of n; zero has one.
+int digitsOf(std::uint64_t n) {
+  static constexpr auto POWERS_OF_TEN = [] {
+    std::array<std::uint64_t, 20> p{};  // 10^0 ... 10^19
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : p) {
+      entry = power;
+      power *= 10;
+    }
+    return p;
+  }();
+  // A number of b bits has floor(b log10 2) digits or one more; 1233 / 4096
+  // is log10 2 closely enough for every b up to 64.
+  const int bits = 64 - std::countl_zero(n | 1);
+  const int digits = (bits * 1233) >> 12;
+  return digits + (n >= POWERS_OF_TEN[static_cast<std::size_t>(digits)] ? 1 : 0);
 }
+
+int digitCountOf(std::uint64_t n) { return n == 0 ? 0 : digitsOf(n); }
 
 // The digits of n, without the trailing zeros a Decimal leaves implicit.
 void setDigits(std::uint64_t n, Decimal& out) {
@@ -279,10 +293,32 @@ void expandRounded(double magnitude, Keep keep, int places, Decimal& out) {
   if (!expandQuickly(b, keep, places, out)) expandExactly(b, keep, places, out);
 }
 
+// Copies from sizeof(Word) to twice as many characters as two words, which
+// overlap when there are fewer.
+template <class Word>
+void copyTwoWords(char* out, const char* in, std::size_t count) {
+  Word first;
+  Word last;
+  std::memcpy(&first, in, sizeof first);
+  std::memcpy(&last, in + count - sizeof last, sizeof last);
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + count - sizeof last, &last, sizeof last);
+}
+
 // std::memcpy for characters that may be none, where the source of none may
 // be a null pointer (an empty string_view), which memcpy must not be given.
+// Most literals and fields of a line are short: up to 16 characters are
+// copied as two words, with no call.
 void copyChars(char* out, const char* in, std::size_t count) {
-  if (count != 0) std::memcpy(out, in, count);
+  if (count > 2 * sizeof(std::uint64_t)) {
+    std::memcpy(out, in, count);
+  } else if (count >= sizeof(std::uint64_t)) {
+    copyTwoWords<std::uint64_t>(out, in, count);
+  } else if (count >= sizeof(std::uint32_t)) {
+    copyTwoWords<std::uint32_t>(out, in, count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+  }
 }
 
 // "00" "01" ... "99": two digits a step halve the chain of divisions.
@@ -318,8 +354,26 @@ char* writeAllDigitsBackward(char* end, std::uint64_t n) {
   return end;
 }
 
+// A field's blanks, written in words: a field is blanked whole and its
+// characters written over the blanks, never read back, as a word read from
+// bytes just stored waits until they are written.
 void fillBlanks(char* field, int width) {
-  std::memset(field, ' ', static_cast<std::size_t>(width));
+  constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020;
+  constexpr std::uint32_t FOUR_BLANKS = 0x20202020;
+  constexpr int WORD = 8;
+  constexpr int HALF_WORD = 4;
+  constexpr int MOST_WORDS = 4;
+  if (width >= WORD && width <= MOST_WORDS * WORD) {
+    for (int i = 0; i + WORD < width; i += WORD) std::memcpy(field + i, &EIGHT_BLANKS, WORD);
+    std::memcpy(field + width - WORD, &EIGHT_BLANKS, WORD);
+  } else if (width >= HALF_WORD && width < WORD) {
+    std::memcpy(field, &FOUR_BLANKS, HALF_WORD);
+    std::memcpy(field + width - HALF_WORD, &FOUR_BLANKS, HALF_WORD);
+  } else if (width > 0 && width < HALF_WORD) {
+    for (int i = 0; i < width; ++i) field[i] = ' ';
+  } else {
+    std::memset(field, ' ', static_cast<std::size_t>(width));
+  }
 }
 
 void fillStars(char* field, int width) { std::memset(field, '*', static_cast<std::size_t>(width)); }
@@ -345,45 +399,27 @@ bool writeFixed(char* field, int width, bool negative, const Decimal& value, int
   return true;
 }
 
-// Room for a whole field made in a scratch text of blanks, so that one copy
-// puts it in place: the longest fixed form the quick way makes (19 digits,
-// point, sign, zero) fits, and the report's fields are far narrower.
-constexpr int FIELD_ROOM = 32;
-
-// A scratch text of FIELD_ROOM blanks, its end returned: a field is written
-// backward from there and copied from end - width.
-char* blankScratch(char (&text)[FIELD_ROOM]) {
-  std::memset(text, ' ', FIELD_ROOM);  // a constant length: no call
-  return text + FIELD_ROOM;
-}
-
 // The fixed form the quick way: the value times 10^decimals, rounded, has at
-// most 19 digits, and they are written from the right with no Decimal between.
+// most 19 digits, and they are written from the right with no Decimal between,
+// straight into the blanked field once their count shows that they fit.
 // False when 128 bits do not suffice (the caller takes the general way).
 bool editFixedQuickly(char* field, double x, int width, int decimals) {
   if (decimals > MAX_QUICK_DIGITS) return false;
   std::uint64_t n = 0;
   if (x != 0 && !roundScaled(binaryOf(std::fabs(x)), decimals, n)) return false;
-  char text[FIELD_ROOM];
-  char* const end = blankScratch(text);
-  char* p = writeDigitsBackward(end, n, decimals);
-  *--p = '.';
-  const bool integerDigits = n != 0;
-  if (integerDigits) p = writeAllDigitsBackward(p, n);
+  const int integerDigits = n == 0 ? 0 : std::max(digitsOf(n) - decimals, 0);
   const bool negative = x < 0;
-  int length = static_cast<int>(end - p) + (negative ? 1 : 0);
+  const int length = (negative ? 1 : 0) + integerDigits + 1 + decimals;
   if (length > width) {
     fillStars(field, width);
     return true;
   }
-  if (!integerDigits && length < width) *--p = '0';
+  fillBlanks(field, width);
+  char* p = writeDigitsBackward(field + width, n, decimals);
+  *--p = '.';
+  if (integerDigits > 0) p = writeAllDigitsBackward(p, n);
+  if (integerDigits == 0 && length < width) *--p = '0';
   if (negative) *--p = '-';
-  if (width <= FIELD_ROOM) {
-    std::memcpy(field, end - width, static_cast<std::size_t>(width));
-    return true;
-  }
-  fillBlanks(field, width - FIELD_ROOM);
-  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
   return true;
 }
 
@@ -435,25 +471,18 @@ void editGeneral(char* field, double x, int width, int digits) {
 }
 
 void editInteger(char* field, std::int64_t v, int width) {
-  char text[FIELD_ROOM];
-  char* const end = blankScratch(text);
   // Digits from the unsigned magnitude, so the most negative value has one.
   const std::uint64_t magnitude =
       v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  char* p = end - 1;
+  if (digitsOf(magnitude) + (v < 0 ? 1 : 0) > width) return fillStars(field, width);
+  fillBlanks(field, width);
+  char* p = field + width - 1;
   if (magnitude == 0) {
     *p = '0';
   } else {
-    p = writeAllDigitsBackward(end, magnitude);
+    p = writeAllDigitsBackward(field + width, magnitude);
   }
   if (v < 0) *--p = '-';
-  if (end - p > width) return fillStars(field, width);
-  if (width <= FIELD_ROOM) {
-    std::memcpy(field, end - width, static_cast<std::size_t>(width));
-    return;
-  }
-  fillBlanks(field, width - FIELD_ROOM);
-  std::memcpy(field + (width - FIELD_ROOM), text, FIELD_ROOM);
 }
 
 // A text field; returns the end of what it wrote.
@@ -513,8 +542,7 @@ char* renderWith(char* out, const Layout& layout, Values values, LineDone&& line
   for (const Item& item : layout) {
     switch (item.kind) {
       case Item::Kind::Literal:
-        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a line's characters, no C string
-        std::memcpy(out, item.literal.data(), item.literal.size());
+        copyChars(out, item.literal.data(), item.literal.size());
         out += item.literal.size();
         break;
       case Item::Kind::Blanks:  // only an X of no columns or fewer is left after resolving

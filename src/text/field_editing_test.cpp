@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "fault.h"
 
@@ -284,6 +285,55 @@ TEST(FieldEditing, IntegersAndTexts) {
   EXPECT_EQ(renderLine({A(79)}, {label + "Z"}), label);  // A79 of 80 characters drops the last
   EXPECT_EQ(renderLine({A(78)}, {std::string(60, 'N')}),
             std::string(18, ' ') + std::string(60, 'N'));
+}
+
+TEST(FieldEditing, IntegerFieldsMatchTheirDecimalTextAtEveryDigitCount) {
+  // Each power of ten and its neighbours, where the count of digits changes,
+  // with either sign, in every width from too narrow to wider than a word.
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10;
+       power *= 10) {
+    for (const std::int64_t v : {power - 1, power, power + 1, 10 * power - 1})
+      values.insert(values.end(), {v, -v});
+  }
+  for (const std::int64_t v : values) {
+    const std::string text = std::to_string(v);
+    for (int w = 1; w <= 40; ++w) {
+      const auto width = static_cast<std::size_t>(w);
+      const std::string expected = text.size() > width
+                                       ? std::string(width, '*')
+                                       : std::string(width - text.size(), ' ') + text;
+      ASSERT_EQ(renderLine({I(w)}, {v}), expected) << "I" << w << " of " << v;
+    }
+  }
+}
+
+TEST(FieldEditing, WideFixedFieldsAndTheEdgesOfTheQuickWay) {
+  const struct {
+    Item field;
+    double x;
+    std::string expected;
+  } cases[] = {
+      {F(40, 10), -0.0, std::string(28, ' ') + "0.0000000000"},  // negative zero: no sign
+      {F(12, 10), -0.0, "0.0000000000"},
+      {F(12, 10), -4e-11, "-.0000000000"},  // a sign and no room for the 0
+      {F(13, 10), -4e-11, "-0.0000000000"},
+      {F(12, 10), 0.999999999951, "1.0000000000"},  // rounds up into a new digit
+      {F(11, 10), 0.999999999951, "***********"},
+      {F(6, 1), 9999.94, "9999.9"},
+      {F(6, 1), 9999.96, "******"},  // the rounding carry needs a column more
+      {F(32, 1), 1e18, std::string(11, ' ') + "1000000000000000000.0"},
+      {F(24, 1), 1e300, std::string(24, '*')},          // beyond the quick way's 19 digits
+      {F(24, 20), 5e-324, "  0.00000000000000000000"},  // the smallest subnormal
+      {F(9, 0), 2.5, "       3."},                      // a tie without decimals
+      {F(2, 0), 0.4, "0."},
+      {F(1, 0), 0.4, "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderLine({c.field}, {c.x}), c.expected)
+        << "F" << c.field.width << "." << c.field.decimals << " of " << c.x;
+  }
 }
 
 TEST(FieldEditing, LayoutsTakeValuesInOrderWithRepeats) {

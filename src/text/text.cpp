@@ -1,7 +1,10 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kvalo {
@@ -61,19 +64,53 @@ void closeBlankRunsBefore(std::string& s, int n) {
   }
 }
 
+namespace {
+
+// The bytes of an 8-byte word that are blanks: the high bit of each set, and
+// no other bit. Exact for every byte (no borrow runs from one into the next).
+std::uint64_t blankBytes(std::uint64_t word) {
+  constexpr std::uint64_t BLANKS = 0x2020202020202020;
+  constexpr std::uint64_t LOW_SEVEN = 0x7f7f7f7f7f7f7f7f;
+  const std::uint64_t zeros = word ^ BLANKS;  // a zero byte where a blank was
+  return ~(((zeros & LOW_SEVEN) + LOW_SEVEN) | zeros | LOW_SEVEN);
+}
+
+}  // namespace
+
+int firstBlankPair(const char* s, int from, int end) {
+  int i = std::max(from, 1);
+  // Eight positions a step where the bytes are in address order in a word.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr int WORD = 8;
+    for (; i + WORD <= end; i += WORD) {
+      std::uint64_t here = 0;
+      std::uint64_t before = 0;
+      std::memcpy(&here, s + i, WORD);
+      std::memcpy(&before, s + i - 1, WORD);
+      if (const std::uint64_t pairs = blankBytes(here) & blankBytes(before))
+        return i + std::countr_zero(pairs) / WORD;
+    }
+  }
+  for (; i < end; ++i)
+    if (s[i] == BLANK && s[i - 1] == BLANK) return i;
+  return end;
+}
+
 int closeBlankRuns(char* s, int length) {
   int end = length;
   while (end > 0 && s[end - 1] == BLANK) --end;
   if (end == 0) return 0;
-  // Up to the first two blanks together nothing moves; from there copy the
-  // positions up to end, dropping every blank that follows a blank. The
-  // positions freed at the end become blanks.
-  int in = 1;
-  while (in < end && !(s[in] == BLANK && s[in - 1] == BLANK)) ++in;
+  // Up to the first two blanks together nothing moves; from there every run
+  // of blanks keeps its first one, and the stretches between the runs move
+  // left whole. The positions freed at the end become blanks.
+  int in = firstBlankPair(s, 1, end);
   int out = in;
-  for (; in < end; ++in) {
-    if (s[in] == BLANK && s[out - 1] == BLANK) continue;
-    s[out++] = s[in];
+  while (in < end) {
+    while (s[in] == BLANK) ++in;  // s[end - 1] is no blank
+    const int next = firstBlankPair(s, in + 1, end);
+    std::memmove(s + out, s + in, static_cast<std::size_t>(next - in));
+    out += next - in;
+    in = next;
   }
   std::fill(s + out, s + end, BLANK);
   return out;

@@ -40,6 +40,9 @@ void closeBlankRunsWithin(std::string& s, int columns);
 /// closeBlankRunsWithin on the `length` characters at s; returns the position
 /// of the last non-blank after the closing up.
 int closeBlankRuns(char* s, int length);
+/// The first position i from `from` (at least 1) up to before `end` where
+/// s[i] and s[i - 1] are both blanks; end when there is none.
+int firstBlankPair(const char* s, int from, int end);
 /// Removes the run of blanks that starts at position k (the classic CPRESS).
 void removeBlankRunAt(std::string& s, int k);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 namespace kvalo {
@@ -112,6 +114,51 @@ TEST(Text, CloseBlankRunsWithinWorksOnlyOnItsColumns) {
   std::string line = padded("A  B", WORK_LINE_COLUMNS) + "  C";
   closeBlankRunsWithin(line, WORK_LINE_COLUMNS);
   EXPECT_EQ(line, padded("A B", WORK_LINE_COLUMNS) + "  C");
+}
+
+// The byte-at-a-time close-up that closeBlankRuns replaced, kept to hold the
+// faster one to the same result.
+int closeBlankRunsByteByByte(char* s, int length) {
+  int end = length;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end == 0) return 0;
+  int in = 1;
+  while (in < end && !(s[in] == ' ' && s[in - 1] == ' ')) ++in;
+  int out = in;
+  for (; in < end; ++in) {
+    if (s[in] == ' ' && s[out - 1] == ' ') continue;
+    s[out++] = s[in];
+  }
+  std::fill(s + out, s + end, ' ');
+  return out;
+}
+
+TEST(Text, CloseBlankRunsAndFirstBlankPairAgreeWithTheByteByByteWay) {
+  // Blanks, their neighbours in the byte table (a tab, 0x00, 0xA0, '!') and
+  // digits, in lines of every length up to past the work line's.
+  std::mt19937 random(26);
+  const std::string alphabet = std::string("  \t!0.\xA0 ") + '\0';
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int length = static_cast<int>(random() % 90);
+    std::string line(static_cast<std::size_t>(length), ' ');
+    const bool sparse = trial % 2 == 0;  // mostly blanks, or mostly not
+    for (char& c : line)
+      c = sparse && random() % 3 != 0 ? ' ' : alphabet[random() % alphabet.size()];
+    for (int from = 1; from <= length; from += 7) {
+      int expected = length;
+      for (int i = from; i < length; ++i) {
+        if (line[i] == ' ' && line[i - 1] == ' ') {
+          expected = i;
+          break;
+        }
+      }
+      ASSERT_EQ(firstBlankPair(line.data(), from, length), expected) << '"' << line << '"';
+    }
+    std::string reference = line;
+    const int expected = closeBlankRunsByteByByte(reference.data(), length);
+    ASSERT_EQ(closeBlankRuns(line.data(), length), expected) << '"' << reference << '"';
+    ASSERT_EQ(line, reference);
+  }
 }
 
 }  // namespace

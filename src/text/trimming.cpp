@@ -1,6 +1,7 @@
 #include "text/trimming.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/field_editing.h"
 #include "text/text.h"
@@ -86,8 +87,12 @@ int trimRendered(char* line, int length, const Trimming& trimming, LineSink& fau
   const int first = std::max(trimming.firstColumn, 1) - 1;
   int points[MAX_TRIMMED_NUMBERS];
   int found = 0;
-  for (int c = first; c < length && found < trimming.numbers; ++c)
-    if (line[c] == '.') points[found++] = c;
+  for (int c = first; c < length && found < trimming.numbers; ++c) {
+    const void* point = std::memchr(line + c, '.', static_cast<std::size_t>(length - c));
+    if (point == nullptr) break;
+    c = static_cast<int>(static_cast<const char*>(point) - line);
+    points[found++] = c;
+  }
   // A missing point is a fault, and the carry's 1 must not land on a point
   // or, after a close-up, on a blank that the close-up would have taken.
   if (found < trimming.numbers) return -1;
@@ -103,8 +108,8 @@ int trimRendered(char* line, int length, const Trimming& trimming, LineSink& fau
   // Between the numbers of a closed-up line the work line is closed up, and
   // firstColumn then counts from a line shifted by the blanks it took.
   if (trimming.closeUp && trimming.numbers > 1) {
-    for (int c = 1; c <= first && c < length; ++c)
-      if (line[c] == BLANK && line[c - 1] == BLANK) return -1;
+    const int end = std::min(first + 1, length);
+    if (firstBlankPair(line, 1, end) < end) return -1;
   }
 
   bool trimmed = false;
