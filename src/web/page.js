@@ -37,7 +37,7 @@ const OPTIONS = [
     label: 'Confidence level (%)',
     kind: 'number',
     value: '95',
-    hint: 'above 0 and below 100',
+    hint: 'above 0 and below 99.95',
     arguments: (value) => ['--level', value.trim()],
   },
   {
