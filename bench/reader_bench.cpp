@@ -42,23 +42,30 @@ std::string dilutionSeriesFile(int K) {
   return file;
 }
 
-void readDataSet(benchmark::State& state) {
-  const std::string file = dilutionSeriesFile(static_cast<int>(state.range(0)));
+// Reads the file's data sets one an iteration, a new reader (open(stream))
+// started untimed whenever the file runs out.
+template <typename Open>
+void readEachDataSet(benchmark::State& state, const std::string& file, Open open) {
   std::istringstream stream(file);
-  auto reader = std::make_unique<Reader>(stream);
+  auto reader = open(stream);
   DataSet dataSet;
   for (auto _ : state) {
     if (!reader->read(dataSet)) {
       state.PauseTiming();
       stream.clear();
       stream.str(file);
-      reader = std::make_unique<Reader>(stream);
+      reader = open(stream);
       state.ResumeTiming();
     }
     benchmark::DoNotOptimize(dataSet);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(file.size() / DATA_SETS_PER_FILE));
+}
+
+void readDataSet(benchmark::State& state) {
+  readEachDataSet(state, dilutionSeriesFile(static_cast<int>(state.range(0))),
+                  [](std::istream& stream) { return std::make_unique<Reader>(stream); });
 }
 
 BENCHMARK(readDataSet)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);
@@ -81,22 +88,10 @@ std::string dilutionSeriesTable(int K) {
 }
 
 void readTableDataSet(benchmark::State& state) {
-  const std::string file = dilutionSeriesTable(static_cast<int>(state.range(0)));
-  std::istringstream stream(file);
-  auto reader = std::make_unique<TableReader>(stream, "data file bench.csv");
-  DataSet dataSet;
-  for (auto _ : state) {
-    if (!reader->read(dataSet)) {
-      state.PauseTiming();
-      stream.clear();
-      stream.str(file);
-      reader = std::make_unique<TableReader>(stream, "data file bench.csv");
-      state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(dataSet);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(file.size() / DATA_SETS_PER_FILE));
+  readEachDataSet(state, dilutionSeriesTable(static_cast<int>(state.range(0))),
+                  [](std::istream& stream) {
+                    return std::make_unique<TableReader>(stream, "data file bench.csv");
+                  });
 }
 
 BENCHMARK(readTableDataSet)->Arg(3)->Arg(8)->Arg(50)->Unit(benchmark::kMicrosecond);

@@ -50,11 +50,12 @@ const Layout GIVEN_HEAD = {X(1),
                            SLASH(),
                            X(1),
                            RULE};
-const Layout SEED_NEEDED = {X(1), I(12), I(12)};
-const Layout AMOUNT_NEEDED = {X(1), F(12, 6), I(12)};
-const Layout SEED_TOO_MANY = {X(1), I(12), "    too many"};
-const Layout AMOUNT_TOO_MANY = {X(1), F(12, 6), "    too many"};
-const Layout FEWEST = {"  fewest samples"};
+// Each row ends in its mark: FEWEST, or nothing.
+const Layout SEED_NEEDED = {X(1), I(12), I(12), A()};
+const Layout AMOUNT_NEEDED = {X(1), F(12, 6), I(12), A()};
+const Layout SEED_TOO_MANY = {X(1), I(12), "    too many", A()};
+const Layout AMOUNT_TOO_MANY = {X(1), F(12, 6), "    too many", A()};
+constexpr std::string_view FEWEST = "  fewest samples";
 const Layout SEED_GIVEN = {X(1), I(12), F(12, 2), " %    ", A()};
 const Layout AMOUNT_GIVEN = {X(1), F(12, 6), F(12, 2), " %    ", A()};
 const Layout END = {X(1), RULE};
@@ -81,16 +82,18 @@ void writeNeededHead(Channel& out, const Plan& plan) {
 
 void writeNeededRow(Channel& out, const Plan& plan, double poolSize,
                     const std::optional<std::int64_t>& samples, bool fewest) {
-  std::string line;
+  const std::string_view mark = fewest ? FEWEST : std::string_view();
   if (samples) {
-    line = density(plan) ? renderLine(AMOUNT_NEEDED, {poolSize, *samples})
-                         : renderLine(SEED_NEEDED, {seedCount(poolSize), *samples});
+    if (density(plan)) {
+      out.write(AMOUNT_NEEDED, {poolSize, *samples, mark});
+    } else {
+      out.write(SEED_NEEDED, {seedCount(poolSize), *samples, mark});
+    }
+  } else if (density(plan)) {
+    out.write(AMOUNT_TOO_MANY, {poolSize, mark});
   } else {
-    line = density(plan) ? renderLine(AMOUNT_TOO_MANY, {poolSize})
-                         : renderLine(SEED_TOO_MANY, {seedCount(poolSize)});
+    out.write(SEED_TOO_MANY, {seedCount(poolSize), mark});
   }
-  if (fewest) line += renderLine(FEWEST);
-  out.writeLine(line);
 }
 
 // The level of infection a section is planned for, the test and the
