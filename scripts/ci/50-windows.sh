@@ -123,6 +123,13 @@ for data in examples/*.dat examples/*.csv; do
       continue
     fi
     run_example "wine $PWD/$build/kvalo.exe" "$compared/windows" "$replies" "${arguments[@]}"
+    # The Wine start that now and then fails under load leaves no output at
+    # all (the program writes its banner first): such a run goes once more.
+    if [ "$(cat "$compared/windows/status")" != 0 ] && [ ! -s "$compared/windows/stdout" ] &&
+      [ ! -s "$compared/windows/stderr" ]; then
+      echo "windows: $name ($mode): Wine started nothing; running it once more"
+      run_example "wine $PWD/$build/kvalo.exe" "$compared/windows" "$replies" "${arguments[@]}"
+    fi
     if same_results "$compared/linux" "$compared/windows"; then
       echo "windows: $name ($mode): $(ls "$compared/linux" | wc -l) files the same"
     else
@@ -139,11 +146,13 @@ rm -rf "$compared"
 }
 
 # The README's example on Windows writes examples\seeds.OUT and leaves the
-# shipped reference as it was.
+# shipped reference as it was (a second try for a Wine start that failed).
 readme_run=$(mktemp -d)
 exe=$PWD/$build/kvalo.exe
 cp -r examples "$readme_run/examples"
-(cd "$readme_run" && wine "$exe" 'examples\seeds.dat' </dev/null)
+(cd "$readme_run" && wine "$exe" 'examples\seeds.dat' </dev/null) ||
+  [ -s "$readme_run/examples/seeds.OUT" ] ||
+  (cd "$readme_run" && wine "$exe" 'examples\seeds.dat' </dev/null)
 cmp -s "$readme_run/examples/seeds.expected.out" examples/seeds.expected.out &&
   [ -s "$readme_run/examples/seeds.OUT" ] || {
   echo "windows: kvalo examples\\seeds.dat did not leave seeds.expected.out beside its report"
