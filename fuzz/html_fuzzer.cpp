@@ -30,7 +30,7 @@ std::size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
-// Valid UTF-8 of characters that show: no surrogate, no C1 control, no
+// Valid UTF-8 of characters that show: nothing overlong, no surrogate, no C1 control, no
 // noncharacter (U+FDD0 ... U+FDEF, the last two of every plane).
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -47,10 +47,12 @@ bool isValidUtf8(std::string_view text) {
       if ((next & 0xC0) != 0x80) return false;
       value = (value << 6) | (next & 0x3F);
     }
+    // A character written in more bytes than it needs (E0 80 80 for U+0000).
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
     const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
     const bool c1 = value >= 0x80 && value <= 0x9F;
     const bool noncharacter = (value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE;
-    if (surrogate || c1 || noncharacter || value > 0x10FFFF) return false;
+    if (overlong || surrogate || c1 || noncharacter || value > 0x10FFFF) return false;
     i += length;
   }
   return true;

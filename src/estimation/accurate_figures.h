@@ -31,8 +31,9 @@ std::optional<double> accurateEstimate(const DataSet& dataSet, const Assay& assa
 /// under the test, at lambda: the sum of n P'^2 / (P (1 - P)), P' = dP/dlambda.
 double expectedInformation(const DataSet& dataSet, const Assay& assay, double lambda);
 
-/// The most likely counts at lambda, against which the rarity index measures
-/// the counts seen: m = min(n, floor((n + 1) p)) positive in each row.
+/// The most likely counts at lambda under a perfect test, against which its
+/// rarity index measures the counts seen: m = min(n, floor((n + 1) p))
+/// positive in each row.
 void mostLikelyOutcome(const DataSet& dataSet, double lambda, int positive[]);
 
 }  // namespace kvalo

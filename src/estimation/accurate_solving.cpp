@@ -78,12 +78,6 @@ double lnNegativeOf(const Model& m, double t) {
   return std::log(m.fn + m.D * std::exp(-t));
 }
 
-// ln P from ln t; with FP = 0, P = D p.
-double lnPositive(const Model& m, double lnT) { return lnPositiveOf(m, lnT, unitsPerSample(lnT)); }
-
-// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
-double lnNegative(const Model& m, double lnT) { return lnNegativeOf(m, unitsPerSample(lnT)); }
-
 double residual(const Model& m, int r, int n, double t, double p) {
   if (t < m.tHalf) return (r - n * m.fp) - n * (m.D * p);
   return (r - n) + n * (m.fn + m.D * std::exp(-t));

@@ -109,14 +109,10 @@ inline double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP)
 /// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
 double lnProbabilityPositive(double lnT);
 
-/// ln P from ln t; with FP = 0, P = D p.
-double lnPositive(const Model& m, double lnT);
-
-/// ln(1 - P) from ln t; with FN = 0, 1 - P = D e^-t.
-double lnNegative(const Model& m, double lnT);
-
-/// lnPositive and lnNegative from the t = unitsPerSample(lnT) a caller holds.
+/// ln P from ln t and t = unitsPerSample(lnT); with FP = 0, P = D p.
 double lnPositiveOf(const Model& m, double lnT, double t);
+
+/// ln(1 - P) from t = unitsPerSample(lnT); with FN = 0, 1 - P = D e^-t.
 double lnNegativeOf(const Model& m, double t);
 
 /// r - n P without the cancellation of n P against r - n where P nears 1.

@@ -1,7 +1,6 @@
 #include "estimation/censoring.h"
 
 #include "estimation/accurate_figures.h"
-#include "estimation/estimate.h"
 
 namespace kvalo {
 
@@ -33,13 +32,10 @@ DataSet censoringNeighbour(const DataSet& dataSet, EstimateCase estimateCase) {
 std::optional<double> censoringBound(const DataSet& dataSet, EstimateCase estimateCase,
                                      const Assay& assay) {
   if (censoringOf(estimateCase) == Censoring::None) return std::nullopt;
-  const DataSet neighbour = censoringNeighbour(dataSet, estimateCase);
   // A single sample's neighbour has no finite estimate, nor, under an
-  // imperfect test, one whose fractions still lie beyond the test's rates.
-  if (isPerfect(assay) && estimateCaseOf(neighbour.sizeCount, neighbour.positive,
-                                         neighbour.tested) != EstimateCase::Normal)
-    return std::nullopt;
-  return accurateEstimate(neighbour, assay);
+  // imperfect test, one whose fractions still lie beyond the test's rates:
+  // the neighbour's estimate is then absent.
+  return accurateEstimate(censoringNeighbour(dataSet, estimateCase), assay);
 }
 
 }  // namespace kvalo

@@ -59,7 +59,11 @@ CheckedFile::~CheckedFile() { closeQuietly(); }
 
 void CheckedFile::fail() {
   closeQuietly();
-  raiseFault(writeFault(kind_, shownName_));
+  raiseFault(writeFault());
+}
+
+std::vector<std::string> CheckedFile::writeFault() const {
+  return kvalo::writeFault(kind_, shownName_);
 }
 
 bool CheckedFile::writePending() noexcept {

@@ -74,6 +74,8 @@ class CheckedFile {
   const std::string& shownName() const { return shownName_; }
   /// Closes quietly and raises the write fault.
   [[noreturn]] void fail();
+  /// The write fault's lines: " *** FAULT - cannot write the KIND NAME ***".
+  std::vector<std::string> writeFault() const;
 
  private:
   friend class OutputFiles;

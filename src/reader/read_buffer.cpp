@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fault.h"
 
@@ -23,6 +24,14 @@ bool ReadBuffer::refill() {
 }
 
 bool ReadBuffer::refillToLookAhead() { return !failed_ && !nulLine_ && readMore(); }
+
+void ReadBuffer::skipByteOrderMark() {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  while (available() < BYTE_ORDER_MARK.size() && refillToLookAhead()) {
+  }
+  if (std::string_view(first(), available()).starts_with(BYTE_ORDER_MARK))
+    takeUpTo(first() + BYTE_ORDER_MARK.size());
+}
 
 void ReadBuffer::raiseNotText() const {
   if (notText_) notText_(*nulLine_);

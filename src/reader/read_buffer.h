@@ -48,6 +48,9 @@ class ReadBuffer {
   /// refill for a reader that looks ahead: a failed read or a NUL byte only
   /// ends what it gets, and the next refill raises the fault.
   bool refillToLookAhead();
+  /// Takes a UTF-8 byte-order mark at the start of the stream, which is no
+  /// text of the data; reads ahead no further than the mark's length.
+  void skipByteOrderMark();
   /// Who phrases the NUL byte's fault, in its reader's words: called with the
   /// line, it raises the fault (the plain one is raised when it returns).
   void onNotText(std::function<void(std::uint64_t line)> raise) { notText_ = std::move(raise); }

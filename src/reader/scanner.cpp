@@ -31,15 +31,6 @@ unsigned char at(std::string_view token, int i) {
 
 DataFile::DataFile(std::istream& stream) : buffer_(stream) {}
 
-void DataFile::skipByteOrderMark() {
-  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-  atStart_ = false;
-  while (buffer_.available() < BYTE_ORDER_MARK.size() && buffer_.refill()) {
-  }
-  if (std::string_view(buffer_.first(), buffer_.available()).starts_with(BYTE_ORDER_MARK))
-    buffer_.takeUpTo(buffer_.first() + BYTE_ORDER_MARK.size());
-}
-
 void DataFile::notePastKept(const char* first, const char* last) {
   // A CR ends a line written with CR LF; it is no text either way.
   textPastKept_ = textPastKept_ ||
@@ -47,7 +38,10 @@ void DataFile::notePastKept(const char* first, const char* last) {
 }
 
 bool DataFile::nextLine(std::string_view& line, int keep) {
-  if (atStart_) skipByteOrderMark();
+  if (atStart_) {
+    atStart_ = false;
+    buffer_.skipByteOrderMark();
+  }
   const auto kept = static_cast<std::size_t>(keep);
   textPastKept_ = false;
   const char* lineEnd = nullptr;  // the LF, or the end of what is read at the file's end

@@ -44,8 +44,6 @@ class DataFile {
   bool textPastKept() const { return textPastKept_; }
 
  private:
-  /// Passes over a byte-order mark at the start of the file.
-  void skipByteOrderMark();
   /// Takes note of the characters of the line past the kept ones.
   void notePastKept(const char* first, const char* last);
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr char QUOTE = '"';
 constexpr char TAB = '\t';
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // In the order a tie goes: a tab or a ";" in a header is rarely text, a "," often is.
 constexpr char SEPARATORS[] = {TAB, ';', ','};
 
@@ -60,10 +59,7 @@ char TableFile::findSeparator() {
   started_ = true;
   // Only as much is read ahead as the first record that holds text needs, so
   // that a table piped in is read as it comes.
-  while (buffer_.available() < BYTE_ORDER_MARK.size() && buffer_.refillToLookAhead()) {
-  }
-  if (std::string_view(buffer_.first(), buffer_.available()).starts_with(BYTE_ORDER_MARK))
-    buffer_.takeUpTo(buffer_.first() + BYTE_ORDER_MARK.size());
+  buffer_.skipByteOrderMark();
 
   int counts[std::size(SEPARATORS)] = {};
   bool content = false;

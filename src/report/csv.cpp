@@ -332,7 +332,7 @@ std::vector<std::string> CsvOutput::endWithFault(
     const std::vector<std::string>& /*faultLines*/) noexcept {
   // A failed write has closed the file already, and its fault is on its way.
   if (!file_.isOpen() || file_.closeQuietly()) return {};
-  return {" *** FAULT - cannot write the CSV file " + file_.shownName() + " ***"};
+  return file_.writeFault();
 }
 
 }  // namespace kvalo

@@ -204,14 +204,6 @@ std::string_view trimmed(std::string_view text) {
                                          : withoutTrailingBlanks(text.substr(first));
 }
 
-// The time and date of the header's time line, which the page labels itself.
-std::string_view timeOf(std::string_view timeLine) {
-  constexpr std::string_view TIME_LABEL = "Time: ";
-  std::string_view text = trimmed(timeLine);
-  if (text.starts_with(TIME_LABEL)) text.remove_prefix(TIME_LABEL.size());
-  return text;
-}
-
 // What the summary table and the forest plot keep of a data set, packed.
 struct SummaryRecord {
   char label[LABEL_READ_LENGTH];
@@ -297,6 +289,13 @@ std::string testTerm(const Assay& assay) {
 }
 
 }  // namespace
+
+std::string_view timeOf(std::string_view timeLine) {
+  constexpr std::string_view TIME_LABEL = "Time: ";
+  std::string_view text = trimmed(timeLine);
+  if (text.starts_with(TIME_LABEL)) text.remove_prefix(TIME_LABEL.size());
+  return text;
+}
 
 void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header,
@@ -491,7 +490,7 @@ void HtmlPage::finish() {
 std::vector<std::string> HtmlPage::endWithFault(
     const std::vector<std::string>& faultLines) noexcept {
   if (endQuietly(faultLines)) return {};
-  return {" *** FAULT - cannot write the HTML file " + file_.shownName() + " ***"};
+  return file_.writeFault();
 }
 
 bool HtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {

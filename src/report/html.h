@@ -48,6 +48,10 @@ void appendDataSetSection(std::string& out, int number, const DataSet& dataSet,
                           const Analysis& analysis, const HtmlRunHeader& header,
                           const std::optional<ReportingUnits>& reporting = std::nullopt);
 
+/// The time and date of a header's time line (" Time: hh:mm on DD/MM/YY"),
+/// which a page labels itself.
+std::string_view timeOf(std::string_view timeLine);
+
 /// The mode of a run as the page's header describes it.
 std::string_view modeHtml(EstimationMode mode);
 

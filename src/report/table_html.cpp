@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "report/html.h"
+#include "report/html_plot.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/report.h"
@@ -13,13 +14,6 @@ namespace {
 
 constexpr std::string_view PAGE_TITLE = "Kvalo: the outcomes of a design";
 
-std::string timeText(std::string_view timeLine) {
-  constexpr std::string_view TIME_LABEL = "Time: ";
-  const std::size_t at = timeLine.find(TIME_LABEL);
-  return std::string(at == std::string_view::npos ? timeLine
-                                                  : timeLine.substr(at + TIME_LABEL.size()));
-}
-
 std::string countText(std::uint64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -29,7 +23,7 @@ std::string designHtml(const TableHeading& heading) {
   std::string out =
       "<section class=\"summary\"><h2>The design</h2><table class=\"summary-table\"><thead><tr>"
       "<th>Size</th><th>";
-  out += heading.mode == EstimationMode::Density ? "Amount per sample" : "Seeds per sample";
+  out += sizeName(heading.mode);
   out += "</th><th>Samples tested</th></tr></thead><tbody>";
   for (int i = 0; i < design.sizeCount; ++i) {
     out += "<tr><td>" + std::to_string(i + 1) + "</td><td>";
@@ -67,7 +61,7 @@ TableHtmlPage::TableHtmlPage(CheckedFile file, TableHeading heading)
 TableHtmlPage::~TableHtmlPage() { endQuietly({" The table stopped before its end."}); }
 
 void TableHtmlPage::writeHead() {
-  const std::string time = htmlEscaped(timeText(heading_.timeLine));
+  const std::string time = htmlEscaped(timeOf(heading_.timeLine));
   const std::string printedPages = "@page{@top-left{content:" + cssString(PAGE_TITLE) +
                                    "}@top-right{content:" + cssString(time) + "}}";
   std::string head =
@@ -106,9 +100,8 @@ void TableHtmlPage::finish() {
            countText(heading_.outcomes - listed_, "improbable one", "improbable ones") +
            " (rarity index below 10<sup>&#8722;4</sup>) left out.";
   } else {
-    end += countText(listed_, "outcome", "outcomes") + ", " +
-           countText(improbable_, "of them improbable", "of them improbable") +
-           " (rarity index below 10<sup>&#8722;4</sup>).";
+    end += countText(listed_, "outcome", "outcomes") + ", " + std::to_string(improbable_) +
+           " of them improbable" + " (rarity index below 10<sup>&#8722;4</sup>).";
   }
   end += "</p></section>\n</body>\n</html>\n";
   file_.write(end);
@@ -118,7 +111,7 @@ void TableHtmlPage::finish() {
 std::vector<std::string> TableHtmlPage::endWithFault(
     const std::vector<std::string>& faultLines) noexcept {
   if (endQuietly(faultLines)) return {};
-  return {" *** FAULT - cannot write the HTML file " + file_.shownName() + " ***"};
+  return file_.writeFault();
 }
 
 bool TableHtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {

@@ -44,8 +44,8 @@ constexpr int RARITY_WIDTH = 10;
 constexpr std::string_view IMPROBABLE_MARK = "improbable";
 constexpr int RARITY_DIGITS = 2;
 // The rule reaches over the mark's column: the gap, three figures, the index and the mark.
-constexpr int FIGURES_WIDTH = 2 + 3 * FIGURE_WIDTH + RARITY_WIDTH + 10;
-static_assert(IMPROBABLE_MARK.size() == 10);
+constexpr int FIGURES_WIDTH =
+    2 + 3 * FIGURE_WIDTH + RARITY_WIDTH + static_cast<int>(IMPROBABLE_MARK.size());
 
 int digitsOf(int value) {
   int digits = 1;
@@ -73,10 +73,9 @@ TableReport::TableReport(Channel& out, std::unique_ptr<OutputFile> file, TableHe
   const int countWidth = std::max(MIN_COUNT_WIDTH, digitsOf(mostTested) + COUNT_GAP);
   const int positivesWidth = std::max(K * countWidth, static_cast<int>(POSITIVE_HEAD.size()));
   count_ = Layout({I(countWidth)});
-  row_ = Layout({X(1), A(positivesWidth), X(2), A(), A(), A(), A()});
-  improbableRow_ =
-      Layout({X(1), A(positivesWidth), X(2), A(), A(), A(), A(), std::string(IMPROBABLE_MARK)});
-  const std::string rule(static_cast<std::size_t>(positivesWidth + FIGURES_WIDTH), '-');
+  // The last field is the mark of an improbable outcome, empty for the others.
+  row_ = Layout({X(1), A(positivesWidth), X(2), A(), A(), A(), A(), A()});
+  rule_ = std::string(static_cast<std::size_t>(positivesWidth + FIGURES_WIDTH), '-');
 
   writeTitle(out_, heading_.title);
   out_.write(TABLE_TITLE, {unitHeading(heading_.units, heading_.mode), heading_.timeLine});
@@ -98,7 +97,7 @@ TableReport::TableReport(Channel& out, std::unique_ptr<OutputFile> file, TableHe
   for (int i = 0; i < K; ++i) sizeNumbers += renderLine(count_, {i + 1});
   out_.write(Layout{SLASH(),
                     X(1),
-                    rule,
+                    rule_,
                     SLASH(),
                     X(1),
                     A(positivesWidth),
@@ -121,9 +120,8 @@ TableReport::TableReport(Channel& out, std::unique_ptr<OutputFile> file, TableHe
                     "index",
                     SLASH(),
                     X(1),
-                    rule},
+                    rule_},
              {POSITIVE_HEAD, heading_.level.percent, sizeNumbers});
-  rule_ = rule;
 }
 
 TableReport::~TableReport() = default;
@@ -138,13 +136,11 @@ void TableReport::add(const DataSet& outcome, const Analysis& analysis) {
   const std::string upper = leftAligned(row.texts.upper, FIGURE_WIDTH);
   const std::string rarity = significantText(row.rarityIndex, RARITY_DIGITS);
   ++listed_;
-  if (row.improbable) {
-    ++improbable_;
-    out_.write(improbableRow_,
-               {positives_, result, lower, upper, leftAligned(rarity, RARITY_WIDTH)});
-    return;
-  }
-  out_.write(row_, {positives_, result, lower, upper, rarity});
+  if (row.improbable) ++improbable_;
+  // A mark stands in its own column after the index.
+  out_.write(row_, {positives_, result, lower, upper,
+                    row.improbable ? leftAligned(rarity, RARITY_WIDTH) : rarity,
+                    row.improbable ? IMPROBABLE_MARK : std::string_view()});
 }
 
 void TableReport::finish() {

@@ -68,8 +68,7 @@ class TableReport : public RunOutput {
   Channel& out_;
   TableHeading heading_;
   Layout count_;           // one count of positives, in its columns
-  Layout row_;             // an outcome's line
-  Layout improbableRow_;   // the same, marked
+  Layout row_;             // an outcome's line, marked where it is improbable
   std::string rule_;       // over and under the outcomes
   std::string positives_;  // one line's counts, its capacity kept
   std::uint64_t listed_ = 0;

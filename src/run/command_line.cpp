@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -249,8 +250,6 @@ constexpr std::string_view TABLE = "table";
 constexpr std::string_view PLAN = "plan";
 
 constexpr char LIST_SEPARATOR = ',';
-// A count the data file can hold: a whole number from 1 to 2^31 - 1.
-constexpr double MOST_COUNT = 2147483647;
 
 CommandLine usageError(const std::string& problem, std::string_view command = MAIN_COMMAND) {
   CommandLine commandLine;
@@ -388,18 +387,24 @@ std::optional<std::string> normalise(const CLI::App& app, int argc, const char* 
   return std::nullopt;
 }
 
-/// The level given as text: a number above 0 and below the highest the
-/// report shows. A negative level, which the dialogue takes as a choice of
-/// mode, is refused: here the mode has its own option.
-std::optional<std::string> levelProblem(const std::string& text, double& level) {
+/// A confidence level in percent given as text: a number above 0 and below
+/// the highest the report shows.
+std::optional<std::string> percentProblem(const std::string& option, const std::string& text,
+                                          double& percent) {
   const std::optional<double> number = readNumber(text);
-  if (!number) return "--level " + text + " is not a number";
-  level = *number;
-  if (level < 0)
-    return "--level " + text + " is negative: for the density, give --density and a positive level";
-  if (!isLevelInRange(level) || level >= LEVEL_SHOWN_BELOW)
-    return "--level " + text + " is out of range: it must lie above 0 and below 99.95";
+  if (!number) return option + " " + text + " is not a number";
+  percent = *number;
+  if (!isLevelInRange(percent) || percent >= LEVEL_SHOWN_BELOW)
+    return option + " " + text + " is out of range: it must lie above 0 and below 99.95";
   return std::nullopt;
+}
+
+/// The run's level given as text. A negative level, which the dialogue takes
+/// as a choice of mode, is refused: here the mode has its own option.
+std::optional<std::string> levelProblem(const std::string& text, double& level) {
+  if (const std::optional<double> number = readNumber(text); number && *number < 0)
+    return "--level " + text + " is negative: for the density, give --density and a positive level";
+  return percentProblem("--level", text, level);
 }
 
 /// A sensitivity or specificity given as text: a fraction above 0, at most 1.
@@ -455,16 +460,23 @@ std::optional<std::string> positiveProblem(const std::string& name, const std::s
   return std::nullopt;
 }
 
-/// A count given as text: a whole number from 1 to 2^31 - 1.
-std::optional<std::string> countProblem(const std::string& name, const std::string& text,
-                                        int& count) {
+/// A whole number from low to high given as text.
+std::optional<std::string> wholeNumberProblem(const std::string& name, const std::string& text,
+                                              int low, int high, int& value) {
   const std::optional<double> number = readNumber(text);
   if (!number) return name + " " + text + " is not a number";
   if (*number != std::floor(*number)) return name + " " + text + " is not a whole number";
-  if (*number < 1 || *number > MOST_COUNT)
-    return name + " " + text + " is out of range: it must lie from 1 to 2147483647";
-  count = static_cast<int>(*number);
+  if (*number < low || *number > high)
+    return name + " " + text + " is out of range: it must lie from " + std::to_string(low) +
+           " to " + std::to_string(high);
+  value = static_cast<int>(*number);
   return std::nullopt;
+}
+
+/// A count the data file can hold, given as text: a whole number from 1 to 2^31 - 1.
+std::optional<std::string> countProblem(const std::string& name, const std::string& text,
+                                        int& count) {
+  return wholeNumberProblem(name, text, 1, std::numeric_limits<int>::max(), count);
 }
 
 /// The items of a list given as "0.1,0.01,0.001", or what is wrong with it.
@@ -531,15 +543,10 @@ std::optional<std::string> reportingProblem(const ReportingOptions& given,
         return "--unit holds a control character";
     units.unit = given.unitText;
   }
-  if (given.digits->count() > 0) {
-    const std::string& text = given.digitsText;
-    const std::optional<double> number = readNumber(text);
-    if (!number) return "--digits " + text + " is not a number";
-    if (*number != std::floor(*number)) return "--digits " + text + " is not a whole number";
-    if (*number < MIN_REPORTED_DIGITS || *number > MAX_REPORTED_DIGITS)
-      return "--digits " + text + " is out of range: it must lie from 1 to 6";
-    units.digits = static_cast<int>(*number);
-  }
+  if (given.digits->count() > 0)
+    if (auto problem = wholeNumberProblem("--digits", given.digitsText, MIN_REPORTED_DIGITS,
+                                          MAX_REPORTED_DIGITS, units.digits))
+      return problem;
   reporting = units;
   return std::nullopt;
 }
@@ -584,6 +591,15 @@ std::optional<std::string> emptyFileProblem(const std::vector<FileOption>& files
   return std::nullopt;
 }
 
+/// The file options given standard output, as "--csv -".
+std::vector<std::string> standardOutputUsers(const std::vector<FileOption>& files) {
+  std::vector<std::string> users;
+  for (const auto& [option, value] : files)
+    if (option->count() > 0 && *value == STANDARD_STREAM)
+      users.push_back(option->get_name() + " -");
+  return users;
+}
+
 /// Standard output given to more than one output. reportWithout names the
 /// output that goes to standard output when no option names its file (a
 /// subcommand's report), or is empty.
@@ -591,9 +607,7 @@ std::optional<std::string> standardOutputProblem(const std::vector<FileOption>& 
                                                  const std::string& reportWithout = "") {
   std::vector<std::string> toStandardOutput;
   if (!reportWithout.empty()) toStandardOutput.push_back(reportWithout);
-  for (const auto& [option, value] : files)
-    if (option->count() > 0 && *value == STANDARD_STREAM)
-      toStandardOutput.push_back(option->get_name() + " -");
+  for (std::string& user : standardOutputUsers(files)) toStandardOutput.push_back(std::move(user));
   if (toStandardOutput.size() > 1)
     return "standard output takes one output only, not both " + toStandardOutput[0] + " and " +
            toStandardOutput[1] + (reportWithout.empty() ? "" : ": give the report a file with -o");
@@ -699,7 +713,7 @@ CommandLine parseTable(int argc, const char* const* argv) {
   if (auto problem = positiveListProblem("--sizes", sizes, sampleSizes)) return fail(*problem);
   if (sampleSizes.size() > static_cast<std::size_t>(MAX_SIZES))
     return fail("--sizes gives " + std::to_string(sampleSizes.size()) +
-                " sizes: a design has at most 50");
+                " sizes: a design has at most " + std::to_string(MAX_SIZES));
   std::vector<std::string> testedItems;
   if (auto problem = listProblem("--tested", tested, testedItems)) return fail(*problem);
   if (testedItems.size() != 1 && testedItems.size() != sampleSizes.size())
@@ -715,8 +729,8 @@ CommandLine parseTable(int argc, const char* const* argv) {
     if (auto problem = countProblem("--tested", item, design.tested[i])) return fail(*problem);
   }
   if (outcomeCount(design) > MAX_TABLE_OUTCOMES)
-    return fail("the design has " + outcomeCountText(design) +
-                " outcomes: a table lists at most 1000000");
+    return fail("the design has " + outcomeCountText(design) + " outcomes: a table lists at most " +
+                std::to_string(MAX_TABLE_OUTCOMES));
 
   if (levelOption->count() > 0)
     if (auto problem = levelProblem(level, request.confidencePercent)) return fail(*problem);
@@ -805,23 +819,13 @@ CommandLine parsePlan(int argc, const char* const* argv) {
         if (size != std::floor(size))
           return fail("--pool-sizes " + poolSizes + ": a sample holds a whole number of seeds");
   }
-  if (confidenceOption->count() > 0) {
-    const std::optional<double> number = readNumber(confidence);
-    if (!number) return fail("--confidence " + confidence + " is not a number");
-    // The plan's report shows the level as the limits lines do.
-    if (!isLevelInRange(*number) || *number >= LEVEL_SHOWN_BELOW)
-      return fail("--confidence " + confidence +
-                  " is out of range: it must lie above 0 and below 99.95");
-    request.confidencePercent = *number;
-  }
-  if (sensitivityOption->count() > 0) {
-    const std::optional<double> number = readNumber(sensitivity);
-    if (!number) return fail("--sensitivity " + sensitivity + " is not a number");
-    if (!(*number > 0 && *number <= 1))
-      return fail("--sensitivity " + sensitivity +
-                  " is out of range: it must lie above 0 and at most 1");
-    request.sensitivity = *number;
-  }
+  // The plan's report shows the level as the limits lines do.
+  if (confidenceOption->count() > 0)
+    if (auto problem = percentProblem("--confidence", confidence, request.confidencePercent))
+      return fail(*problem);
+  if (sensitivityOption->count() > 0)
+    if (auto problem = fractionProblem("--sensitivity", sensitivity, request.sensitivity))
+      return fail(*problem);
   if (auto problem = subcommandFilesProblem(common, false)) return fail(*problem);
   commandLine.plan.output = fileOf(common.outputFile);
   commandLine.plan.csvPath = fileOf(common.csvFile);
@@ -922,10 +926,7 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   if (auto problem = reportingProblem(reporting, commandLine.options.reporting))
     return usageError(*problem);
 
-  std::vector<std::string> toStandardOutput;
-  for (const FileOption& file : files)
-    if (fileOf(file) == STANDARD_STREAM) toStandardOutput.push_back(file.option->get_name() + " -");
-
+  const std::vector<std::string> toStandardOutput = standardOutputUsers(files);
   if (dataFiles.empty()) {
     // The dialogue asks for these itself, and writes its questions on standard output.
     for (const CLI::Option* option : {outputOption, levelOption, densityOption, seedsOption})

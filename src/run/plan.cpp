@@ -16,16 +16,9 @@ void runPlan(Console& console, const PlanOrder& order) {
   // The report and the CSV file checked against each other and opened
   // together before either is emptied.
   OutputFiles files({});
-  std::optional<std::size_t> reportFile;
-  if (order.output && *order.output != STANDARD_STREAM) {
-    reportFile = files.add(*order.output, "output file");
-  } else {
-    files.addStandardOutput("output file");
-  }
-  std::optional<std::size_t> csvFile;
-  if (order.csvPath)
-    csvFile = *order.csvPath == STANDARD_STREAM ? files.addStandardOutput("CSV file")
-                                                : files.add(*order.csvPath, "CSV file");
+  const std::optional<std::size_t> reportFile =
+      addReportPath(files, order.output.value_or(std::string(STANDARD_STREAM)));
+  const std::optional<std::size_t> csvFile = addOutputFile(files, order.csvPath, "CSV file");
   files.open();
 
   std::unique_ptr<OutputFile> file;

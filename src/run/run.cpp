@@ -42,14 +42,6 @@ void pause(Console& console, Keyboard& keyboard) {
   console.clearScreen();
 }
 
-// A file the run writes beside the report, or standard output for STANDARD_STREAM.
-std::optional<std::size_t> addFile(OutputFiles& files, const std::optional<std::string>& path,
-                                   const char* kind) {
-  if (!path) return std::nullopt;
-  if (*path == STANDARD_STREAM) return files.addStandardOutput(kind);
-  return files.add(*path, kind);
-}
-
 // The outputs of a started run, in the order each data set is handed to
 // them: the report, where the start sent it, then the CSV file and the HTML
 // page asked for. Their files are opened together, each checked against the
@@ -59,8 +51,8 @@ void openOutputs(StartedRun& run, Console& console, const RunOptions& options, c
                  RunOutputs& outputs) {
   OutputFiles files({{run.dataFilePath, "data file"}});
   const std::optional<std::size_t> reportFile = addReportFile(run, files);
-  const std::optional<std::size_t> csvFile = addFile(files, options.csvPath, "CSV file");
-  const std::optional<std::size_t> htmlFile = addFile(files, options.htmlPath, "HTML file");
+  const std::optional<std::size_t> csvFile = addOutputFile(files, options.csvPath, "CSV file");
+  const std::optional<std::size_t> htmlFile = addOutputFile(files, options.htmlPath, "HTML file");
   files.open();
 
   beginReports(run, console, files, reportFile);

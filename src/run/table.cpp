@@ -21,14 +21,6 @@ namespace kvalo {
 
 namespace {
 
-// A file of the table's beside its report, or standard output for STANDARD_STREAM.
-std::optional<std::size_t> addFile(OutputFiles& files, const std::optional<std::string>& path,
-                                   const char* kind) {
-  if (!path) return std::nullopt;
-  if (*path == STANDARD_STREAM) return files.addStandardOutput(kind);
-  return files.add(*path, kind);
-}
-
 // The table's outputs, in the order each outcome is handed to them: the
 // report, in its file or on standard output, then the CSV file and the HTML
 // page asked for. Their files are checked against each other and opened
@@ -36,14 +28,10 @@ std::optional<std::size_t> addFile(OutputFiles& files, const std::optional<std::
 void openTableOutputs(Console& console, const TableRequest& request, const TableHeading& heading,
                       RunOutputs& outputs) {
   OutputFiles files({});
-  std::optional<std::size_t> reportFile;
-  if (request.output && *request.output != STANDARD_STREAM) {
-    reportFile = files.add(*request.output, "output file");
-  } else {
-    files.addStandardOutput("output file");  // checked as a file, written as plain lines
-  }
-  const std::optional<std::size_t> csvFile = addFile(files, request.csvPath, "CSV file");
-  const std::optional<std::size_t> htmlFile = addFile(files, request.htmlPath, "HTML file");
+  const std::optional<std::size_t> reportFile =
+      addReportPath(files, request.output.value_or(std::string(STANDARD_STREAM)));
+  const std::optional<std::size_t> csvFile = addOutputFile(files, request.csvPath, "CSV file");
+  const std::optional<std::size_t> htmlFile = addOutputFile(files, request.htmlPath, "HTML file");
   files.open();
 
   if (reportFile) {

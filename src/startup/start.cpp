@@ -39,6 +39,12 @@ std::tm localNow() {
   return localTimeOf(now);
 }
 
+// A fault that names a file: one line on a terminal, whatever the name holds.
+[[noreturn]] void fault(const std::string& before, const std::string& name,
+                        const std::string& after) {
+  raiseFault({" *** FAULT - " + before + escapedControls(name) + after + " ***"});
+}
+
 }  // namespace
 
 std::optional<DataFileName> findDataFile(const std::string& typed) {
@@ -97,8 +103,7 @@ void openDataFile(StartedRun& run, const DataFileName& dataFile) {
     run.dataFile = std::make_unique<std::ifstream>(dataFile.path, std::ios::binary);
   // A name that reaches no file any more could not be told from the output files.
   if (!*run.dataFile || (!dataFile.standardInput && !identityOf(dataFile.path)))
-    raiseFault(
-        {" *** FAULT - cannot open the data file " + escapedControls(dataFile.path) + " ***"});
+    fault("cannot open the data file ", dataFile.path, "");
 }
 
 void chooseReportFile(StartedRun& run, const std::string& path) {
@@ -109,12 +114,22 @@ void chooseReportFile(StartedRun& run, const std::string& path) {
 
 std::optional<std::size_t> addReportFile(const StartedRun& run, OutputFiles& files) {
   if (run.reportPath.empty()) return std::nullopt;  // the screen
-  if (run.reportPath == STANDARD_STREAM) {
-    // Checked as a file, written as the console's plain lines.
+  return addReportPath(files, run.reportPath);
+}
+
+std::optional<std::size_t> addReportPath(OutputFiles& files, const std::string& path) {
+  if (path == STANDARD_STREAM) {
     files.addStandardOutput(std::string(REPORT_FILE_KIND));
     return std::nullopt;
   }
-  return files.add(run.reportPath, std::string(REPORT_FILE_KIND));
+  return files.add(path, std::string(REPORT_FILE_KIND));
+}
+
+std::optional<std::size_t> addOutputFile(OutputFiles& files, const std::optional<std::string>& path,
+                                         const std::string& kind) {
+  if (!path) return std::nullopt;
+  if (*path == STANDARD_STREAM) return files.addStandardOutput(kind);
+  return files.add(*path, kind);
 }
 
 std::string headerTimeLine(const std::tm& localTime) {
@@ -140,12 +155,6 @@ void beginReports(StartedRun& run, Console& console, OutputFiles& files,
 }
 
 namespace {
-
-// A fault that names a file: one line on a terminal, whatever the name holds.
-[[noreturn]] void fault(const std::string& before, const std::string& name,
-                        const std::string& after) {
-  raiseFault({" *** FAULT - " + before + escapedControls(name) + after + " ***"});
-}
 
 // The fault for a name under which no readable data file was found: what
 // is there instead, or the name that was looked for.

@@ -98,6 +98,16 @@ void chooseReportFile(StartedRun& run, const std::string& path);
 /// among them when it is a file of its own.
 std::optional<std::size_t> addReportFile(const StartedRun& run, OutputFiles& files);
 
+/// Adds a report that goes to the file at path, or to standard output for
+/// STANDARD_STREAM (checked as a file, written as the console's plain lines);
+/// returns its number among the files when it is a file of its own.
+std::optional<std::size_t> addReportPath(OutputFiles& files, const std::string& path);
+
+/// Adds a file the run writes beside its report (KIND names it in faults), or
+/// standard output for STANDARD_STREAM; nothing where no path is given.
+std::optional<std::size_t> addOutputFile(OutputFiles& files, const std::optional<std::string>& path,
+                                         const std::string& kind);
+
 /// Once the files are open, takes the report file from them (the number
 /// addReportFile gave) and writes the report header where the reports go,
 /// after the dialogue's line that ends its questions.

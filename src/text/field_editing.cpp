@@ -239,9 +239,11 @@ int digitsOf(std::uint64_t n) {
   }();
   // A number of b bits has floor(b log10 2) digits or one more; 1233 / 4096
   // is log10 2 closely enough for every b up to 64.
-  const int bits = 64 - std::countl_zero(n | 1);
+  // n | 1 has the digits of n, and zero the one digit it is written with.
+  const std::uint64_t m = n | 1;
+  const int bits = 64 - std::countl_zero(m);
   const int digits = (bits * 1233) >> 12;
-  return digits + (n >= POWERS_OF_TEN[static_cast<std::size_t>(digits)] ? 1 : 0);
+  return digits + (m >= POWERS_OF_TEN[static_cast<std::size_t>(digits)] ? 1 : 0);
 }
 
 int digitCountOf(std::uint64_t n) { return n == 0 ? 0 : digitsOf(n); }

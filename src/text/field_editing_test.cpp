@@ -289,7 +289,8 @@ TEST(FieldEditing, IntegersAndTexts) {
 
 TEST(FieldEditing, IntegerFieldsMatchTheirDecimalTextAtEveryDigitCount) {
   // Each power of ten and its neighbours, where the count of digits changes,
-  // with either sign, in every width from too narrow to wider than a word.
+  // with either sign, in every width from none (all asterisks, that is
+  // nothing) to wider than a word.
   std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
                                       std::numeric_limits<std::int64_t>::max()};
   for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10;
@@ -299,7 +300,7 @@ TEST(FieldEditing, IntegerFieldsMatchTheirDecimalTextAtEveryDigitCount) {
   }
   for (const std::int64_t v : values) {
     const std::string text = std::to_string(v);
-    for (int w = 1; w <= 40; ++w) {
+    for (int w = 0; w <= 40; ++w) {
       const auto width = static_cast<std::size_t>(w);
       const std::string expected = text.size() > width
                                        ? std::string(width, '*')
