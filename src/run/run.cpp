@@ -26,6 +26,7 @@
 #include "startup/dialogue.h"
 #include "text/field_editing.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 namespace kvalo {
 
@@ -86,8 +87,8 @@ std::unique_ptr<DataSetSource> dataSetSource(const StartedRun& run, const RunOpt
   return std::make_unique<TableReader>(*run.dataFile, place);
 }
 
-// The characters of a label a fault of the run names its data set by, as a
-// reader's fault does.
+// The bytes of a label a fault of the run names its data set by, cut where a
+// character begins, as a reader's fault does.
 constexpr std::size_t FAULT_LABEL_SHOWN = 65;
 
 // Analyses one data set once, under its test, and hands the result to every
@@ -98,11 +99,12 @@ void processDataSet(const DataSet& dataSet, const Level& level, const IntervalRe
                     const Assay& runAssay, RunOutputs& outputs) {
   const Assay assay = assayOf(dataSet, runAssay);
   if (!identifiesDensity(assay))
-    raiseFault({" *** FAULT - data set " +
-                    std::string(withoutTrailingBlanks(dataSet.label.substr(0, FAULT_LABEL_SHOWN))) +
-                    ": sensitivity " + csvNumber(assay.sensitivity) + " with specificity " +
-                    csvNumber(assay.specificity) + " cannot tell the density ***",
-                "             (SE + SP must exceed 1)"});
+    raiseFault(
+        {" *** FAULT - data set " +
+             std::string(withoutTrailingBlanks(utf8Prefix(dataSet.label, FAULT_LABEL_SHOWN))) +
+             ": sensitivity " + csvNumber(assay.sensitivity) + " with specificity " +
+             csvNumber(assay.specificity) + " cannot tell the density ***",
+         "             (SE + SP must exceed 1)"});
   const Analysis analysis = analyse(dataSet, level, outputs.figuresNeeded(), &methods, assay);
   outputs.add(dataSet, analysis);
 }

@@ -410,6 +410,16 @@ TEST_F(CsvOutput, ADataSetsOwnTestFromItsTable) {
             "\n*** FAULT - data set Lot C: sensitivity 0.5 with specificity 0.5 cannot tell the "
             "density ***\n"
             "            (SE + SP must exceed 1)\n");
+
+  // A label whose 65th byte falls inside a character is named up to the character before it.
+  const std::string longLabel = std::string(64, 'L') + "\xC3\xA9t\xC3\xA9";
+  write("table.csv",
+        "label,size,tested,positive,sensitivity,specificity\n" + longLabel + ",5,20,10,0.5,0.5\n");
+  const RunResult cut = runKvalo({"-o", "lots.out", "table.csv"}, "");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "\n*** FAULT - data set " + std::string(64, 'L') +
+                         ": sensitivity 0.5 with specificity 0.5 cannot tell the density ***\n"
+                         "            (SE + SP must exceed 1)\n");
 }
 
 // SE = SP = 1 given is the perfect test unnamed: the same report and CSV, byte for byte.
