@@ -109,6 +109,9 @@ inline double unitsPerSample(double lnT) { return std::min(std::exp(lnT), T_CAP)
 /// ln(1 - e^-t) from ln t: p ~ t below any double, log1p where p nears 1.
 double lnProbabilityPositive(double lnT);
 
+/// The same from the t = unitsPerSample(lnT) a caller holds.
+double lnProbabilityPositiveOf(double lnT, double t);
+
 /// ln P from ln t and t = unitsPerSample(lnT); with FP = 0, P = D p.
 double lnPositiveOf(const Model& m, double lnT, double t);
 
@@ -133,9 +136,6 @@ double information(const Rows& rows, double theta);
 /// e^-t underflows; the rows' terms' logarithms go to lnTerms when given. (The
 /// interval methods that take it are defined for the perfect test alone.)
 double lnExpectedInformation(const Rows& rows, double theta, double lnTerms[] = nullptr);
-
-/// lnProbabilityPositive(lnT) from the t = unitsPerSample(lnT) a caller holds.
-double lnProbabilityPositiveOf(double lnT, double t);
 
 /// What the likelihood's drop from thetaRef reads of thetaRef, row by row:
 /// formed once for every theta a search tries.

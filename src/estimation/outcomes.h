@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data_set.h"
+#include "estimation/analysis.h"
 
 namespace kvalo {
 
@@ -29,5 +30,23 @@ DataSet firstOutcome(const DataSet& design);
 /// Steps to the next outcome in the tables' order; false, and the outcome
 /// unchanged, after the last one (every sample positive).
 bool nextOutcome(DataSet& outcome);
+
+/// Hands take(outcome, analysis) every outcome of the design in the tables'
+/// order, analysed for its accurate figures alone, which are all a table
+/// shows; with probableOnly the improbable ones are left out. Returns how
+/// many of all the outcomes were improbable.
+template <class Take>
+std::uint64_t forEachOutcome(const DataSet& design, const Level& level, bool probableOnly,
+                             Take&& take) {
+  std::uint64_t improbable = 0;
+  DataSet outcome = firstOutcome(design);
+  do {
+    const Analysis analysis = analyse(outcome, level, Figures::AccurateOnly);
+    const bool rare = isImprobable(*analysis.accurate);
+    if (rare) ++improbable;
+    if (!(rare && probableOnly)) take(outcome, analysis);
+  } while (nextOutcome(outcome));
+  return improbable;
+}
 
 }  // namespace kvalo

@@ -34,6 +34,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kvalo {
 
@@ -127,17 +128,13 @@ Plan planOf(const PlanRequest& request) {
       bm::quantile(bm::complement(bm::normal_distribution<double, Quiet>(), alpha / 2));
   for (const double poolSize : request.poolSizes) plan.rows.push_back(rowOf(request, poolSize, z));
   if (!request.precision) return plan;
+  // The fewest samples; of pool sizes that need as many, the smallest.
+  const auto need = [](const PlanRow& row) {
+    return std::pair(*row.precisionSamples, row.poolSize);
+  };
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
-    const std::optional<std::int64_t> samples = plan.rows[i].precisionSamples;
-    if (!samples) continue;
-    if (!plan.fewest) {
-      plan.fewest = i;
-      continue;
-    }
-    const PlanRow& best = plan.rows[*plan.fewest];
-    if (*samples < *best.precisionSamples ||
-        (*samples == *best.precisionSamples && plan.rows[i].poolSize < best.poolSize))
-      plan.fewest = i;
+    if (!plan.rows[i].precisionSamples) continue;
+    if (!plan.fewest || need(plan.rows[i]) < need(plan.rows[*plan.fewest])) plan.fewest = i;
   }
   return plan;
 }

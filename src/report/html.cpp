@@ -333,20 +333,14 @@ void HtmlPage::writeHead() {
   const std::string dataFile = htmlEscaped(header_.dataFileName);
   const std::string_view time = timeOf(header_.timeLine);
   // Every printed page names the run: its data file and its time.
-  const std::string printedPages =
-      "@page{@top-left{content:" + cssString("Kvalo: " + header_.dataFileName) +
-      "}@top-right{content:" + cssString(time) + "}}";
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>Kvalo: " +
-      dataFile + "</title>\n<style>" + std::string(PAGE_STYLE) + printedPages +
-      "</style>\n</head>\n<body>\n<header class=\"run\"><h1>" + htmlEscaped(header_.title) +
-      "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" + htmlEscaped(time) +
-      "</dd><dt>Confidence level</dt><dd>" + percentText(header_.level.percent) +
-      "</dd><dt>Mode</dt><dd>" + std::string(modeHtml(header_.mode)) + "</dd>" +
-      (reporting_ ? reportingUnitsHtml(*reporting_, header_.mode) : std::string()) +
-      testTerm(header_.assay) + "</dl></header>\n";
+  std::string head = pageOpening("Kvalo: " + header_.dataFileName, time) +
+                     "<header class=\"run\"><h1>" + htmlEscaped(header_.title) +
+                     "</h1><dl><dt>Data file</dt><dd>" + dataFile + "</dd><dt>Time</dt><dd>" +
+                     htmlEscaped(time) + "</dd><dt>Confidence level</dt><dd>" +
+                     percentText(header_.level.percent) + "</dd><dt>Mode</dt><dd>" +
+                     std::string(modeHtml(header_.mode)) + "</dd>" +
+                     (reporting_ ? reportingUnitsHtml(*reporting_, header_.mode) : std::string()) +
+                     testTerm(header_.assay) + "</dl></header>\n";
   file_.write(head);
   file_.flush();
 }
@@ -401,8 +395,8 @@ void HtmlPage::writeSummaryTable() {
   const bool density = header_.mode == EstimationMode::Density;
   std::string out = "<section class=\"summary\"><h2>Summary of results</h2>";
   if (improbable_ > 0)
-    out += "<p class=\"improbable\"><strong>&#9888; " + std::to_string(improbable_) +
-           (improbable_ == 1 ? " data set has" : " data sets have") +
+    out += "<p class=\"improbable\"><strong>&#9888; " +
+           countText(static_cast<std::uint64_t>(improbable_), "data set has", "data sets have") +
            " an improbable outcome</strong> (rarity index below 10<sup>&#8722;4</sup>), marked "
            "below.</p>";
   out +=
@@ -481,8 +475,9 @@ void HtmlPage::writeEnd() { file_.write("</body>\n</html>\n"); }
 void HtmlPage::finish() {
   writeSummaryTable();
   writeForestPlot();
-  file_.write("<p class=\"complete\">The run completed: " + std::to_string(dataSets_) +
-              (dataSets_ == 1 ? " data set." : " data sets.") + "</p>\n");
+  file_.write("<p class=\"complete\">The run completed: " +
+              countText(static_cast<std::uint64_t>(dataSets_), "data set", "data sets") +
+              ".</p>\n");
   writeEnd();
   file_.close();
 }
@@ -495,13 +490,20 @@ std::vector<std::string> HtmlPage::endWithFault(
 
 bool HtmlPage::endQuietly(const std::vector<std::string>& faultLines) noexcept {
   if (!file_.isOpen()) return true;
-  const std::string out = faultEndHtml("The " + std::to_string(dataSets_) +
-                                           (dataSets_ == 1 ? " data set" : " data sets") +
-                                           " above were analysed before it; the summary was "
-                                           "not written.",
-                                       faultLines);
+  const std::string out = faultEndHtml(
+      "The " + countText(static_cast<std::uint64_t>(dataSets_), "data set", "data sets") +
+          " above were analysed before it; the summary was not written.",
+      faultLines);
   // A failed write has closed the file; a fault is already on its way.
   return file_.writeQuietly(out) && file_.closeQuietly();
+}
+
+std::string pageOpening(std::string_view title, std::string_view time) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         htmlEscaped(title) + "</title>\n<style>" + std::string(PAGE_STYLE) +
+         "@page{@top-left{content:" + cssString(title) + "}@top-right{content:" + cssString(time) +
+         "}}</style>\n</head>\n<body>\n";
 }
 
 std::string faultEndHtml(std::string_view before, const std::vector<std::string>& faultLines) {

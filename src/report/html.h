@@ -58,6 +58,10 @@ std::string_view modeHtml(EstimationMode mode);
 /// The header's description of the reported units: a term and its definition.
 std::string reportingUnitsHtml(const ReportingUnits& units, EstimationMode mode);
 
+/// A page's opening up to its body: the title, the style sheet, and on
+/// every printed page the title at the left and the time at the right.
+std::string pageOpening(std::string_view title, std::string_view time);
+
 /// The end of a page that a fault stopped: a section that says what came
 /// before it (HTML text) and shows the fault's lines, then the page's end.
 std::string faultEndHtml(std::string_view before, const std::vector<std::string>& faultLines);

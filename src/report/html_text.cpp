@@ -214,6 +214,10 @@ void appendHtmlEscaped(std::string& out, std::string_view text) {
   out += htmlEscaped(text);
 }
 
+std::string countText(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 void appendInteger(std::string& out, long long value) {
   char text[NUMBER_CHARACTERS];
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);

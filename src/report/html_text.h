@@ -2,6 +2,7 @@
 // The text of the HTML page: labels and names from the data file made safe
 // and valid UTF-8, and numbers as a reader of the page reads them.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ void appendHtmlEscaped(std::string& out, std::string_view text);
 /// Where a number's text goes: HTML text, the text of an SVG element, or a
 /// text without markup (an SVG title).
 enum class Markup { Html, Svg, Plain };
+
+/// A count and its noun, one or many: "1 outcome", "2 outcomes".
+std::string countText(std::uint64_t count, std::string_view one, std::string_view many);
 
 /// A whole number appended to out, as std::to_string writes it.
 void appendInteger(std::string& out, long long value);

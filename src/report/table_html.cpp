@@ -4,7 +4,6 @@
 
 #include "report/html.h"
 #include "report/html_plot.h"
-#include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/report.h"
 
@@ -13,10 +12,6 @@ namespace kvalo {
 namespace {
 
 constexpr std::string_view PAGE_TITLE = "Kvalo: the outcomes of a design";
-
-std::string countText(std::uint64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 std::string designHtml(const TableHeading& heading) {
   const DataSet& design = heading.design;
@@ -61,20 +56,15 @@ TableHtmlPage::TableHtmlPage(CheckedFile file, TableHeading heading)
 TableHtmlPage::~TableHtmlPage() { endQuietly({" The table stopped before its end."}); }
 
 void TableHtmlPage::writeHead() {
-  const std::string time = htmlEscaped(timeOf(heading_.timeLine));
-  const std::string printedPages = "@page{@top-left{content:" + cssString(PAGE_TITLE) +
-                                   "}@top-right{content:" + cssString(time) + "}}";
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      std::string(PAGE_TITLE) + "</title>\n<style>" + std::string(PAGE_STYLE) + printedPages +
-      "</style>\n</head>\n<body>\n<header class=\"run\"><h1>" + htmlEscaped(heading_.title) +
-      "</h1><dl><dt>Table</dt><dd>the " + countText(heading_.outcomes, "outcome", "outcomes") +
-      " of a design" + (heading_.probableOnly ? ", the improbable ones left out" : "") +
-      "</dd><dt>Time</dt><dd>" + time + "</dd><dt>Confidence level</dt><dd>" +
-      percentText(heading_.level.percent) + "</dd><dt>Mode</dt><dd>" +
-      std::string(modeHtml(heading_.mode)) + "</dd>" +
-      reportingUnitsHtml(heading_.units, heading_.mode) + "</dl></header>\n";
+  const std::string_view time = timeOf(heading_.timeLine);
+  std::string head = pageOpening(PAGE_TITLE, time) + "<header class=\"run\"><h1>" +
+                     htmlEscaped(heading_.title) + "</h1><dl><dt>Table</dt><dd>the " +
+                     countText(heading_.outcomes, "outcome", "outcomes") + " of a design" +
+                     (heading_.probableOnly ? ", the improbable ones left out" : "") +
+                     "</dd><dt>Time</dt><dd>" + htmlEscaped(time) +
+                     "</dd><dt>Confidence level</dt><dd>" + percentText(heading_.level.percent) +
+                     "</dd><dt>Mode</dt><dd>" + std::string(modeHtml(heading_.mode)) + "</dd>" +
+                     reportingUnitsHtml(heading_.units, heading_.mode) + "</dl></header>\n";
   file_.write(head + designHtml(heading_) + outcomesHeadHtml(heading_));
   file_.flush();
 }

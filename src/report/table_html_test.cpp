@@ -34,15 +34,9 @@ TableHeading tubesHeading(bool probableOnly) {
 // Hands the page every outcome, the improbable ones left out when asked;
 // returns how many were improbable.
 int addOutcomes(TableHtmlPage& page, const TableHeading& heading) {
-  int improbable = 0;
-  DataSet outcome = firstOutcome(heading.design);
-  do {
-    const Analysis analysis = analyse(outcome, heading.level, Figures::AccurateOnly);
-    if (isImprobable(*analysis.accurate)) ++improbable;
-    if (heading.probableOnly && isImprobable(*analysis.accurate)) continue;
-    page.add(outcome, analysis);
-  } while (nextOutcome(outcome));
-  return improbable;
+  return static_cast<int>(forEachOutcome(
+      heading.design, heading.level, heading.probableOnly,
+      [&page](const DataSet& outcome, const Analysis& analysis) { page.add(outcome, analysis); }));
 }
 
 // A row per outcome with its counts under the sizes, the improbable ones

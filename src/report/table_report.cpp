@@ -47,12 +47,6 @@ constexpr int RARITY_DIGITS = 2;
 constexpr int FIGURES_WIDTH =
     2 + 3 * FIGURE_WIDTH + RARITY_WIDTH + static_cast<int>(IMPROBABLE_MARK.size());
 
-int digitsOf(int value) {
-  int digits = 1;
-  for (; value >= 10; value /= 10) ++digits;
-  return digits;
-}
-
 }  // namespace
 
 TableRow tableRowOf(const Analysis& analysis, const TableHeading& heading) {
@@ -70,7 +64,8 @@ TableReport::TableReport(Channel& out, std::unique_ptr<OutputFile> file, TableHe
   const int K = design.sizeCount;
   int mostTested = 0;
   for (int i = 0; i < K; ++i) mostTested = std::max(mostTested, design.tested[i]);
-  const int countWidth = std::max(MIN_COUNT_WIDTH, digitsOf(mostTested) + COUNT_GAP);
+  const int countWidth =
+      std::max(MIN_COUNT_WIDTH, decimalDigits(static_cast<std::uint64_t>(mostTested)) + COUNT_GAP);
   const int positivesWidth = std::max(K * countWidth, static_cast<int>(POSITIVE_HEAD.size()));
   count_ = Layout({I(countWidth)});
   // The last field is the mark of an improbable outcome, empty for the others.

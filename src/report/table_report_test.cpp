@@ -33,12 +33,10 @@ TableHeading headingOf(const DataSet& design, EstimationMode mode, bool probable
 Lines tableOf(const TableHeading& heading) {
   LineRecorder out;
   TableReport report(out, nullptr, heading);
-  DataSet outcome = firstOutcome(heading.design);
-  do {
-    const Analysis analysis = analyse(outcome, heading.level, Figures::AccurateOnly);
-    if (heading.probableOnly && isImprobable(*analysis.accurate)) continue;
-    report.add(outcome, analysis);
-  } while (nextOutcome(outcome));
+  forEachOutcome(heading.design, heading.level, heading.probableOnly,
+                 [&report](const DataSet& outcome, const Analysis& analysis) {
+                   report.add(outcome, analysis);
+                 });
   report.finish();
   return out.lines;
 }

@@ -626,13 +626,14 @@ struct CommonOptions {
   bool seeds = false;
   bool help = false;
   CLI::Option* densityOption = nullptr;
+  CLI::Option* seedsOption = nullptr;
   std::string output, csv, html;
   FileOption outputFile{}, csvFile{}, htmlFile{};
 };
 
 void declareMode(CLI::App& app, CommonOptions& common) {
   common.densityOption = app.add_flag("--density", common.density);
-  app.add_flag("--seeds", common.seeds)->excludes(common.densityOption);
+  common.seedsOption = app.add_flag("--seeds", common.seeds)->excludes(common.densityOption);
 }
 
 void declareOutput(CLI::App& app, CommonOptions& common) {
@@ -848,7 +849,7 @@ CommandLine parseMainForm(int argc, const char* const* argv) {
   CLI::Option* levelOption = app.add_option("-l,--level", level)->type_name("PERCENT");
   declareMode(app, common);
   CLI::Option* densityOption = common.densityOption;
-  CLI::Option* seedsOption = app.get_option("--seeds");
+  CLI::Option* seedsOption = common.seedsOption;
   declareBeside(app, common, true);
   CLI::Option* formatOption = app.add_option("--format", format)->type_name("FORMAT");
   app.add_flag("--extended", extended);

@@ -60,18 +60,15 @@ void runTable(Console& console, const TableRequest& request, RunOutputs& outputs
   heading.units = request.units;
   heading.probableOnly = request.probableOnly;
 
-  DataSet outcome = firstOutcome(request.design);
   RunWarnings warnings(console.warnings(), heading.mode);
   warnings.checkLevel(request.confidencePercent);
-  warnings.checkDataSet(outcome);
+  warnings.checkDataSet(firstOutcome(request.design));
   openTableOutputs(console, request, heading, outputs);
-  // Every outcome through the one analysis of a data set; no classic figure
-  // is shown, so none is computed.
-  do {
-    const Analysis analysis = analyse(outcome, heading.level, Figures::AccurateOnly);
-    if (request.probableOnly && isImprobable(*analysis.accurate)) continue;
-    outputs.add(outcome, analysis);
-  } while (nextOutcome(outcome));
+  // Every outcome through the one analysis of a data set.
+  forEachOutcome(request.design, heading.level, request.probableOnly,
+                 [&outputs](const DataSet& outcome, const Analysis& analysis) {
+                   outputs.add(outcome, analysis);
+                 });
   outputs.finish();
 }
 

@@ -590,6 +590,8 @@ std::size_t widthOf(int width) { return static_cast<std::size_t>(std::max(width,
 
 }  // namespace
 
+int decimalDigits(std::uint64_t n) { return digitsOf(n); }
+
 Item X(int n) { return Item(Item::Kind::Blanks, n, 0, 1); }
 Item SLASH() { return Item(Item::Kind::LineEnd, 0, 0, 1); }
 Item A() { return Item(Item::Kind::Text, 0, 0, 1); }

@@ -121,6 +121,9 @@ std::string renderLine(const Layout& layout, Values values = {});
 /// to the text's length (longer results are cut to it).
 void renderInto(std::string& text, const Layout& layout, Values values = {});
 
+/// The decimal digits of n, as an I field writes it; zero has one.
+int decimalDigits(std::uint64_t n);
+
 /// A text at the left of a field of `width` columns, blank padded; a text
 /// that fills the field or more whole, with one blank after it, so that the
 /// next field never joins it.
